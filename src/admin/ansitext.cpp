@@ -1,0 +1,101 @@
+#include "admin/ansitext.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace admin {
+
+namespace {
+
+// The inverse of the decoder for the upper half of the code page, so that every byte a file
+// held comes back as the same byte.
+const QHash<char32_t, char> &upperHalf()
+{
+    static const QHash<char32_t, char> table = [] {
+        QHash<char32_t, char> result;
+        QByteArray bytes;
+        for (int b = 0x80; b <= 0xff; ++b)
+            bytes.append(char(b));
+        const QString decoded = QStringDecoder("windows-1252")(bytes);
+        if (decoded.size() == bytes.size()) {
+            for (qsizetype i = 0; i < decoded.size(); ++i)
+                result.insert(decoded.at(i).unicode(), bytes.at(i));
+        }
+        return result;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString decodeAnsi(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    const QString raw = decoder(bytes);
+    QString text;
+    text.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('\r')) {
+            text += QLatin1Char('\n');
+            if (i + 1 < raw.size() && raw.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+QByteArray encodeAnsi(const QString &text)
+{
+    const auto &table = upperHalf();
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            bytes.append("\r\n");
+        } else if (c < 0x80) {
+            bytes.append(char(c));
+        } else {
+            const auto found = table.constFind(c);
+            bytes.append(found != table.constEnd() ? *found : '?');
+        }
+    }
+    return bytes;
+}
+
+std::optional<QString> readAnsiText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeAnsi(bytes);
+}
+
+bool writeAnsiText(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encodeAnsi(text);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace admin

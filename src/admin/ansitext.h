@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace admin {
+
+// Text files of the office are 8-bit Windows-1252 with CR LF line ends. The editor works with
+// "\n" only; these functions convert at the file boundary, in both directions.
+
+// Decodes Windows-1252 and turns CR LF, lone CR and lone LF alike into "\n".
+QString decodeAnsi(const QByteArray &bytes);
+// Encodes to Windows-1252 with every "\n" (and the editor's line separator) as CR LF; a character
+// the code page cannot hold becomes "?". Adds or removes no line break at the end.
+QByteArray encodeAnsi(const QString &text);
+
+// The file's text, or nothing when it cannot be read.
+std::optional<QString> readAnsiText(const QString &path);
+// Replaces the file through a temporary file beside it, so a failed write leaves the old file
+// whole. False when the file could not be written.
+bool writeAnsiText(const QString &path, const QString &text);
+
+} // namespace admin

@@ -1,0 +1,281 @@
+#include "admin/tform1.h"
+
+#include "admin/ansitext.h"
+#include "admin/inifile.h"
+#include "admin/messagedlg.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+static void initAdminResources()
+{
+    Q_INIT_RESOURCE(admin);
+}
+
+namespace admin {
+
+namespace {
+
+const QString startHint = QStringLiteral("\n\n   Wählen Sie links die Kategorie aus!");
+const QString noEntriesHint =
+    QStringLiteral("\n\n   Für diese Kategorie sind keine Dateien eingetragen.");
+
+// No exception may cross a Qt signal or event: it is shown as an error instead.
+template <class F> void guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        messageDlg(QString::fromLocal8Bit(e.what()), MsgKind::Error, {MsgButton::Ok});
+    }
+}
+
+// Resets a flag on every way out of a scope.
+class Updating
+{
+public:
+    explicit Updating(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~Updating() { m_flag = m_old; }
+    Updating(const Updating &) = delete;
+    Updating &operator=(const Updating &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m_iniPath(iniPath)
+{
+    initAdminResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velmaro - Administration"));
+    resize(766, 480);
+
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *panel1 = new QFrame(central);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedWidth(146);
+    row->addWidget(panel1);
+
+    m_wahl = new QGroupBox(QStringLiteral("Kategorie"), panel1);
+    m_wahl->setObjectName(QStringLiteral("Wahl"));
+    m_wahl->setGeometry(0, 0, 146, 145);
+    m_wahlItems = new QButtonGroup(this);
+    const QStringList captions = categoryCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *item = new QRadioButton(captions.at(i), m_wahl);
+        item->setObjectName(QStringLiteral("Wahl%1").arg(i));
+        item->setGeometry(8, 17 + i * 18, 134, 18);
+        m_wahlItems->addButton(item, i);
+    }
+
+    m_save = new QPushButton(QIcon(QStringLiteral(":/admin/speichern.xpm")),
+                             QStringLiteral("Speichern"), panel1);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setGeometry(8, 153, 130, 25);
+
+    auto *tabArea = new QWidget(central);
+    auto *column = new QVBoxLayout(tabArea);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_control = new QTabBar(tabArea);
+    m_control->setObjectName(QStringLiteral("control"));
+    m_control->setExpanding(false);
+    m_control->setUsesScrollButtons(true);
+    column->addWidget(m_control);
+    m_memo = new QPlainTextEdit(tabArea);
+    m_memo->setObjectName(QStringLiteral("memo"));
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setPlainText(startHint);
+    m_memo->setEnabled(false);
+    column->addWidget(m_memo, 1);
+    row->addWidget(tabArea, 1);
+    setCentralWidget(central);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("Status"));
+    m_panel0 = new QLabel(QStringLiteral("Konfiguration"), status);
+    m_panel0->setFixedWidth(120);
+    m_panel1 = new QLabel(status);
+    m_panel1->setMinimumWidth(50);
+    status->addWidget(m_panel0);
+    status->addWidget(m_panel1, 1);
+    setStatusBar(status);
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    connect(m_wahlItems, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            guarded([&] { WahlClick(id); });
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] { guarded([&] { saveClick(); }); });
+    connect(m_control, &QTabBar::currentChanged, this,
+            [this](int index) { guarded([&] { controlChange(index); }); });
+    connect(m_memo, &QPlainTextEdit::textChanged, this, &TForm1::memoChange);
+}
+
+QString TForm1::statusText(int panel) const
+{
+    return (panel == 0 ? m_panel0 : m_panel1)->text();
+}
+
+QString TForm1::currentCaption() const
+{
+    return m_control->tabText(m_current);
+}
+
+void TForm1::setSaveState(const QString &text)
+{
+    m_panel1->setText(text);
+}
+
+bool TForm1::saveClick()
+{
+    if (!m_changed || m_current < 0)
+        return true;
+    const QString &path = m_paths.at(m_current);
+    const MsgButton answer =
+        messageDlg(QStringLiteral("Soll %1 (%2) gesepeichert werden?").arg(currentCaption(), path),
+                   MsgKind::Confirmation, {MsgButton::Yes, MsgButton::No});
+    if (answer == MsgButton::Yes) {
+        if (!writeAnsiText(localPath(path), m_memo->document()->toRawText())) {
+            messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden.").arg(path),
+                       MsgKind::Error, {MsgButton::Ok});
+            return false;
+        }
+        setSaveState(QStringLiteral("Gespeichert"));
+    }
+    m_changed = false;
+    return true;
+}
+
+void TForm1::WahlClick(int index)
+{
+    if (m_updating || index == m_category)
+        return;
+    m_memo->setEnabled(true);
+    if (!saveClick()) {
+        selectCategory(m_category);
+        return;
+    }
+    m_category = index;
+    {
+        Updating updating(m_updating);
+        while (m_control->count() > 0)
+            m_control->removeTab(0);
+        m_paths.fill(QString());
+        const QList<Entry> entries = readEntries(IniFile::load(m_iniPath), index);
+        for (qsizetype n = 0; n < entries.size(); ++n) {
+            m_control->addTab(entries.at(n).caption);
+            m_paths.at(n) = entries.at(n).path;
+        }
+    }
+    if (m_control->count() == 0) {
+        m_current = -1;
+        showHint(noEntriesHint);
+        return;
+    }
+    m_current = 0;
+    selectTab(0);
+    switchTab(0);
+}
+
+void TForm1::controlChange(int index)
+{
+    if (m_updating || index < 0 || index == m_current)
+        return;
+    switchTab(index);
+}
+
+void TForm1::switchTab(int index)
+{
+    if (!saveClick()) {
+        selectTab(m_current);
+        return;
+    }
+    m_current = index;
+    setSaveState(QString());
+    const QString &path = m_paths.at(index);
+    if (const auto text = readAnsiText(localPath(path))) {
+        m_memo->setPlainText(*text);
+        m_memo->setEnabled(true);
+    } else {
+        // An empty, disabled editor: no save can write another tab's text into this file.
+        m_memo->clear();
+        m_memo->setEnabled(false);
+        messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path),
+                   MsgKind::Error, {MsgButton::Ok});
+    }
+    m_changed = false;
+    setSaveState(QString());
+}
+
+void TForm1::showHint(const QString &hint)
+{
+    m_memo->setPlainText(hint);
+    m_memo->setEnabled(false);
+    m_changed = false;
+    setSaveState(QString());
+}
+
+void TForm1::memoChange()
+{
+    m_changed = true;
+    setSaveState(QStringLiteral("Geändert"));
+}
+
+void TForm1::selectCategory(int index)
+{
+    Updating updating(m_updating);
+    if (index >= 0) {
+        m_wahlItems->button(index)->setChecked(true);
+        return;
+    }
+    // An exclusive group cannot uncheck its checked item.
+    m_wahlItems->setExclusive(false);
+    if (QAbstractButton *checked = m_wahlItems->checkedButton())
+        checked->setChecked(false);
+    m_wahlItems->setExclusive(true);
+}
+
+void TForm1::selectTab(int index)
+{
+    Updating updating(m_updating);
+    m_control->setCurrentIndex(index);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    guarded([&] { FormClose(event); });
+}
+
+void TForm1::FormClose(QCloseEvent *event)
+{
+    if (saveClick())
+        event->accept();
+}
+
+} // namespace admin

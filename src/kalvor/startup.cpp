@@ -1,0 +1,50 @@
+#include "kalvor/startup.h"
+
+#include "app/finfo.h"
+#include "app/fmain.h"
+#include "platform/core/errors.h"
+#include "platform/dialogs/handlerguard.h"
+#include "platform/shell/fonts.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+KalvorRun::KalvorRun() = default;
+KalvorRun::~KalvorRun() = default;
+
+void prepareApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    static QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+    platform::installFontSubstitutes();
+    // The run ends when the main window closes or "&Beenden" is chosen, not with the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setApplicationName(QStringLiteral("Zazevor"));
+    platform::setApplicationTitle(QStringLiteral("Zazevor"));
+}
+
+int startKalvor(KalvorRun &run, const QStringList &arguments)
+{
+    prepareApplication();
+
+    // The splash is on the screen, complete, before the slow steps begin.
+    auto splash = std::make_unique<app::TFinfo>();
+    splash->setAttribute(Qt::WA_DeleteOnClose, false);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    try {
+        run.fmain = std::make_unique<app::Tfmain>(arguments);
+    } catch (const platform::Halt &halt) {
+        return halt.exitCode();
+    }
+
+    splash.reset();
+    return 0;
+}

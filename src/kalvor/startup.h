@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+namespace app {
+class Tfmain;
+}
+
+// The objects of one run of kalvor, alive until the program ends.
+struct KalvorRun
+{
+    KalvorRun();
+    ~KalvorRun();
+    KalvorRun(const KalvorRun &) = delete;
+    KalvorRun &operator=(const KalvorRun &) = delete;
+
+    std::unique_ptr<app::Tfmain> fmain;
+};
+
+// Sets up the application object: title, German translations, font substitutes.
+void prepareApplication();
+
+// The start-up sequence up to the message loop: splash, data modules, main window (with the
+// login), document windows. Returns 0, or the non-zero exit status of a stop on the way.
+int startKalvor(KalvorRun &run, const QStringList &arguments);

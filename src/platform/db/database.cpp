@@ -1,0 +1,414 @@
+#include "platform/db/database.h"
+
+#include "platform/shell/programfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QUrl>
+#include <atomic>
+
+namespace platform::db {
+
+namespace {
+
+const QString kDatabaseNameKey = QStringLiteral("DATABASE NAME");
+
+bool isPostgresName(const QString &name)
+{
+    return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
+           name.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
+
+QString decode(const QString &part)
+{
+    return QUrl::fromPercentEncoding(part.toUtf8());
+}
+
+// libpq's quoting of a keyword value: single quotes, backslash before ' and \.
+QString quoteConnValue(const QString &value)
+{
+    QString out = value;
+    out.replace(u'\\', QStringLiteral("\\\\"));
+    out.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + out + u'\'';
+}
+
+QString driverReason(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driver;
+    else if (!driver.isEmpty() && !text.contains(driver))
+        text += QStringLiteral(" (") + driver + u')';
+    return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri)
+{
+    const auto bad = [&](const QString &why) -> DatabaseError {
+        return DatabaseError(QStringLiteral("Die PostgreSQL-Adresse ist ungültig: %1").arg(why));
+    };
+    const int schemeEnd = uri.indexOf(QStringLiteral("://"));
+    if (schemeEnd < 0 || !isPostgresName(uri))
+        throw bad(QStringLiteral("sie beginnt nicht mit „postgresql://“."));
+    QString rest = uri.mid(schemeEnd + 3);
+    QString query;
+    if (const int q = rest.indexOf(u'?'); q >= 0) {
+        query = rest.mid(q + 1);
+        rest.truncate(q);
+    }
+    QString path;
+    if (const int s = rest.indexOf(u'/'); s >= 0) {
+        path = rest.mid(s + 1);
+        rest.truncate(s);
+    }
+    QList<std::pair<QString, QString>> out;
+    QString hostList = rest;
+    if (const int at = rest.lastIndexOf(u'@'); at >= 0) {
+        const QString userInfo = rest.left(at);
+        hostList = rest.mid(at + 1);
+        if (userInfo.contains(u':'))
+            throw bad(QStringLiteral("sie enthält ein Kennwort. Das Kennwort gehört in die "
+                                     "Kennwortdatei von libpq (~/.pgpass) oder in PGPASSWORD."));
+        if (!userInfo.isEmpty())
+            out.append({QStringLiteral("user"), decode(userInfo)});
+    }
+    QStringList hosts, ports;
+    bool anyPort = false;
+    if (!hostList.isEmpty()) {
+        for (const QString &spec : hostList.split(u',')) {
+            QString host = spec;
+            QString port;
+            if (host.startsWith(u'[')) {
+                const int close = host.indexOf(u']');
+                if (close < 0)
+                    throw bad(QStringLiteral("eine IPv6-Adresse ist nicht geschlossen."));
+                port = host.mid(close + 1);
+                host = host.mid(1, close - 1);
+                if (!port.isEmpty() && !port.startsWith(u':'))
+                    throw bad(QStringLiteral("nach einer IPv6-Adresse folgt kein Port."));
+                port = port.mid(1);
+            } else if (const int colon = host.indexOf(u':'); colon >= 0) {
+                port = host.mid(colon + 1);
+                host.truncate(colon);
+            }
+            hosts.append(decode(host));
+            ports.append(port);
+            anyPort = anyPort || !port.isEmpty();
+        }
+        out.append({QStringLiteral("host"), hosts.join(u',')});
+        if (anyPort)
+            out.append({QStringLiteral("port"), ports.join(u',')});
+    }
+    if (!path.isEmpty())
+        out.append({QStringLiteral("dbname"), decode(path)});
+    if (!query.isEmpty()) {
+        for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
+            const int eq = pair.indexOf(u'=');
+            if (eq <= 0)
+                throw bad(QStringLiteral("die Angabe „%1“ hat keinen Wert.").arg(pair));
+            const QString key = decode(pair.left(eq));
+            if (key.compare(u"password", Qt::CaseInsensitive) == 0)
+                throw bad(QStringLiteral("sie enthält ein Kennwort. Das Kennwort gehört in die "
+                                         "Kennwortdatei von libpq (~/.pgpass) oder in PGPASSWORD."));
+            out.append({key, decode(pair.mid(eq + 1))});
+        }
+    }
+    for (const auto &[key, value] : out) {
+        // Qt joins the options with ";" and turns every ";" into a blank.
+        if (value.contains(u';') || key.contains(u';') || key.contains(u' '))
+            throw bad(QStringLiteral("die Angabe „%1“ enthält ein Semikolon oder Leerzeichen.")
+                          .arg(key));
+    }
+    return out;
+}
+
+Database::Database(const QString &alias, QObject *parent) : QObject(parent), m_alias(alias)
+{
+    static std::atomic<int> counter{0};
+    m_connectionName = QStringLiteral("zz_%1_%2").arg(alias).arg(++counter);
+}
+
+Database::~Database()
+{
+    disconnect();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::clearParams()
+{
+    m_params.clear();
+}
+
+void Database::addParam(const QString &param)
+{
+    m_params.append(param);
+}
+
+QString Database::databaseName() const
+{
+    for (const QString &param : m_params) {
+        const int eq = param.indexOf(u'=');
+        if (eq > 0 && param.left(eq).trimmed().compare(kDatabaseNameKey, Qt::CaseInsensitive) == 0)
+            return param.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+void Database::setDatabaseName(const QString &name)
+{
+    for (qsizetype i = m_params.size() - 1; i >= 0; --i) {
+        const int eq = m_params[i].indexOf(u'=');
+        if (eq > 0 &&
+            m_params[i].left(eq).trimmed().compare(kDatabaseNameKey, Qt::CaseInsensitive) == 0)
+            m_params.removeAt(i);
+    }
+    m_params.append(kDatabaseNameKey + u'=' + name);
+}
+
+Backend Database::backend() const
+{
+    const QString name = databaseName();
+    if (name.isEmpty())
+        return Backend::None;
+    return isPostgresName(name) ? Backend::Postgres : Backend::Sqlite;
+}
+
+QString Database::displayName() const
+{
+    const QString name = databaseName();
+    if (!isPostgresName(name))
+        return name;
+    // Never show a password, even one that was refused.
+    QString shown = name;
+    const int start = shown.indexOf(QStringLiteral("://")) + 3;
+    const int at = shown.indexOf(u'@', start);
+    const int slash = shown.indexOf(u'/', start);
+    if (at > 0 && (slash < 0 || at < slash)) {
+        const int colon = shown.indexOf(u':', start);
+        if (colon > 0 && colon < at)
+            shown.replace(colon, at - colon, QStringLiteral(":***"));
+    }
+    static const QRegularExpression pw(QStringLiteral("([?&]password=)[^&]*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    shown.replace(pw, QStringLiteral("\\1***"));
+    return shown;
+}
+
+void Database::failOpen(const QString &reason)
+{
+    throw DatabaseError(QStringLiteral("Die Datenbank „%1“ (Alias %2) kann nicht geöffnet werden: %3")
+                            .arg(displayName(), m_alias, reason));
+}
+
+void Database::open()
+{
+    if (m_connected)
+        return;
+    const QString name = databaseName();
+    if (name.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Für den Alias %1 ist keine Datenbank angegeben.").arg(m_alias));
+    const bool postgres = isPostgresName(name);
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL")
+                                                               : QStringLiteral("QSQLITE"),
+                                                      m_connectionName);
+    if (db.driverName() != (postgres ? u"QPSQL" : u"QSQLITE")) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                       m_connectionName);
+    }
+    if (!db.isValid())
+        failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.")
+                     .arg(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE")));
+    if (postgres)
+        openPostgres(db, name);
+    else
+        openSqlite(db, name);
+    m_connected = true;
+    ++m_generation;
+}
+
+void Database::openSqlite(QSqlDatabase &db, const QString &name)
+{
+    const QString path =
+        QDir::isRelativePath(name) ? QDir(platform::programFolder()).filePath(name) : name;
+    const QFileInfo info(path);
+    if (info.isDir())
+        failOpen(QStringLiteral("„%1“ ist ein Ordner.").arg(path));
+    if (!info.exists() && !m_createIfMissing)
+        failOpen(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(path));
+    db.setDatabaseName(path);
+    // Several workstations may share the file: wait for a lock instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        failOpen(driverReason(db.lastError()));
+    // SQLite reads the file only on first use; a file that is no database fails here.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString reason = driverReason(probe.lastError());
+        probe = QSqlQuery();
+        db.close();
+        failOpen(reason);
+    }
+}
+
+void Database::openPostgres(QSqlDatabase &db, const QString &uri)
+{
+    QList<std::pair<QString, QString>> options;
+    try {
+        options = parsePostgresUri(uri);
+    } catch (const DatabaseError &e) {
+        failOpen(e.message());
+    }
+    QStringList parts;
+    bool timeout = false;
+    for (const auto &[key, value] : options) {
+        parts.append(key + u'=' + quoteConnValue(value));
+        timeout = timeout || key == u"connect_timeout";
+    }
+    // An unreachable host must give a message, not a frozen window.
+    if (!timeout)
+        parts.append(QStringLiteral("connect_timeout='10'"));
+    db.setDatabaseName(QString());
+    db.setConnectOptions(parts.join(u';'));
+    if (!db.open())
+        failOpen(driverReason(db.lastError()));
+}
+
+void Database::disconnect()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isOpen())
+        db.close();
+    m_connected = false;
+}
+
+void Database::close()
+{
+    disconnect();
+}
+
+void Database::acquire()
+{
+    open();
+    ++m_users;
+}
+
+void Database::release()
+{
+    if (m_users > 0)
+        --m_users;
+    if (m_users == 0 && !m_keepConnection)
+        disconnect();
+}
+
+QSqlDatabase Database::connection()
+{
+    open();
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.prepare(sql))
+        failQuery(query);
+    return query;
+}
+
+void Database::exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        failQuery(query);
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    exec(query);
+    return query;
+}
+
+void Database::failQuery(const QSqlQuery &query)
+{
+    const QString reason = driverReason(query.lastError());
+    bool lost = !m_connected;
+    if (!lost) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        QSqlQuery probe(db);
+        lost = !db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"));
+        // An aborted PostgreSQL transaction refuses the probe too, but the line still stands.
+        if (lost && db.isOpen() &&
+            probe.lastError().databaseText().contains(u"transaction is aborted"))
+            lost = false;
+    }
+    if (lost) {
+        disconnect();
+        emit connectionLost();
+        throw DatabaseError(
+            QStringLiteral("Die Verbindung zur Datenbank „%1“ (Alias %2) ist unterbrochen: %3")
+                .arg(displayName(), m_alias, reason));
+    }
+    throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                            .arg(displayName(), m_alias, reason));
+}
+
+void Database::transaction()
+{
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        throw DatabaseError(
+            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                .arg(displayName(), m_alias, driverReason(db.lastError())));
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = connection();
+    if (!db.commit())
+        throw DatabaseError(
+            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                .arg(displayName(), m_alias, driverReason(db.lastError())));
+}
+
+void Database::rollback()
+{
+    if (!m_connected)
+        return;
+    QSqlDatabase::database(m_connectionName, false).rollback();
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+} // namespace platform::db

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/core/errors.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+
+namespace platform::db {
+
+// Represents every failure of the data layer: a database that cannot be opened, a statement the
+// driver refuses, a value that does not convert. The message is German and ready for the error box.
+class DatabaseError : public platform::Error
+{
+public:
+    using platform::Error::Error;
+};
+
+enum class Backend { None, Sqlite, Postgres };
+
+// Represents one database alias of the office ("VelmaroMDB", "Angebot") and its connection.
+// The purpose of this class is to turn "DATABASE NAME=" + value into a SQLite file or a PostgreSQL
+// connection, to open it on demand for the record sets that use it, and to report failures.
+class Database : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Database(const QString &alias, QObject *parent = nullptr);
+    ~Database() override;
+
+    QString alias() const { return m_alias; }
+
+    // Connection parameters in the "KEY=value" form; only "DATABASE NAME" is read. The value is a
+    // SQLite file (relative paths count from the program folder) or a "postgresql://" libpq URI.
+    QStringList params() const { return m_params; }
+    void clearParams();
+    void addParam(const QString &param);
+    QString databaseName() const;
+    void setDatabaseName(const QString &name); // replaces the "DATABASE NAME" parameter
+
+    // Kept open once made, or closed again as soon as no record set uses the connection.
+    void setKeepConnection(bool keep) { m_keepConnection = keep; }
+    bool keepConnection() const { return m_keepConnection; }
+    // A missing SQLite file is an error unless creating is asked for (only setup tools ask).
+    void setCreateIfMissing(bool create) { m_createIfMissing = create; }
+
+    // Which engine the database name points at; known before the connection is made.
+    Backend backend() const;
+
+    // Connects if not connected; throws DatabaseError naming alias, database and reason. Every
+    // call after a failure tries again.
+    void open();
+    void close();
+    bool isConnected() const { return m_connected; }
+
+    // Record sets announce their use; without keepConnection the last release disconnects.
+    void acquire();
+    void release();
+    int useCount() const { return m_users; }
+
+    // Increases with every new connection: prepared statements of an older one are void.
+    quint64 generation() const { return m_generation; }
+
+    // The connected Qt handle (opens first). Queries made on it go through exec() below.
+    QSqlDatabase connection();
+
+    // A forward-only query on the connection, prepared with sql; throws on a refused text.
+    QSqlQuery prepare(const QString &sql);
+    // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to be
+    // lost it is closed first, so that the next use connects again.
+    void exec(QSqlQuery &query);
+    // prepare + bind positional values + exec, in one step.
+    QSqlQuery run(const QString &sql, const QVariantList &values = {});
+
+    void transaction();
+    void commit();
+    void rollback();
+
+    // The database name as it may be shown: a PostgreSQL URI without any password in it.
+    QString displayName() const;
+
+signals:
+    void connectionLost();
+
+private:
+    [[noreturn]] void failOpen(const QString &reason);
+    [[noreturn]] void failQuery(const QSqlQuery &query);
+    void openSqlite(QSqlDatabase &db, const QString &name);
+    void openPostgres(QSqlDatabase &db, const QString &uri);
+    void disconnect();
+
+    QString m_alias;
+    QString m_connectionName;
+    QStringList m_params;
+    bool m_keepConnection = false;
+    bool m_createIfMissing = false;
+    bool m_connected = false;
+    int m_users = 0;
+    quint64 m_generation = 0;
+};
+
+// Begins a transaction and rolls it back unless commit() is called; for a group of statements
+// that must be stored together or not at all.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+// The libpq keyword/value parameters of a "postgresql://" URI (host, port, user, dbname and the
+// query options). Throws DatabaseError for a malformed URI or one that carries a password.
+QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri);
+
+} // namespace platform::db

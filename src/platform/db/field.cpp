@@ -1,0 +1,638 @@
+#include "platform/db/field.h"
+
+#include "platform/db/recordset.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace platform::db {
+
+bool FieldDef::isNumeric() const
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace value {
+
+namespace {
+
+constexpr qint64 kCurrencyScale = 10000;
+
+bool isWhole(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Integer ||
+           type == FieldType::LargeInt || type == FieldType::AutoInc;
+}
+
+const QLocale &german()
+{
+    static const QLocale locale = [] {
+        QLocale l(QLocale::German, QLocale::Germany);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return locale;
+}
+
+[[noreturn]] void conversionError(const QString &text, FieldType type)
+{
+    QString what;
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Currency:
+        what = QStringLiteral("„%1“ ist kein gültiger Gleitkommawert.");
+        break;
+    case FieldType::Boolean:
+        what = QStringLiteral("„%1“ ist kein gültiger Wahrheitswert.");
+        break;
+    case FieldType::DateTime:
+        what = QStringLiteral("„%1“ ist kein gültiges Datum.");
+        break;
+    default:
+        what = QStringLiteral("„%1“ ist kein gültiger Integerwert.");
+        break;
+    }
+    throw DatabaseError(what.arg(text));
+}
+
+// An exact decimal text ("12,5", "-0.0001", "1.234,50") as ten-thousandths.
+bool parseDecimal(const QString &text, qint64 *units)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    // A comma is the German decimal mark; dots are then group marks. Without a comma a single
+    // dot is taken as the decimal mark, as a pasted "12.50" means.
+    if (t.contains(u',')) {
+        t.remove(u'.');
+        t.replace(u',', u'.');
+    } else if (t.count(u'.') > 1) {
+        t.remove(u'.');
+    }
+    bool negative = false;
+    int i = 0;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t[0] == u'-';
+        i = 1;
+    }
+    qint64 whole = 0, frac = 0;
+    int fracDigits = 0;
+    bool digits = false, inFrac = false, roundUp = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' && !inFrac) {
+            inFrac = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > '9')
+            return false;
+        digits = true;
+        const int d = c.unicode() - '0';
+        if (!inFrac) {
+            if (whole > (std::numeric_limits<qint64>::max() / kCurrencyScale - 9) / 10)
+                return false;
+            whole = whole * 10 + d;
+        } else if (fracDigits < 4) {
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else if (fracDigits == 4) {
+            roundUp = d >= 5;
+            ++fracDigits;
+        }
+    }
+    if (!digits)
+        return false;
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    qint64 result = whole * kCurrencyScale + frac + (roundUp ? 1 : 0);
+    *units = negative ? -result : result;
+    return true;
+}
+
+QString currencyText(qint64 units)
+{
+    const bool negative = units < 0;
+    const quint64 abs = negative ? quint64(-(units + 1)) + 1 : quint64(units);
+    const quint64 whole = abs / kCurrencyScale;
+    QString frac = QString::number(abs % kCurrencyScale).rightJustified(4, u'0');
+    while (frac.size() > 2 && frac.endsWith(u'0'))
+        frac.chop(1);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(whole) + u',' + frac;
+}
+
+qint64 currencyFromDouble(double d)
+{
+    return qint64(std::llround(d * double(kCurrencyScale)));
+}
+
+QDateTime localDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return {};
+    return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QStringList germanForms = {
+        QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+        QStringLiteral("dd.MM.yyyy HH:mm"),        QStringLiteral("d.M.yyyy H:mm:ss"),
+        QStringLiteral("d.M.yyyy H:mm"),           QStringLiteral("d.M.yyyy"),
+        QStringLiteral("dd.MM.yyyy"),              QStringLiteral("d.M.yy")};
+    for (const QString &form : germanForms) {
+        QDateTime dt = QDateTime::fromString(t, form);
+        if (dt.isValid()) {
+            if (form == u"d.M.yy" && dt.date().year() < 1950)
+                dt = dt.addYears(100);
+            return localDateTime(dt);
+        }
+    }
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        QString spaced = t;
+        spaced.replace(u' ', u'T');
+        dt = QDateTime::fromString(spaced, Qt::ISODateWithMs);
+    }
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return localDateTime(dt);
+}
+
+} // namespace
+
+QVariant fromDb(FieldType type, const QVariant &raw)
+{
+    if (!raw.isValid() || raw.isNull())
+        return {};
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup:
+        return raw.toString();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        if (raw.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 n = raw.toString().toLongLong(&ok);
+            if (ok)
+                return n;
+            return qint64(std::llround(raw.toString().toDouble()));
+        }
+        return raw.toLongLong();
+    case FieldType::Float:
+        return raw.toDouble();
+    case FieldType::Currency: {
+        if (raw.typeId() == QMetaType::QString) {
+            qint64 units = 0;
+            if (parseDecimal(raw.toString(), &units))
+                return units;
+            return currencyFromDouble(raw.toString().toDouble());
+        }
+        if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
+            return raw.toLongLong() * kCurrencyScale;
+        return currencyFromDouble(raw.toDouble());
+    }
+    case FieldType::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toLower();
+            return s == u"1" || s == u"t" || s == u"true";
+        }
+        return raw.toLongLong() != 0 || raw.toBool();
+    case FieldType::DateTime:
+        if (raw.typeId() == QMetaType::QDateTime)
+            return localDateTime(raw.toDateTime());
+        if (raw.typeId() == QMetaType::QDate)
+            return QDateTime(raw.toDate(), QTime(0, 0));
+        {
+            const QDateTime dt = parseDateTime(raw.toString());
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+    }
+    return raw;
+}
+
+QVariant toDb(FieldType type, const QVariant &held, Backend backend)
+{
+    if (!held.isValid()) {
+        // A typed null keeps PostgreSQL from guessing the parameter's type.
+        switch (type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::AutoInc:
+            return QVariant(QMetaType::fromType<qlonglong>());
+        case FieldType::Float:
+            return QVariant(QMetaType::fromType<double>());
+        case FieldType::Boolean:
+            return QVariant(QMetaType::fromType<bool>());
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    switch (type) {
+    case FieldType::Currency: {
+        const qint64 units = held.toLongLong();
+        if (backend == Backend::Postgres) {
+            const bool negative = units < 0;
+            const quint64 abs = negative ? quint64(-(units + 1)) + 1 : quint64(units);
+            return QString((negative ? QStringLiteral("-") : QString()) +
+                           QString::number(abs / kCurrencyScale) + u'.' +
+                           QString::number(abs % kCurrencyScale).rightJustified(4, u'0'));
+        }
+        if (units % kCurrencyScale == 0)
+            return qlonglong(units / kCurrencyScale);
+        return double(units) / double(kCurrencyScale);
+    }
+    case FieldType::DateTime:
+        return held.toDateTime().toString(backend == Backend::Postgres
+                                              ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                              : QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case FieldType::Boolean:
+        if (backend == Backend::Sqlite)
+            return qlonglong(held.toBool() ? 1 : 0);
+        return held.toBool();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return qlonglong(held.toLongLong());
+    default:
+        return held;
+    }
+}
+
+QVariant fromText(const FieldDef &def, const QString &text)
+{
+    if (def.isText() || def.type == FieldType::Lookup) {
+        if (text.isEmpty())
+            return {};
+        if (def.type == FieldType::String && def.size > 0 && text.size() > def.size)
+            return text.left(def.size);
+        return text;
+    }
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    switch (def.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc: {
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok)
+            conversionError(text, def.type);
+        if (def.type == FieldType::SmallInt && (n < -32768 || n > 32767))
+            conversionError(text, def.type);
+        if (def.type == FieldType::Integer && (n < std::numeric_limits<qint32>::min() ||
+                                               n > std::numeric_limits<qint32>::max()))
+            conversionError(text, def.type);
+        return n;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        double d = german().toDouble(t, &ok);
+        if (!ok)
+            d = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(d))
+            conversionError(text, def.type);
+        return d;
+    }
+    case FieldType::Currency: {
+        qint64 units = 0;
+        if (!parseDecimal(t, &units))
+            conversionError(text, def.type);
+        return units;
+    }
+    case FieldType::Boolean: {
+        const QString s = t.toLower();
+        if (s == u"true" || s == u"wahr" || s == u"ja" || s == u"1" || s == u"t" || s == u"j")
+            return true;
+        if (s == u"false" || s == u"falsch" || s == u"nein" || s == u"0" || s == u"f" ||
+            s == u"n")
+            return false;
+        conversionError(text, def.type);
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = parseDateTime(t);
+        if (!dt.isValid())
+            conversionError(text, def.type);
+        return dt;
+    }
+    default:
+        return text;
+    }
+}
+
+QVariant fromAny(const FieldDef &def, const QVariant &given)
+{
+    if (!given.isValid() || given.isNull())
+        return {};
+    const int id = given.typeId();
+    if (id == QMetaType::QString)
+        return fromText(def, given.toString());
+    switch (def.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup:
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return fromText(def, toText(FieldType::Float, given.toDouble()));
+        if (id == QMetaType::QDateTime)
+            return fromText(def, toText(FieldType::DateTime, given));
+        if (id == QMetaType::Bool)
+            return fromText(def, toText(FieldType::Boolean, given));
+        return fromText(def, given.toString());
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return qint64(std::llround(given.toDouble()));
+        if (id == QMetaType::Bool)
+            return qint64(given.toBool() ? 1 : 0);
+        if (given.canConvert<qlonglong>())
+            return given.toLongLong();
+        break;
+    case FieldType::Float:
+        if (given.canConvert<double>()) {
+            const double d = given.toDouble();
+            if (!std::isfinite(d))
+                conversionError(given.toString(), def.type);
+            return d;
+        }
+        break;
+    case FieldType::Currency:
+        if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::UInt ||
+            id == QMetaType::ULongLong)
+            return given.toLongLong() * kCurrencyScale;
+        if (given.canConvert<double>()) {
+            const double d = given.toDouble();
+            if (!std::isfinite(d))
+                conversionError(given.toString(), def.type);
+            return currencyFromDouble(d);
+        }
+        break;
+    case FieldType::Boolean:
+        if (id == QMetaType::Bool)
+            return given.toBool();
+        if (given.canConvert<qlonglong>())
+            return given.toLongLong() != 0;
+        break;
+    case FieldType::DateTime:
+        if (id == QMetaType::QDateTime)
+            return localDateTime(given.toDateTime());
+        if (id == QMetaType::QDate)
+            return QDateTime(given.toDate(), QTime(0, 0));
+        break;
+    }
+    conversionError(given.toString(), def.type);
+}
+
+QString toText(FieldType type, const QVariant &held)
+{
+    if (!held.isValid())
+        return {};
+    switch (type) {
+    case FieldType::Float:
+        return german().toString(held.toDouble(), 'g', 15);
+    case FieldType::Currency:
+        return currencyText(held.toLongLong());
+    case FieldType::Boolean:
+        return held.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
+    case FieldType::DateTime: {
+        const QDateTime dt = held.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return QString::number(held.toLongLong());
+    default:
+        return held.toString();
+    }
+}
+
+QVariant toPublic(FieldType type, const QVariant &held)
+{
+    if (!held.isValid())
+        return {};
+    if (type == FieldType::Currency)
+        return double(held.toLongLong()) / double(kCurrencyScale);
+    return held;
+}
+
+int compare(FieldType type, const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case FieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Boolean:
+        return int(a.toBool()) - int(b.toBool());
+    case FieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup:
+        return a.toString().compare(b.toString());
+    default: {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+} // namespace value
+
+QString Field::name() const
+{
+    return def().name;
+}
+
+FieldType Field::type() const
+{
+    return def().type;
+}
+
+int Field::size() const
+{
+    return def().size;
+}
+
+const FieldDef &Field::def() const
+{
+    return m_set->fieldDefs().at(m_index);
+}
+
+bool Field::isNull() const
+{
+    return !m_set->heldValue(m_index).isValid();
+}
+
+QVariant Field::value() const
+{
+    return value::toPublic(type(), m_set->heldValue(m_index));
+}
+
+QString Field::asString() const
+{
+    return value::toText(type(), m_set->heldValue(m_index));
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant held = m_set->heldValue(m_index);
+    if (!held.isValid())
+        return 0;
+    switch (type()) {
+    case FieldType::Float:
+        return qint64(std::llround(held.toDouble()));
+    case FieldType::Currency:
+        return qint64(std::llround(double(held.toLongLong()) / 10000.0));
+    case FieldType::Boolean:
+        return held.toBool() ? 1 : 0;
+    case FieldType::DateTime:
+        throw DatabaseError(QStringLiteral("„%1“ ist kein gültiger Integerwert.").arg(asString()));
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup: {
+        FieldDef d;
+        d.type = FieldType::LargeInt;
+        const QVariant n = value::fromText(d, held.toString());
+        return n.isValid() ? n.toLongLong() : 0;
+    }
+    default:
+        return held.toLongLong();
+    }
+}
+
+double Field::asFloat() const
+{
+    const QVariant held = m_set->heldValue(m_index);
+    if (!held.isValid())
+        return 0.0;
+    switch (type()) {
+    case FieldType::Currency:
+        return double(held.toLongLong()) / 10000.0;
+    case FieldType::Float:
+        return held.toDouble();
+    case FieldType::Boolean:
+        return held.toBool() ? 1.0 : 0.0;
+    case FieldType::DateTime:
+        throw DatabaseError(
+            QStringLiteral("„%1“ ist kein gültiger Gleitkommawert.").arg(asString()));
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup: {
+        FieldDef d;
+        d.type = FieldType::Float;
+        const QVariant n = value::fromText(d, held.toString());
+        return n.isValid() ? n.toDouble() : 0.0;
+    }
+    default:
+        return double(held.toLongLong());
+    }
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant held = m_set->heldValue(m_index);
+    if (!held.isValid())
+        return {};
+    if (type() == FieldType::DateTime)
+        return held.toDateTime();
+    FieldDef d;
+    d.type = FieldType::DateTime;
+    const QVariant dt = value::fromText(d, asString());
+    return dt.isValid() ? dt.toDateTime() : QDateTime();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant held = m_set->heldValue(m_index);
+    if (!held.isValid())
+        return false;
+    switch (type()) {
+    case FieldType::Boolean:
+        return held.toBool();
+    case FieldType::Float:
+        return held.toDouble() != 0.0;
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Lookup: {
+        FieldDef d;
+        d.type = FieldType::Boolean;
+        const QVariant b = value::fromText(d, held.toString());
+        return b.isValid() && b.toBool();
+    }
+    case FieldType::DateTime:
+        throw DatabaseError(QStringLiteral("„%1“ ist kein gültiger Wahrheitswert.").arg(asString()));
+    default:
+        return held.toLongLong() != 0;
+    }
+}
+
+void Field::setValue(const QVariant &v)
+{
+    m_set->setHeldValue(m_index, value::fromAny(def(), v));
+}
+
+void Field::setAsString(const QString &text)
+{
+    m_set->setHeldValue(m_index, value::fromText(def(), text));
+}
+
+void Field::setAsInteger(qint64 number)
+{
+    setValue(QVariant(qlonglong(number)));
+}
+
+void Field::setAsFloat(double number)
+{
+    setValue(QVariant(number));
+}
+
+void Field::setAsDateTime(const QDateTime &when)
+{
+    setValue(when.isValid() ? QVariant(when) : QVariant());
+}
+
+void Field::setAsBoolean(bool flag)
+{
+    setValue(QVariant(flag));
+}
+
+void Field::clear()
+{
+    m_set->setHeldValue(m_index, QVariant());
+}
+
+} // namespace platform::db

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+
+#include <QList>
+#include <QObject>
+#include <QVector>
+#include <functional>
+
+namespace platform::db {
+
+// One condition of a filter: field, comparison and value. The value is converted to the field's
+// type like a written value (a text through the field's text rules); a null value compares as
+// "is null" (Equal) or "is not null" (NotEqual).
+struct Condition
+{
+    enum Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, IsNull, NotNull };
+    QString field;
+    Op op = Equal;
+    QVariant value;
+};
+
+// All conditions must hold. Used to search (findFirst and the others), never to hide rows.
+using Filter = QList<Condition>;
+
+// Represents a set of records with one current record, as the office programs know it from their
+// platform. The purpose of this class is the common behaviour of Table and Query: states, events,
+// navigation, field access, posting rules and searching by filter; subclasses provide the rows.
+//
+// Rules that every caller may count on:
+// - Moving (first, last, next, prior, moveBy, moveTo), searching, changing the order, refreshing,
+//   inserting and closing first settle a pending record: one with modified fields is posted (the
+//   before-post handler may refuse by throwing platform::Abort; the move then does not happen), one
+//   without modified fields simply returns to browse (an unmodified insert stores nothing).
+// - Handlers are plain functions and may throw; an exception from before-post refuses the post and
+//   leaves state and values as they are (including what the handler itself wrote).
+// - Signals only report; views follow the record set through them.
+class RecordSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+    using Handler = std::function<void()>;
+
+    explicit RecordSet(QObject *parent = nullptr);
+    ~RecordSet() override;
+
+    void setDatabase(Database *db);
+    Database *database() const { return m_db; }
+
+    // Opening connects the database if needed and makes the first record current.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isPending() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    void moveTo(int row); // row 0 .. recordCount()-1; clamped
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const; // stored rows (a record being inserted is not counted)
+    int recNo() const { return m_pos; } // current row, -1 when empty; during insert the row
+                                        // before which the new record stands
+
+    // Fields: stored fields in table order, then lookup fields. Names compare case-insensitively.
+    int fieldCount() const { return int(m_fields.size()); }
+    const QVector<FieldDef> &fieldDefs() const { return m_fields; }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const; // -1 when there is none
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    Field field(const QString &name); // throws DatabaseError for an unknown name
+    Field field(int index) { return Field(this, index); }
+    Field fieldByName(const QString &name) { return field(name); }
+
+    // A lookup field shows lookupResultField of the row of def.lookupSource whose
+    // lookupKeyField equals this set's def.keyField; writing a text writes the key. Add before open.
+    void addLookupField(const FieldDef &def);
+
+    // The value of field `field` in row `row` without moving the current record (for grids);
+    // the current row in the edit state gives its pending values.
+    QVariant rowValue(int row, int field);
+    QString rowText(int row, int field);
+
+    void insert(); // the new record stands before the current one; after-insert runs inside
+    void append(); // the same, at the end
+    void edit();   // on an empty set: insert
+    void post();   // runs before-post even when nothing is modified; stores only what changed
+    void cancel();
+    void deleteRecord(); // the following record becomes current; in insert state: cancel
+    void refresh();      // re-reads rows and order from the database, keeps the current record
+    bool isModified() const;
+    // The settling rule above, for callers that need it on their own (a page change, say).
+    void checkBrowseMode();
+
+    // Finds the first row, in the current order, whose field equals value; makes it current.
+    bool locate(const QString &field, const QVariant &value);
+    void setFilter(const Filter &filter) { m_filter = filter; }
+    Filter filter() const { return m_filter; }
+    // Move to the first / next / last / prior row that meets the filter; false and no move when
+    // there is none. The rows themselves are never restricted.
+    bool findFirst();
+    bool findNext();
+    bool findLast();
+    bool findPrior();
+
+    // Generic search without moving: resultField of the first row whose keyField equals key,
+    // or null. Lookup fields use it.
+    virtual QVariant lookup(const QString &keyField, const QVariant &key,
+                            const QString &resultField);
+
+    void setAfterInsert(Handler handler) { m_afterInsert = std::move(handler); }
+    void setBeforePost(Handler handler) { m_beforePost = std::move(handler); }
+    void setAfterPost(Handler handler) { m_afterPost = std::move(handler); }
+    void setAfterEdit(Handler handler) { m_afterEdit = std::move(handler); }
+
+    // Held-value access used by Field.
+    QVariant heldValue(int index) const;
+    void setHeldValue(int index, const QVariant &held);
+
+signals:
+    void stateChanged(platform::db::RecordSet::State state);
+    void activeChanged(bool open);
+    void currentChanged();                     // another record is current, or it was re-read
+    void fieldChanged(const QString &field);   // a value of the current record was written
+    void dataReset();                          // rows, their number or their order changed
+    void rowChanged(int row);                  // stored values of one row changed in place
+
+protected:
+    // Subclass hooks. Rows are counted from 0 in the current order; values are held values.
+    virtual void doOpen() = 0; // sets the stored field list with setStoredFields
+    virtual void doClose() = 0;
+    virtual int storedCount() const = 0;
+    virtual QVector<QVariant> storedRow(int row) = 0;
+    virtual QVector<QVariant> freshRow(int row) { return storedRow(row); } // re-read for edit
+    virtual bool canModify() const { return true; }
+    virtual int doInsert(const QVector<QVariant> &values) = 0; // returns the new row
+    virtual int doUpdate(int row, const QVector<QVariant> &values,
+                         const QVector<bool> &modified) = 0; // returns the row afterwards
+    virtual void doDelete(int row) = 0;
+    virtual int doRefresh(int currentRow) = 0; // returns the row of the former current record
+    // The first row after `from` (forward) or before it that meets the filter, or -1.
+    virtual int findMatch(const Filter &filter, int from, bool forward) = 0;
+
+    void setStoredFields(const QVector<FieldDef> &fields);
+    int storedFieldCount() const { return m_storedCount; }
+    const FieldDef &fieldDef(int index) const { return m_fields.at(index); }
+    int requireField(const QString &name) const;
+    void requireOpen() const;
+    // Moves to row (already settled) and announces it.
+    void setCurrent(int row, bool forceReload = false);
+    // For subclasses that change their order: the rows were re-sorted, row is current.
+    void resetTo(int row);
+    Backend backend() const { return m_db ? m_db->backend() : Backend::None; }
+
+private:
+    void requireWritable() const;
+    void loadCurrent();
+    void setState(State state);
+    void startInsert(int row);
+
+    Database *m_db = nullptr;
+    State m_state = State::Inactive;
+    QVector<FieldDef> m_fields;
+    int m_storedCount = 0;
+    QVector<FieldDef> m_lookups;
+    QVector<QVariant> m_buf;
+    QVector<QVariant> m_orig;
+    int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_acquired = false;
+    Filter m_filter;
+    Handler m_afterInsert, m_beforePost, m_afterPost, m_afterEdit;
+};
+
+} // namespace platform::db

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::db {
+
+// The key by which names are ordered and searched, as a German reader expects: case-insensitive,
+// umlauts beside their base letters (ä as a, ö as o, ü as u), ß as ss, other accents dropped.
+// Keys compare byte by byte (UTF-8), which SQLite and PostgreSQL (COLLATE "C") both do alike.
+QString germanSortKey(const QString &text);
+QByteArray germanSortKeyUtf8(const QString &text);
+
+// The column that holds the key of a string field in the tables (maintained by Table).
+QString sortKeyColumn(const QString &field);
+bool isSortKeyColumn(const QString &column);
+
+} // namespace platform::db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Text of the office's files: Windows-1252 bytes, CR LF line ends. Characters that the code
+// page cannot hold are written as "?".
+QString decodeAnsi(const QByteArray &bytes);
+QByteArray encodeAnsi(const QString &text);
+
+// Splits at CR LF, a lone CR or a lone LF. The break that ends the last line adds no item, every
+// other empty line is an item, nothing is trimmed; empty text gives an empty list.
+QStringList splitLines(const QString &text);
+
+// Reads a whole text list; a missing or unreadable file gives ok = false and an empty list.
+QStringList readAnsiLines(const QString &path, bool *ok = nullptr);
+
+// Writes lines, each ended by CR LF; appends when asked. Returns false when the write failed.
+bool writeAnsiLines(const QString &path, const QStringList &lines, bool append = false);
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSpinBox>
+
+namespace pricelist {
+
+// Represents the preview window's zoom field: a spin field whose every change of the text shown
+// is an event, also while the text is not a number yet. The purpose of this class is the old
+// field's rules: text that is not a whole number reads as 0, a value typed outside the range is
+// brought into it when the field loses the focus.
+class ZoomEdit : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit ZoomEdit(QWidget *parent = nullptr);
+
+    // The number shown, or 0 for an empty or unreadable text.
+    int fieldValue() const;
+    QString fieldText() const;
+
+signals:
+    void changed();
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+};
+
+} // namespace pricelist

@@ -1,0 +1,590 @@
+#include "tst_tform1.h"
+
+#include "adminanswers.h"
+
+#include "admin/messagedlg.h"
+#include "admin/tform1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace admin;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QByteArray textA = "Inhalt A\r\nZeile 2\r\n";
+const QByteArray textB = "Inhalt B\r\n";
+const QByteArray textC = "Inhalt C";
+const QString longName = QString(250, QLatin1Char('l'));
+
+} // namespace
+
+TestTForm1::TestTForm1() = default;
+TestTForm1::~TestTForm1() = default;
+
+QString TestTForm1::file(const QString &name) const
+{
+    return m_dir->filePath(name);
+}
+
+QTabBar *TestTForm1::control() const
+{
+    return m_form->findChild<QTabBar *>(u"control"_s);
+}
+
+QPlainTextEdit *TestTForm1::memo() const
+{
+    return m_form->findChild<QPlainTextEdit *>(u"memo"_s);
+}
+
+// The office of every test: category 0 with two readable files and three that cannot be read,
+// category 1 with a caption in Windows-1252, category 5 with a file that cannot be replaced.
+void TestTForm1::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeBytes(file(u"a.txt"_s), textA));
+    QVERIFY(writeBytes(file(u"b.txt"_s), textB));
+    QVERIFY(writeBytes(file(u"c.txt"_s), textC));
+    QVERIFY(writeBytes(file(longName), textA));
+    QVERIFY(QDir(m_dir->path()).mkdir(u"ordner"_s));
+
+    const QByteArray dir = m_dir->path().toLocal8Bit() + '/';
+    makeForm("[0]\r\n"
+             "1b=Erste\r\n1d=" + dir + "a.txt\r\n"
+             "2b=Zweite\r\n2d=" + dir + "b.txt\r\n"
+             "3b=Fehlt\r\n3d=" + dir + "fehlt.txt\r\n"
+             "4b=Ordner\r\n4d=" + dir + "ordner\r\n"
+             "5b=Ohne Pfad\r\n"
+             "[1]\r\n"
+             "1b=Gru\xdf\r\n1d=" + dir + "c.txt\r\n"
+             "[5]\r\n"
+             "1b=Lang\r\n1d=" + dir + longName.toLatin1() + "\r\n"
+             "2b=Zweite\r\n2d=" + dir + "b.txt\r\n");
+}
+
+void TestTForm1::makeForm(const QByteArray &ini)
+{
+    m_form.reset();
+    m_answers = std::make_unique<AdminAnswers>();
+    QVERIFY(writeBytes(file(u"velmaroadmin.ini"_s), ini));
+    m_form = std::make_unique<TForm1>(file(u"velmaroadmin.ini"_s));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestTForm1::cleanup()
+{
+    const int unexpected = m_answers->unexpected();
+    const int pending = m_answers->pendingAnswers();
+    m_form.reset();
+    m_answers.reset();
+    m_dir.reset();
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(pending, 0);
+}
+
+void TestTForm1::chooseCategory(int index)
+{
+    auto *item = m_form->findChild<QRadioButton *>(u"Wahl%1"_s.arg(index));
+    QVERIFY(item);
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+void TestTForm1::chooseTab(int index)
+{
+    QVERIFY(index < control()->count());
+    QTest::mouseClick(control(), Qt::LeftButton, {}, control()->tabRect(index).center());
+}
+
+void TestTForm1::typeAtStart(const QString &text)
+{
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(memo(), text);
+}
+
+void TestTForm1::startState()
+{
+    QCOMPARE(m_form->windowTitle(), u"Velmaro - Administration"_s);
+    QCOMPARE(m_form->size(), QSize(766, 480));
+    const QRect screen = m_form->screen()->availableGeometry();
+    // The frame is centred; the platform may add a border around the 766 x 480.
+    QVERIFY((m_form->frameGeometry().center() - screen.center()).manhattanLength() <= 4);
+
+    auto *wahl = m_form->findChild<QGroupBox *>(u"Wahl"_s);
+    QVERIFY(wahl);
+    QCOMPARE(wahl->title(), u"Kategorie"_s);
+    QCOMPARE(wahl->height(), 145);
+    QCOMPARE(m_form->findChild<QWidget *>(u"Panel1"_s)->width(), 146);
+    const QStringList expected{u"Ini-Datei"_s,          u"Texte Anschreiben"_s,
+                               u"Texte Fax-AB"_s,       u"Texte Rechnungsfuß"_s,
+                               u"Texte Rechnungskopf"_s, u"Standorte"_s,
+                               u"Zeitungen"_s};
+    const auto items = wahl->findChildren<QRadioButton *>();
+    QCOMPARE(items.size(), expected.size());
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items.at(i)->text(), expected.at(i));
+        QVERIFY(!items.at(i)->isChecked());
+    }
+
+    auto *save = m_form->findChild<QPushButton *>(u"save"_s);
+    QCOMPARE(save->text(), u"Speichern"_s);
+    QVERIFY(!save->icon().isNull());
+
+    QVERIFY(!memo()->isEnabled());
+    QCOMPARE(memo()->toPlainText(), u"\n\n   Wählen Sie links die Kategorie aus!"_s);
+    QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(control()->count(), 0);
+    QVERIFY(m_form->findChild<QStatusBar *>(u"Status"_s));
+    QVERIFY(!m_form->statusText(0).isEmpty());
+    QCOMPARE(m_form->statusText(1), QString());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(m_form->close());
+    QVERIFY(m_answers->shown().isEmpty());
+}
+
+void TestTForm1::entriesGiveTabs_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QStringList>("captions");
+
+    QTest::newRow("1b 1d 2b 2d 4b 4d") << QByteArray("1b=Eins\n1d=a.txt\n2b=Zwei\n2d=b.txt\n"
+                                                     "4b=Vier\n4d=c.txt\n")
+                                       << QStringList{u"Eins"_s, u"Zwei"_s};
+    QTest::newRow("star ends the category")
+        << QByteArray("1b=Eins\n1d=a.txt\n2b=*\n2d=b.txt\n3b=Drei\n3d=c.txt\n")
+        << QStringList{u"Eins"_s};
+    QByteArray many;
+    QStringList captions;
+    for (int n = 1; n <= 21; ++n) {
+        many += QByteArray::number(n) + "b=T" + QByteArray::number(n) + "\n" +
+                QByteArray::number(n) + "d=a.txt\n";
+        if (n <= 20)
+            captions << u"T%1"_s.arg(n);
+    }
+    QTest::newRow("21 entries give 20") << many << captions;
+}
+
+void TestTForm1::entriesGiveTabs()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QStringList, captions);
+
+    // Relative paths count from the working folder.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    makeForm("[0]\n" + section);
+    chooseCategory(0);
+    QDir::setCurrent(before);
+
+    QStringList tabs;
+    for (int i = 0; i < control()->count(); ++i)
+        tabs << control()->tabText(i);
+    QCOMPARE(tabs, captions);
+    QCOMPARE(control()->currentIndex(), 0);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt A\nZeile 2\n"_s);
+    QVERIFY(memo()->isEnabled());
+}
+
+void TestTForm1::categoryWithoutEntries()
+{
+    chooseCategory(2);
+    QCOMPARE(control()->count(), 0);
+    QVERIFY(!memo()->isEnabled());
+    QVERIFY(!memo()->toPlainText().trimmed().isEmpty());
+    QCOMPARE(m_form->currentTab(), -1);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
+    QVERIFY(m_answers->shown().isEmpty());
+
+    chooseCategory(0);
+    QCOMPARE(control()->count(), 5);
+    QVERIFY(memo()->isEnabled());
+    QCOMPARE(memo()->toPlainText(), u"Inhalt A\nZeile 2\n"_s);
+
+    // Leaving a category with files for one without: the edit is offered, then nothing is held.
+    typeAtStart(u"X"_s);
+    m_answers->setNextAnswer(MsgButton::No);
+    chooseCategory(3);
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(control()->count(), 0);
+    QVERIFY(!memo()->isEnabled());
+    QVERIFY(!m_form->changed());
+    QVERIFY(m_form->close());
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+}
+
+void TestTForm1::switchTabWithoutEditAsksNothing()
+{
+    chooseCategory(0);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt A\nZeile 2\n"_s);
+    QVERIFY(!m_form->changed());
+    QCOMPARE(m_form->statusText(1), QString());
+
+    chooseTab(1);
+    QCOMPARE(m_form->currentTab(), 1);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
+    QCOMPARE(m_form->statusText(1), QString());
+    chooseCategory(1);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt C"_s);
+    QVERIFY(m_answers->shown().isEmpty());
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+    QCOMPARE(readBytes(file(u"b.txt"_s)), textB);
+}
+
+void TestTForm1::editThenSwitch_data()
+{
+    QTest::addColumn<bool>("byCategory");
+    QTest::addColumn<MsgButton>("answer");
+
+    QTest::newRow("tab, yes") << false << MsgButton::Yes;
+    QTest::newRow("tab, no") << false << MsgButton::No;
+    QTest::newRow("category, yes") << true << MsgButton::Yes;
+    QTest::newRow("category, no") << true << MsgButton::No;
+}
+
+void TestTForm1::editThenSwitch()
+{
+    QFETCH(bool, byCategory);
+    QFETCH(MsgButton, answer);
+
+    chooseCategory(0);
+    typeAtStart(u"Neu "_s);
+    QVERIFY(m_form->changed());
+    QCOMPARE(m_form->statusText(1), u"Geändert"_s);
+
+    m_answers->setNextAnswer(answer);
+    if (byCategory)
+        chooseCategory(1);
+    else
+        chooseTab(1);
+
+    QCOMPARE(m_answers->shown().size(), 1);
+    const ShownMessage &question = m_answers->shown().front();
+    QCOMPARE(question.text, u"Soll Erste (%1) gesepeichert werden?"_s.arg(file(u"a.txt"_s)));
+    QCOMPARE(question.kind, MsgKind::Confirmation);
+    QCOMPARE(question.caption, u"Bestätigung"_s);
+    QCOMPARE(question.buttonTexts, (QStringList{u"&Ja"_s, u"&Nein"_s}));
+
+    QCOMPARE(readBytes(file(u"a.txt"_s)),
+             answer == MsgButton::Yes ? QByteArray("Neu Inhalt A\r\nZeile 2\r\n") : textA);
+    QCOMPARE(memo()->toPlainText(), byCategory ? u"Inhalt C"_s : u"Inhalt B\n"_s);
+    QCOMPARE(m_form->statusText(1), QString());
+    QVERIFY(!m_form->changed());
+    QVERIFY(m_form->close());
+    QCOMPARE(m_answers->shown().size(), 1);
+}
+
+void TestTForm1::saveTwiceAsksOnce_data()
+{
+    QTest::addColumn<MsgButton>("answer");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("yes") << MsgButton::Yes << u"Gespeichert"_s;
+    QTest::newRow("no") << MsgButton::No << u"Geändert"_s;
+}
+
+void TestTForm1::saveTwiceAsksOnce()
+{
+    QFETCH(MsgButton, answer);
+    QFETCH(QString, state);
+
+    chooseCategory(0);
+    typeAtStart(u"X"_s);
+    auto *save = m_form->findChild<QPushButton *>(u"save"_s);
+    m_answers->setNextAnswer(answer);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_form->statusText(1), state);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(m_form->statusText(1), state);
+    QCOMPARE(readBytes(file(u"a.txt"_s)),
+             answer == MsgButton::Yes ? QByteArray("XInhalt A\r\nZeile 2\r\n") : textA);
+
+    // After No the edit stays in the editor, unmarked: a switch leaves it without asking.
+    QCOMPARE(memo()->toPlainText(), u"XInhalt A\nZeile 2\n"_s);
+    chooseTab(1);
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(m_form->statusText(1), QString());
+
+    // A new edit asks again.
+    typeAtStart(u"Y"_s);
+    m_answers->setNextAnswer(MsgButton::No);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_answers->shown().size(), 2);
+    QCOMPARE(m_answers->shown().back().text,
+             u"Soll Zweite (%1) gesepeichert werden?"_s.arg(file(u"b.txt"_s)));
+}
+
+void TestTForm1::closeWithChangesAsksOnce_data()
+{
+    QTest::addColumn<MsgButton>("answer");
+    QTest::newRow("yes") << MsgButton::Yes;
+    QTest::newRow("no") << MsgButton::No;
+}
+
+void TestTForm1::closeWithChangesAsksOnce()
+{
+    QFETCH(MsgButton, answer);
+
+    chooseCategory(0);
+    chooseTab(1);
+    typeAtStart(u"Z"_s);
+    m_answers->setNextAnswer(answer);
+    QVERIFY(m_form->close());
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(m_answers->shown().front().text,
+             u"Soll Zweite (%1) gesepeichert werden?"_s.arg(file(u"b.txt"_s)));
+    QCOMPARE(readBytes(file(u"b.txt"_s)),
+             answer == MsgButton::Yes ? QByteArray("ZInhalt B\r\n") : textB);
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+}
+
+void TestTForm1::savedWithCrLf_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("lone LF") << QByteArray("eins\nzwei\n\ndrei\n")
+                             << QByteArray("Xeins\r\nzwei\r\n\r\ndrei\r\n");
+    QTest::newRow("lone CR") << QByteArray("eins\rzwei\r") << QByteArray("Xeins\r\nzwei\r\n");
+    QTest::newRow("mixed, no break at end")
+        << QByteArray("eins\r\nzwei\ndrei\rvier") << QByteArray("Xeins\r\nzwei\r\ndrei\r\nvier");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("X");
+    QTest::newRow("windows-1252 kept") << QByteArray("Gr\xfc\xdf\x65\xa0\x80\x81\n")
+                                       << QByteArray("XGr\xfc\xdf\x65\xa0\x80\x81\r\n");
+}
+
+void TestTForm1::savedWithCrLf()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, saved);
+
+    QVERIFY(writeBytes(file(u"b.txt"_s), content));
+    chooseCategory(0);
+    chooseTab(1);
+    typeAtStart(u"X"_s);
+    m_answers->setNextAnswer(MsgButton::Yes);
+    QTest::mouseClick(m_form->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
+    QCOMPARE(readBytes(file(u"b.txt"_s)), saved);
+    QCOMPARE(m_form->statusText(1), u"Gespeichert"_s);
+}
+
+void TestTForm1::sameCategoryAgainLoadsNothing()
+{
+    chooseCategory(0);
+    chooseTab(1);
+    typeAtStart(u"X"_s);
+    QVERIFY(writeBytes(file(u"a.txt"_s), "anders\r\n"));
+    QVERIFY(writeBytes(file(u"b.txt"_s), "anders\r\n"));
+
+    chooseCategory(0);
+    QVERIFY(m_answers->shown().isEmpty());
+    QCOMPARE(m_form->currentTab(), 1);
+    QCOMPARE(control()->currentIndex(), 1);
+    QCOMPARE(memo()->toPlainText(), u"XInhalt B\n"_s);
+    QVERIFY(m_form->changed());
+    QCOMPARE(m_form->statusText(1), u"Geändert"_s);
+
+    m_answers->setNextAnswer(MsgButton::No);
+    QVERIFY(m_form->close());
+    QCOMPARE(m_answers->shown().size(), 1);
+}
+
+void TestTForm1::everySwitchReadsFromDisk()
+{
+    chooseCategory(0);
+    QVERIFY(writeBytes(file(u"a.txt"_s), "neu A\r\n"));
+    chooseTab(1);
+    chooseTab(0);
+    QCOMPARE(memo()->toPlainText(), u"neu A\n"_s);
+
+    QVERIFY(writeBytes(file(u"a.txt"_s), "noch einmal A\r\n"));
+    chooseCategory(1);
+    chooseCategory(0);
+    QCOMPARE(memo()->toPlainText(), u"noch einmal A\n"_s);
+    QVERIFY(m_answers->shown().isEmpty());
+}
+
+void TestTForm1::failedSave_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Speichern") << u"save"_s;
+    QTest::newRow("tab switch") << u"tab"_s;
+    QTest::newRow("category switch") << u"category"_s;
+    QTest::newRow("close") << u"close"_s;
+}
+
+void TestTForm1::failedSave()
+{
+    QFETCH(QString, action);
+
+    chooseCategory(5);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt A\nZeile 2\n"_s);
+    typeAtStart(u"Verloren? "_s);
+    const QString edited = memo()->toPlainText();
+
+    m_answers->setNextAnswer(MsgButton::Yes);
+    m_answers->setNextAnswer(MsgButton::Ok);
+    auto *save = m_form->findChild<QPushButton *>(u"save"_s);
+    if (action == u"save"_s)
+        QTest::mouseClick(save, Qt::LeftButton);
+    else if (action == u"tab"_s)
+        chooseTab(1);
+    else if (action == u"category"_s)
+        chooseCategory(0);
+    else
+        QVERIFY(!m_form->close());
+
+    QCOMPARE(m_answers->shown().size(), 2);
+    const ShownMessage &error = m_answers->shown().back();
+    QCOMPARE(error.kind, MsgKind::Error);
+    QCOMPARE(error.caption, u"Fehler"_s);
+    QCOMPARE(error.buttonTexts, QStringList{u"OK"_s});
+    QVERIFY2(error.text.contains(file(longName)), qPrintable(error.text));
+
+    QCOMPARE(readBytes(file(longName)), textA);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(memo()->toPlainText(), edited);
+    QVERIFY(m_form->changed());
+    QCOMPARE(m_form->statusText(1), u"Geändert"_s);
+    QVERIFY(m_form->findChild<QRadioButton *>(u"Wahl5"_s)->isChecked());
+    QVERIFY(!m_form->findChild<QRadioButton *>(u"Wahl0"_s)->isChecked());
+    QCOMPARE(control()->count(), 2);
+    QCOMPARE(control()->tabText(0), u"Lang"_s);
+    QCOMPARE(control()->currentIndex(), 0);
+    QCOMPARE(m_form->currentTab(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 5);
+
+    // The text is still offered; No gives it up and the user is free to go on.
+    m_answers->setNextAnswer(MsgButton::No);
+    chooseTab(1);
+    QCOMPARE(m_answers->shown().size(), 3);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
+    QCOMPARE(readBytes(file(longName)), textA);
+}
+
+void TestTForm1::unreadableFileGetsNoOtherText_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << 2 << u"fehlt.txt"_s;
+    QTest::newRow("folder") << 3 << u"ordner"_s;
+    QTest::newRow("no path key") << 4 << u"*"_s;
+}
+
+void TestTForm1::unreadableFileGetsNoOtherText()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, path);
+    const QString shownPath = path == u"*"_s ? path : file(path);
+
+    chooseCategory(0);
+    typeAtStart(u"Fremd "_s);
+    m_answers->setNextAnswer(MsgButton::No);
+    m_answers->setNextAnswer(MsgButton::Ok);
+    chooseTab(tab);
+
+    QCOMPARE(m_answers->shown().size(), 2);
+    const ShownMessage &error = m_answers->shown().back();
+    QCOMPARE(error.kind, MsgKind::Error);
+    QCOMPARE(error.text, u"Die Datei \"%1\" kann nicht gelesen werden."_s.arg(shownPath));
+    QCOMPARE(m_form->currentTab(), tab);
+    QCOMPARE(control()->currentIndex(), tab);
+    QCOMPARE(memo()->toPlainText(), QString());
+    QVERIFY(!memo()->isEnabled());
+    QVERIFY(!m_form->changed());
+    QCOMPARE(m_form->statusText(1), QString());
+
+    // Nothing can be typed, saved or offered on closing.
+    QTest::keyClicks(memo(), u"Fremd"_s);
+    QCOMPARE(memo()->toPlainText(), QString());
+    QTest::mouseClick(m_form->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
+    chooseTab(0);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt A\nZeile 2\n"_s);
+    QVERIFY(memo()->isEnabled());
+    QVERIFY(m_form->close());
+    QCOMPARE(m_answers->shown().size(), 2);
+
+    QVERIFY(!QFile::exists(file(u"fehlt.txt"_s)));
+    QVERIFY(!QFile::exists(u"*"_s));
+    QVERIFY(QFileInfo(file(u"ordner"_s)).isDir());
+    QCOMPARE(QDir(file(u"ordner"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                               QDir::Hidden),
+             QStringList());
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+}
+
+void TestTForm1::realMessageBox_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<MsgButton>("result");
+    QTest::newRow("Ja") << u"&Ja"_s << MsgButton::Yes;
+    QTest::newRow("Nein") << u"&Nein"_s << MsgButton::No;
+    QTest::newRow("Esc") << QString() << MsgButton::No;
+}
+
+void TestTForm1::realMessageBox()
+{
+    QFETCH(QString, press);
+    QFETCH(MsgButton, result);
+
+    // The real box, without the answers of the fixture.
+    setMessageHook({});
+    QString title;
+    QStringList buttons;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        QAbstractButton *target = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            buttons << b->text();
+            if (b->text() == press)
+                target = b;
+        }
+        if (target)
+            target->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const MsgButton answer =
+        messageDlg(u"Frage?"_s, MsgKind::Confirmation, {MsgButton::Yes, MsgButton::No});
+    m_answers = std::make_unique<AdminAnswers>();
+
+    QCOMPARE(answer, result);
+    QCOMPARE(title, u"Bestätigung"_s);
+    QCOMPARE(text, u"Frage?"_s);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"&Ja"_s, u"&Nein"_s}));
+}

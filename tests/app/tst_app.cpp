@@ -1,0 +1,291 @@
+#include "app/documentwindow.h"
+#include "app/finfo.h"
+#include "app/fmain.h"
+#include "app/kalvorini.h"
+#include "platform/shell/programfolder.h"
+#include "platform/shell/termination.h"
+#include "testsupport/messageanswers.h"
+#include "testsupport/tempoffice.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+using namespace app;
+
+namespace {
+
+// A document window with a "&Kalvor" menu of group index 1, and a say in closing.
+class TestDocument : public DocumentWindow
+{
+public:
+    explicit TestDocument(bool mayClose) : m_mayClose(mayClose)
+    {
+        m_menu = new QMenu(QStringLiteral("&Kalvor"), this);
+        setGroupIndex(m_menu, 1);
+    }
+    QList<QMenu *> mergedMenus() const override { return {m_menu}; }
+    bool closeQuery() override
+    {
+        ++asked;
+        return m_mayClose;
+    }
+    int asked = 0;
+
+private:
+    QMenu *m_menu;
+    bool m_mayClose;
+};
+
+QStringList menuTitles(QMainWindow &window)
+{
+    QStringList titles;
+    for (QAction *a : window.menuBar()->actions())
+        titles.append(a->text());
+    return titles;
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        // The frame ends the run itself; a test closing its last window must not.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void configurationReaders()
+    {
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("kalvor.ini"),
+                     "[DB]\r\nPath = data/velmaro.db\r\nabpath=\"angebot.db\"\r\nmin=0x100\r\n"
+                     "minsql=  < 50000 and kdnr <> 7  \r\n[help]\r\ntyp=\"AZ, SO\"\r\n"
+                     "[Word]\r\nAZ-Fax=C:\\Vorlagen\\fax.doc\r\n");
+        QCOMPARE(readDatabasePath(), QStringLiteral("data/velmaro.db"));
+        QCOMPARE(readOfferDatabasePath(), QStringLiteral("angebot.db"));
+        QCOMPARE(readNumberMinimum(), 256);
+        QCOMPARE(readNumberCondition(), QStringLiteral("< 50000 and kdnr <> 7"));
+        QCOMPARE(readTypeHint(), QStringLiteral("AZ, SO"));
+        QCOMPARE(readDispatchDocument(QStringLiteral("AZ"), QStringLiteral("Fax")),
+                 QStringLiteral("C:\\Vorlagen\\fax.doc"));
+        QCOMPARE(readDispatchDocument(QStringLiteral("AZ"), QStringLiteral("Post")),
+                 QStringLiteral("*"));
+
+        // Nothing is cached: the next read sees the file as it is then.
+        office.write(QStringLiteral("kalvor.ini"), "[db]\r\nmin=abc\r\nPath=*\r\n");
+        QCOMPARE(readNumberMinimum(), 0);
+        QCOMPARE(readDatabasePath(), QStringLiteral("*"));
+    }
+
+    void configurationDefaults()
+    {
+        testsupport::TempOffice office;
+        QCOMPARE(readDatabasePath(), QStringLiteral("*"));
+        QCOMPARE(readOfferDatabasePath(), QStringLiteral("*"));
+        QCOMPARE(readNumberMinimum(), 0);
+        QCOMPARE(readNumberCondition(), QStringLiteral("?50000"));
+        QCOMPARE(readTypeHint(), QString());
+        QCOMPARE(kalvorIniPath(), office.path(QStringLiteral("kalvor.ini")));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(270, 112) << QPoint(724, 626);
+        QTest::newRow("full hd") << QSize(1920, 1080) << QSize(270, 112) << QPoint(1620, 938);
+    }
+
+    void placement()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(TFinfo::placement(screen, window), topLeft);
+    }
+
+    void splashIgnoresEnterAndEscape()
+    {
+        TFinfo splash;
+        splash.setAttribute(Qt::WA_DeleteOnClose, false);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        auto *button = splash.findChild<QPushButton *>(QStringLiteral("Button1"));
+        QVERIFY(button && !button->isVisible());
+        QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("Starttext"))->text(),
+                 QStringLiteral("....wird gestartet."));
+        QVERIFY(!(splash.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(splash.windowFlags() & Qt::WindowSystemMenuHint));
+        QTest::keyClick(&splash, Qt::Key_Escape);
+        QTest::keyClick(&splash, Qt::Key_Return);
+        QVERIFY(splash.isVisible());
+        QCOMPARE(splash.result(), 0);
+
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(splash.frameGeometry().bottomRight() + QPoint(1, 1),
+                 QPoint(screen.width() - 30, screen.height() - 30));
+    }
+
+    void infoBoxClosesWithEnterOrEscape_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+    }
+
+    void infoBoxClosesWithEnterOrEscape()
+    {
+        QFETCH(int, key);
+        auto *info = new TFinfo;
+        QPointer<TFinfo> guard = info;
+        info->makeInfoBox();
+        QCOMPARE(info->findChild<QLabel *>(QStringLiteral("Starttext"))->text(), QString());
+        QTimer::singleShot(0, info, [info, key] { QTest::keyClick(info, Qt::Key(key)); });
+        QCOMPARE(info->exec(), int(QDialog::Accepted));
+        delete guard.data();
+    }
+
+    void revisionIsTheProgramFileTime()
+    {
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("kalvor"), "x");
+        QFile program(office.path(QStringLiteral("kalvor")));
+        QVERIFY(program.open(QIODevice::ReadWrite));
+        QVERIFY(program.setFileTime(QDateTime(QDate(2003, 12, 24), QTime(14, 5, 8)),
+                                    QFileDevice::FileModificationTime));
+        program.close();
+        platform::setProgramFile(program.fileName());
+        TFinfo info;
+        info.setAttribute(Qt::WA_DeleteOnClose, false);
+        platform::setProgramFile({});
+        auto *revision = info.findChild<QLabel *>(QStringLiteral("Revision"));
+        QCOMPARE(revision->text(), QStringLiteral("24.12.2003 14:05:08"));
+        QCOMPARE(revision->geometry().right() + 1, 236);
+    }
+
+    void mainWindowCaptionAndState()
+    {
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("kalvor.ini"), "[db]\r\nmin=100\r\nminsql=< 50000\r\n");
+        Tfmain fmain({});
+        QCOMPARE(fmain.objectName(), QStringLiteral("fmain"));
+        QCOMPARE(Tfmain::instance(), &fmain);
+        QCOMPARE(fmain.size(), QSize(569, 549));
+        QCOMPARE(fmain.windowTitle(), Tfmain::captionFor(fmain.currentUser().displayName));
+        QCOMPARE(Tfmain::captionFor(QStringLiteral("Maria Kühn")),
+                 QStringLiteral("Zazevor erfassen (Maria Kühn)"));
+        QCOMPARE(fmain.numberMinimum(), 100);
+        QCOMPARE(fmain.numberCondition(), QStringLiteral("< 50000"));
+    }
+
+    void checkRightGrantsEverything_data()
+    {
+        QTest::addColumn<int>("right");
+        for (int right : {35, 41, 49, 66, 67, 0, -1, 1000})
+            QTest::addRow("%d", right) << right;
+    }
+
+    void checkRightGrantsEverything()
+    {
+        QFETCH(int, right);
+        testsupport::TempOffice office;
+        Tfmain fmain({});
+        QVERIFY(fmain.CheckRight(right));
+    }
+
+    void menusMergeByGroupIndex()
+    {
+        testsupport::TempOffice office;
+        Tfmain fmain({});
+        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
+        auto *document = new TestDocument(true);
+        fmain.addDocument(document);
+        fmain.show();
+        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Kalvor"),
+                                                 QStringLiteral("&Hilfe")}));
+        QVERIFY(document->isMaximized() || document->parentWidget()->isMaximized());
+        auto *beenden = fmain.findChild<QAction *>(QStringLiteral("Beenden1"));
+        QCOMPARE(beenden->text(), QStringLiteral("&Beenden"));
+        QCOMPARE(beenden->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+        auto *info = fmain.findChild<QAction *>(QStringLiteral("Info1"));
+        QCOMPARE(info->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
+        delete document->parentWidget();
+        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
+    }
+
+    void beendenEndsWithoutAsking()
+    {
+        testsupport::TempOffice office;
+        int terminated = 0;
+        platform::setTerminateHandler([&] { ++terminated; });
+        Tfmain fmain({});
+        auto *document = new TestDocument(false);
+        fmain.addDocument(document);
+        fmain.show();
+        fmain.findChild<QAction *>(QStringLiteral("Beenden1"))->trigger();
+        platform::setTerminateHandler({});
+        QCOMPARE(terminated, 1);
+        QCOMPARE(document->asked, 0);
+    }
+
+    void closingAsksEachDocument_data()
+    {
+        QTest::addColumn<bool>("mayClose");
+        QTest::newRow("refused") << false;
+        QTest::newRow("agreed") << true;
+    }
+
+    void closingAsksEachDocument()
+    {
+        QFETCH(bool, mayClose);
+        testsupport::TempOffice office;
+        int terminated = 0;
+        platform::setTerminateHandler([&] { ++terminated; });
+        Tfmain fmain({});
+        auto *document = new TestDocument(mayClose);
+        fmain.addDocument(document);
+        fmain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fmain));
+        const bool closed = fmain.close();
+        platform::setTerminateHandler({});
+        QCOMPARE(document->asked, 1);
+        QCOMPARE(closed, mayClose);
+        QCOMPARE(fmain.isVisible(), !mayClose);
+        QCOMPARE(terminated, mayClose ? 1 : 0);
+    }
+
+    void infoMenuShowsTheInfoBox()
+    {
+        testsupport::TempOffice office;
+        Tfmain fmain({});
+        bool buttonShown = false;
+        QTimer::singleShot(0, &fmain, [&] {
+            auto *info = qobject_cast<TFinfo *>(QApplication::activeModalWidget());
+            QVERIFY(info);
+            auto *b = info->findChild<QPushButton *>(QStringLiteral("Button1"));
+            buttonShown = b->isVisible();
+            QTest::keyClick(info, Qt::Key_Return);
+        });
+        fmain.findChild<QAction *>(QStringLiteral("Info1"))->trigger();
+        QVERIFY(buttonShown);
+        QTRY_VERIFY(fmain.findChildren<TFinfo *>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,243 @@
+#include "platform/text/ansitext.h"
+#include "platform/text/inifile.h"
+#include "platform/text/localetext.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+QStringList lines(std::initializer_list<const char *> items)
+{
+    QStringList result;
+    for (const char *item : items)
+        result.append(QString::fromUtf8(item));
+    return result;
+}
+} // namespace
+
+class TestText : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QByteArray &bytes)
+    {
+        static int n = 0;
+        const QString path = m_dir.filePath(QStringLiteral("f%1.ini").arg(++n));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
+    void readString_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        const QString def = QStringLiteral("<default>");
+        QTest::newRow("plain") << QByteArray("[db]\r\nPath=C:\\a.mdb\r\n") << "db" << "Path"
+                               << "C:\\a.mdb";
+        QTest::newRow("section and key case") << QByteArray("[DB]\r\npath=x\r\n") << "db"
+                                              << "PATH" << "x";
+        QTest::newRow("blanks trimmed") << QByteArray("[db]\r\n  Path  =   x y  \r\n") << "db"
+                                        << "Path" << "x y";
+        QTest::newRow("first equals sign") << QByteArray("[db]\nminsql=<= 5 = 6\n") << "db"
+                                           << "minsql" << "<= 5 = 6";
+        QTest::newRow("double quotes") << QByteArray("[Help]\ntyp=\"A, B\"\n") << "Help"
+                                       << "typ" << "A, B";
+        QTest::newRow("single quotes") << QByteArray("[Help]\ntyp='A'\n") << "Help" << "typ"
+                                       << "A";
+        QTest::newRow("quotes inside kept") << QByteArray("[Help]\ntyp= \"A\"\"B\" \n")
+                                            << "Help" << "typ" << "A\"\"B";
+        QTest::newRow("unmatched quotes kept") << QByteArray("[Help]\ntyp=\"A'\n") << "Help"
+                                               << "typ" << "\"A'";
+        QTest::newRow("lone quote kept") << QByteArray("[Help]\ntyp=\"\n") << "Help" << "typ"
+                                         << "\"";
+        QTest::newRow("empty value") << QByteArray("[Help]\ntyp=\n") << "Help" << "typ" << "";
+        QTest::newRow("missing key") << QByteArray("[db]\nPath=x\n") << "db" << "ABPath" << def;
+        QTest::newRow("missing section") << QByteArray("[x]\nPath=x\n") << "db" << "Path" << def;
+        QTest::newRow("no sections") << QByteArray("Path=x\n") << "db" << "Path" << def;
+        QTest::newRow("key of another section") << QByteArray("[a]\nPath=1\n[db]\nmin=2\n")
+                                                << "db" << "Path" << def;
+        QTest::newRow("first key wins") << QByteArray("[db]\nPath=1\nPath=2\n") << "db" << "Path"
+                                        << "1";
+        QTest::newRow("first section only") << QByteArray("[db]\nmin=1\n[db]\nPath=2\n") << "db"
+                                            << "Path" << def;
+        QTest::newRow("lone LF and CR") << QByteArray("[db]\rPath=a\r\n[Help]\ntyp=b") << "Help"
+                                        << "typ" << "b";
+        QTest::newRow("line without equals ignored") << QByteArray("[db]\nrubbish\nPath=a\n")
+                                                     << "db" << "Path" << "a";
+        QTest::newRow("windows-1252") << QByteArray("[Word]\nA-Fax=M\xfc\x80.doc\n") << "Word"
+                                      << "A-Fax" << QStringLiteral("Mü€.doc");
+        QTest::newRow("umlaut key") << QByteArray("[Word]\nA-\xdc" "ber=x\n") << "Word"
+                                    << QStringLiteral("a-über") << "x";
+        QTest::newRow("binary") << QByteArray("\0\x01\xff[db\0\n\xfe=\xfd", 11) << "db" << "Path"
+                                << def;
+        QTest::newRow("asterisk value") << QByteArray("[db]\nPath = *\n") << "db" << "Path"
+                                        << "*";
+        QTest::newRow("huge line before the key")
+            << (QByteArray("[db]\nrubbish=") + QByteArray(8 * 1024 * 1024, 'x') +
+                "\nPath=found\n")
+            << "db" << "Path" << "found";
+    }
+
+    void readString()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        IniFile ini(writeFile(file));
+        QCOMPARE(ini.readString(section, key, QStringLiteral("<default>")), expected);
+    }
+
+    void longValueCut()
+    {
+        const QByteArray value(5000, 'v');
+        IniFile ini(writeFile("[db]\nminsql=" + value + "\n"));
+        QCOMPARE(ini.readString(QStringLiteral("db"), QStringLiteral("minsql"), {}).size(), 2047);
+    }
+
+    void missingFileGivesDefaults()
+    {
+        IniFile missing(m_dir.filePath(QStringLiteral("none.ini")));
+        QCOMPARE(missing.readString(QStringLiteral("db"), QStringLiteral("Path"), QStringLiteral("*")),
+                 QStringLiteral("*"));
+        QCOMPARE(missing.readInteger(QStringLiteral("db"), QStringLiteral("min"), 7), 7);
+        // A folder in the file's place is unreadable, not a crash.
+        IniFile folder(m_dir.path());
+        QCOMPARE(folder.readInteger(QStringLiteral("db"), QStringLiteral("min"), 3), 3);
+    }
+
+    void readInteger_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << "1000" << 1000;
+        QTest::newRow("negative") << "-12" << -12;
+        QTest::newRow("plus sign") << "+12" << 12;
+        QTest::newRow("hex") << "0x100" << 256;
+        QTest::newRow("hex upper") << "0X1F" << 31;
+        QTest::newRow("hex all bits") << "0xFFFFFFFF" << -1;
+        QTest::newRow("hex too long") << "0x100000000" << -99;
+        QTest::newRow("hex rubbish") << "0xZ1" << -99;
+        QTest::newRow("just 0x") << "0x" << -99;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("letters") << "abc" << -99;
+        QTest::newRow("trailing letters") << "12abc" << -99;
+        QTest::newRow("inner blank") << "1 2" << -99;
+        QTest::newRow("max") << "2147483647" << 2147483647;
+        QTest::newRow("min") << "-2147483648" << int(-2147483648LL);
+        QTest::newRow("above max") << "2147483648" << -99;
+        QTest::newRow("below min") << "-2147483649" << -99;
+        QTest::newRow("very long") << QString(400, QLatin1Char('9')) << -99;
+        QTest::newRow("lone sign") << "-" << -99;
+        QTest::newRow("empty") << "" << -99;
+        QTest::newRow("quoted") << "\"42\"" << 42;
+        QTest::newRow("blanks") << "  42  " << 42;
+    }
+
+    void readInteger()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        IniFile ini(writeFile("[db]\nmin=" + text.toLatin1() + "\n"));
+        QCOMPARE(ini.readInteger(QStringLiteral("db"), QStringLiteral("min"), -99), expected);
+    }
+
+    void integerMissingKey()
+    {
+        IniFile ini(writeFile("[db]\nPath=x\n"));
+        QCOMPARE(ini.readInteger(QStringLiteral("db"), QStringLiteral("min"), 0), 0);
+    }
+
+    void splitLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("one without break") << "A" << lines({"A"});
+        QTest::newRow("final break adds nothing") << "A\r\nB\r\n" << lines({"A", "B"});
+        QTest::newRow("lone CR and LF") << "A\rB\nC" << lines({"A", "B", "C"});
+        QTest::newRow("empty lines are items") << "A\r\n\r\nB" << lines({"A", "", "B"});
+        QTest::newRow("empty line at end") << "A\r\n\r\n" << lines({"A", ""});
+        QTest::newRow("only a break") << "\r\n" << lines({""});
+        QTest::newRow("LF CR is two breaks") << "A\n\rB" << lines({"A", "", "B"});
+        QTest::newRow("nothing trimmed") << " A \r\n\tB" << lines({" A ", "\tB"});
+    }
+
+    void splitLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(platform::splitLines(text), lines);
+    }
+
+    void ansiRoundTrip()
+    {
+        const QString text = QStringLiteral("Müller Straße € „x“ ÄÖÜ");
+        QCOMPARE(decodeAnsi(encodeAnsi(text)), text);
+        QCOMPARE(encodeAnsi(QStringLiteral("ü")), QByteArray("\xfc"));
+        QCOMPARE(encodeAnsi(QStringLiteral("€")), QByteArray("\x80"));
+        // What the code page cannot hold becomes "?", one per character.
+        QCOMPARE(encodeAnsi(QStringLiteral("a\u4e2db\U0001F600c")), QByteArray("a?b?c"));
+        // Every byte reads as some character and writes back as itself.
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        QCOMPARE(encodeAnsi(decodeAnsi(all)), all);
+    }
+
+    void writeAndReadLines()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("list.txt"));
+        QVERIFY(writeAnsiLines(path, {QStringLiteral("Kopf"), QStringLiteral("Zeile ä")}));
+        QVERIFY(writeAnsiLines(path, {QStringLiteral("mehr")}, true));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Kopf\r\nZeile \xe4\r\nmehr\r\n"));
+        bool ok = false;
+        QCOMPARE(readAnsiLines(path, &ok),
+                 (QStringList{QStringLiteral("Kopf"), QStringLiteral("Zeile ä"), QStringLiteral("mehr")}));
+        QVERIFY(ok);
+        readAnsiLines(m_dir.filePath(QStringLiteral("none.txt")), &ok);
+        QVERIFY(!ok);
+        QVERIFY(!writeAnsiLines(m_dir.filePath(QStringLiteral("no/such/folder.txt")), {}));
+    }
+
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with time") << QDateTime(QDate(2003, 12, 24), QTime(14, 5, 9))
+                                   << "24.12.2003 14:05:09";
+        QTest::newRow("midnight shows the date alone")
+            << QDateTime(QDate(2003, 12, 24), QTime(0, 0)) << "24.12.2003";
+        QTest::newRow("one second past midnight")
+            << QDateTime(QDate(2003, 1, 2), QTime(0, 0, 1)) << "02.01.2003 00:00:01";
+    }
+
+    void dateTimeText()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::dateTimeText(value), expected);
+    }
+
+    void dateText() { QCOMPARE(platform::dateText(QDate(2003, 1, 2)), QStringLiteral("02.01.2003")); }
+};
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_text.moc"
