@@ -3,7 +3,6 @@
 #include "admin/ansitext.h"
 
 #include <QFile>
-
 #include <algorithm>
 
 namespace admin {

@@ -3,13 +3,24 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace admin {
 
-enum class MsgKind { Warning, Error, Information, Confirmation };
-enum class MsgButton { None, Yes, No, Ok };
+enum class MsgKind
+{
+    Warning,
+    Error,
+    Information,
+    Confirmation
+};
+enum class MsgButton
+{
+    None,
+    Yes,
+    No,
+    Ok
+};
 
 // What one message box showed, as a test reads it back.
 struct ShownMessage

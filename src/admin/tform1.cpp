@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
-
 #include <exception>
 
 static void initAdminResources()
@@ -73,6 +73,9 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     auto *panel1 = new QFrame(central);
     panel1->setObjectName(QStringLiteral("Panel1"));
     panel1->setFixedWidth(146);
+    // The panel's fixed geometry was laid out for an 8-point Arial; a wider desktop font would
+    // cut the longer category names.
+    panel1->setFont(QFont(QStringLiteral("Arial"), 8));
     row->addWidget(panel1);
 
     m_wahl = new QGroupBox(QStringLiteral("Kategorie"), panel1);
@@ -218,18 +221,20 @@ void TForm1::switchTab(int index)
     m_current = index;
     setSaveState(QString());
     const QString &path = m_paths.at(index);
-    if (const auto text = readAnsiText(localPath(path))) {
+    const auto text = readAnsiText(localPath(path));
+    if (text) {
         m_memo->setPlainText(*text);
         m_memo->setEnabled(true);
     } else {
         // An empty, disabled editor: no save can write another tab's text into this file.
         m_memo->clear();
         m_memo->setEnabled(false);
-        messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path),
-                   MsgKind::Error, {MsgButton::Ok});
     }
     m_changed = false;
     setSaveState(QString());
+    if (!text)
+        messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path),
+                   MsgKind::Error, {MsgButton::Ok});
 }
 
 void TForm1::showHint(const QString &hint)

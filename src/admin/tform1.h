@@ -3,7 +3,6 @@
 #include "admin/categories.h"
 
 #include <QMainWindow>
-
 #include <array>
 
 class QButtonGroup;

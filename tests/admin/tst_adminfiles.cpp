@@ -50,9 +50,8 @@ void TestAdminFiles::iniValue_data()
                                  << "2b" << false << "";
     QTest::newRow("missing section") << plain << "1"
                                      << "1b" << false << "";
-    QTest::newRow("key of another section")
-        << QByteArray("[0]\n1b=a\n[1]\n2b=b\n") << "0"
-        << "2b" << false << "";
+    QTest::newRow("key of another section") << QByteArray("[0]\n1b=a\n[1]\n2b=b\n") << "0"
+                                            << "2b" << false << "";
     QTest::newRow("blanks trimmed") << QByteArray("  [ 0 ]  \n  1b  =   Mit Blanks  \t\n") << "0"
                                     << "1b" << true << "Mit Blanks";
     QTest::newRow("after first equals") << QByteArray("[0]\n1d=a=b=c\n") << "0"
@@ -116,8 +115,7 @@ void TestAdminFiles::readEntries_data()
                                   << QStringList{u"Eins"_s, u"Zwei"_s}
                                   << QStringList{u"*"_s, u"zwei.txt"_s};
     QTest::newRow("path without caption ends")
-        << QByteArray("[0]\n1d=eins.txt\n2b=Zwei\n2d=zwei.txt\n") << QStringList{}
-        << QStringList{};
+        << QByteArray("[0]\n1d=eins.txt\n2b=Zwei\n2d=zwei.txt\n") << QStringList{} << QStringList{};
     QTest::newRow("no section") << QByteArray("[1]\n1b=Eins\n1d=eins.txt\n") << QStringList{}
                                 << QStringList{};
     QTest::newRow("keys in any order and case")
@@ -200,7 +198,8 @@ void TestAdminFiles::decode_data()
     QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << "a\n\nb";
     QTest::newRow("empty lines") << QByteArray("\r\n\r\n\n\r") << "\n\n\n\n";
     QTest::newRow("no break at end") << QByteArray("a\r\nb") << "a\nb";
-    QTest::newRow("windows-1252") << QByteArray("\xe4\xf6\xfc\xdf \x80 \x84x\x93") << u"äöüß € „x“"_s;
+    QTest::newRow("windows-1252") << QByteArray("\xe4\xf6\xfc\xdf \x80 \x84x\x93")
+                                  << u"äöüß € „x“"_s;
 }
 
 void TestAdminFiles::decode()

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMetaMethod>
 #include <QTest>
-
 #include <set>
 #include <string>
 
@@ -24,8 +23,8 @@ bool hasTestFunction(const QObject &suite, const QByteArray &name)
 // suite that has it, and a suite with none of the named functions is left out.
 int run(QObject &suite, int argc, char *argv[])
 {
-    static const std::set<std::string> withValue{"-o", "-maxwarnings", "-eventdelay", "-keydelay",
-                                                 "-mousedelay", "-seed", "-platform"};
+    static const std::set<std::string> withValue{
+        "-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay", "-seed", "-platform"};
     QList<char *> args{argv[0]};
     bool named = false;
     bool mine = false;

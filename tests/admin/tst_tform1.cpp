@@ -1,9 +1,8 @@
 #include "tst_tform1.h"
 
-#include "adminanswers.h"
-
 #include "admin/messagedlg.h"
 #include "admin/tform1.h"
+#include "adminanswers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,10 +10,13 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -77,16 +79,29 @@ void TestTForm1::init()
 
     const QByteArray dir = m_dir->path().toLocal8Bit() + '/';
     makeForm("[0]\r\n"
-             "1b=Erste\r\n1d=" + dir + "a.txt\r\n"
-             "2b=Zweite\r\n2d=" + dir + "b.txt\r\n"
-             "3b=Fehlt\r\n3d=" + dir + "fehlt.txt\r\n"
-             "4b=Ordner\r\n4d=" + dir + "ordner\r\n"
+             "1b=Erste\r\n1d=" +
+             dir +
+             "a.txt\r\n"
+             "2b=Zweite\r\n2d=" +
+             dir +
+             "b.txt\r\n"
+             "3b=Fehlt\r\n3d=" +
+             dir +
+             "fehlt.txt\r\n"
+             "4b=Ordner\r\n4d=" +
+             dir +
+             "ordner\r\n"
              "5b=Ohne Pfad\r\n"
              "[1]\r\n"
-             "1b=Gru\xdf\r\n1d=" + dir + "c.txt\r\n"
+             "1b=Gru\xdf\r\n1d=" +
+             dir +
+             "c.txt\r\n"
              "[5]\r\n"
-             "1b=Lang\r\n1d=" + dir + longName.toLatin1() + "\r\n"
-             "2b=Zweite\r\n2d=" + dir + "b.txt\r\n");
+             "1b=Lang\r\n1d=" +
+             dir + longName.toLatin1() +
+             "\r\n"
+             "2b=Zweite\r\n2d=" +
+             dir + "b.txt\r\n");
 }
 
 void TestTForm1::makeForm(const QByteArray &ini)
@@ -114,7 +129,13 @@ void TestTForm1::chooseCategory(int index)
 {
     auto *item = m_form->findChild<QRadioButton *>(u"Wahl%1"_s.arg(index));
     QVERIFY(item);
-    QTest::mouseClick(item, Qt::LeftButton);
+    // Only the circle and the caption take a click, not the empty rest of the item.
+    QStyleOptionButton option;
+    option.initFrom(item);
+    option.text = item->text();
+    const QRect clickable =
+        item->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, item);
+    QTest::mouseClick(item, Qt::LeftButton, {}, clickable.center());
 }
 
 void TestTForm1::chooseTab(int index)
@@ -143,9 +164,8 @@ void TestTForm1::startState()
     QCOMPARE(wahl->title(), u"Kategorie"_s);
     QCOMPARE(wahl->height(), 145);
     QCOMPARE(m_form->findChild<QWidget *>(u"Panel1"_s)->width(), 146);
-    const QStringList expected{u"Ini-Datei"_s,          u"Texte Anschreiben"_s,
-                               u"Texte Fax-AB"_s,       u"Texte Rechnungsfuß"_s,
-                               u"Texte Rechnungskopf"_s, u"Standorte"_s,
+    const QStringList expected{u"Ini-Datei"_s,          u"Texte Anschreiben"_s,   u"Texte Fax-AB"_s,
+                               u"Texte Rechnungsfuß"_s, u"Texte Rechnungskopf"_s, u"Standorte"_s,
                                u"Zeitungen"_s};
     const auto items = wahl->findChildren<QRadioButton *>();
     QCOMPARE(items.size(), expected.size());
@@ -536,10 +556,52 @@ void TestTForm1::unreadableFileGetsNoOtherText()
     QVERIFY(!QFile::exists(file(u"fehlt.txt"_s)));
     QVERIFY(!QFile::exists(u"*"_s));
     QVERIFY(QFileInfo(file(u"ordner"_s)).isDir());
-    QCOMPARE(QDir(file(u"ordner"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                               QDir::Hidden),
-             QStringList());
+    QCOMPARE(
+        QDir(file(u"ordner"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+}
+
+void TestTForm1::demoOffice()
+{
+    const QString script = QStringLiteral(ADMIN_DEMO_SCRIPT);
+    if (!QFileInfo(script).isExecutable())
+        QSKIP("tools/admin-demo is not in this tree");
+    const QString office = file(u"büro"_s);
+    QVERIFY(QDir().mkpath(office + u"/txt"_s));
+    QVERIFY(writeBytes(office + u"/kalvor.ini"_s, "[db]\r\nPath=daten/velmaro.db\r\n"));
+    QVERIFY(writeBytes(office + u"/txt/typen.txt"_s, "AZ\r\nSO\r\n"));
+    QVERIFY(writeBytes(office + u"/txt/angebot.txt"_s, "Fax\r\nEmail\r\nPost\r\n"));
+    QProcess demo;
+    demo.start(script, {office});
+    QVERIFY(demo.waitForFinished(30000));
+    QCOMPARE(demo.exitCode(), 0);
+
+    m_form.reset();
+    m_form = std::make_unique<TForm1>(office + u"/velmaroadmin.ini"_s);
+    m_form->show();
+    for (int category = 6; category >= 0; --category) {
+        chooseCategory(category);
+        QVERIFY2(control()->count() > 0, qPrintable(QString::number(category)));
+        for (int tab = 0; tab < control()->count(); ++tab) {
+            chooseTab(tab);
+            QVERIFY(memo()->isEnabled());
+            QVERIFY(!memo()->toPlainText().isEmpty());
+        }
+    }
+    QVERIFY(m_answers->shown().isEmpty());
+
+    // Category 0 ends on its first tab, kalvor.ini: an edit there is what kalvor reads next.
+    chooseTab(0);
+    QCOMPARE(control()->tabText(0), u"kalvor.ini"_s);
+    QCOMPARE(memo()->toPlainText(), u"[db]\nPath=daten/velmaro.db\n"_s);
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo(), u"min=20000"_s);
+    m_answers->setNextAnswer(MsgButton::Yes);
+    QVERIFY(m_form->close());
+    QCOMPARE(readBytes(office + u"/kalvor.ini"_s),
+             QByteArray("[db]\r\nPath=daten/velmaro.db\r\nmin=20000"));
 }
 
 void TestTForm1::realMessageBox_data()
@@ -561,10 +623,18 @@ void TestTForm1::realMessageBox()
     QString title;
     QStringList buttons;
     QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    // Polls for the box, so that the answer comes whenever the box is up.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        }
         if (!box)
             return;
+        poll.stop();
         title = box->windowTitle();
         text = box->text();
         QAbstractButton *target = nullptr;
@@ -578,6 +648,7 @@ void TestTForm1::realMessageBox()
         else
             QTest::keyClick(box, Qt::Key_Escape);
     });
+    poll.start();
     const MsgButton answer =
         messageDlg(u"Frage?"_s, MsgKind::Confirmation, {MsgButton::Yes, MsgButton::No});
     m_answers = std::make_unique<AdminAnswers>();

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class AdminAnswers;
@@ -45,6 +44,7 @@ private slots:
     void failedSave();
     void unreadableFileGetsNoOtherText_data();
     void unreadableFileGetsNoOtherText();
+    void demoOffice();
     void realMessageBox_data();
     void realMessageBox();
 
