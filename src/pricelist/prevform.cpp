@@ -11,7 +11,6 @@
 #include "pricelist/zoomedit.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +41,7 @@ QFrame *bevel(QWidget *parent, int x)
 TPrevForm::TPrevForm(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("PrevForm"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose); // FormClose: every close frees the window
     setWindowTitle(QStringLiteral("Bericht"));
     QFont font = platform::formFont();
     setFont(font);
@@ -404,10 +403,9 @@ void TPrevForm::T11Click()
     QUrl url = QUrl::fromLocalFile(file);
     url.setFragment(QString::number(HelpContext));
     if (!platform::openDocument(url.toString()))
-        platform::MessageDlg(
-            QStringLiteral("Die Hilfedatei %1 konnte nicht geöffnet werden.")
-                .arg(QDir::toNativeSeparators(file)),
-            platform::MsgKind::Information, platform::MsgButton::Ok);
+        platform::MessageDlg(QStringLiteral("Die Hilfedatei %1 konnte nicht geöffnet werden.")
+                                 .arg(QDir::toNativeSeparators(file)),
+                             platform::MsgKind::Information, platform::MsgButton::Ok);
 }
 
 void TPrevForm::SchliessenClick()
@@ -434,12 +432,6 @@ void TPrevForm::Symbolunterschriften1Click()
         b->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         b->resize(b->sizeHint().expandedTo(QSize(30, ToolbarButtonHeightWithCaptions)));
     }
-}
-
-void TPrevForm::closeEvent(QCloseEvent *event)
-{
-    // FormClose: the close action is "free" (WA_DeleteOnClose).
-    event->accept();
 }
 
 bool TPrevForm::eventFilter(QObject *watched, QEvent *event)

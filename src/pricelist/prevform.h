@@ -42,7 +42,6 @@ public:
     static QString helpFile();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

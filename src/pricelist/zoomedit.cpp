@@ -21,7 +21,20 @@ ZoomEdit::ZoomEdit(QWidget *parent) : QSpinBox(parent)
     setSingleStep(5);
     setValue(100);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    connect(lineEdit(), &QLineEdit::textChanged, this, &ZoomEdit::changed);
+    m_lastText = lineEdit()->text();
+    // Typing reaches us through the line edit; setValue() writes it with signals blocked and
+    // reports through the spin box's own signal instead.
+    connect(lineEdit(), &QLineEdit::textChanged, this, &ZoomEdit::noteText);
+    connect(this, &QSpinBox::textChanged, this, &ZoomEdit::noteText);
+}
+
+void ZoomEdit::noteText()
+{
+    const QString text = lineEdit()->text();
+    if (text == m_lastText)
+        return;
+    m_lastText = text;
+    emit changed();
 }
 
 QString ZoomEdit::fieldText() const

@@ -25,6 +25,10 @@ signals:
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
+
+private:
+    void noteText();
+    QString m_lastText;
 };
 
 } // namespace pricelist

@@ -14,6 +14,13 @@ namespace report {
 namespace {
 // Bands are compared in millimetres; this keeps rounding of the sums from losing a row.
 constexpr double Epsilon = 1e-6;
+
+bool isNumber(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+           type == QMetaType::UInt || type == QMetaType::LongLong || type == QMetaType::ULongLong;
+}
 } // namespace
 
 const Band *ReportDefinition::band(BandKind kind) const
@@ -54,9 +61,9 @@ void Generator::compile(CompiledBand &target, BandKind kind)
         return;
     for (const Element &element : target.band->elements) {
         CompiledElement compiled{&element,
-                                 element.font ? *element.font
-                                              : (target.band->font ? *target.band->font
-                                                                   : m_definition.font),
+                                 element.font
+                                     ? *element.font
+                                     : (target.band->font ? *target.band->font : m_definition.font),
                                  {}};
         if (element.kind == ElementKind::Expression)
             compiled.terms = parseExpression(element.text, element.name);
@@ -65,7 +72,7 @@ void Generator::compile(CompiledBand &target, BandKind kind)
 }
 
 std::vector<Generator::Term> Generator::parseExpression(const QString &expression,
-                                                       const QString &element)
+                                                        const QString &element)
 {
     std::vector<Term> terms;
     const auto invalid = [&] {
@@ -116,8 +123,8 @@ std::vector<Generator::Term> Generator::parseExpression(const QString &expressio
             qsizetype end = i;
             while (end < n && expression.at(end).isLetterOrNumber())
                 ++end;
-            if (expression.mid(i, end - i).compare(QLatin1String("PageNumber"),
-                                                   Qt::CaseInsensitive) != 0)
+            if (expression.mid(i, end - i)
+                    .compare(QLatin1String("PageNumber"), Qt::CaseInsensitive) != 0)
                 throw invalid();
             terms.push_back({Term::Kind::PageNumber, {}});
             i = end;
@@ -157,6 +164,7 @@ void Generator::placeBand(const CompiledBand &band, double top)
     for (const CompiledElement &compiled : band.elements) {
         const Element &e = *compiled.element;
         QString text;
+        bool number = false;
         switch (e.kind) {
         case ElementKind::Label:
             text = e.text;
@@ -164,9 +172,12 @@ void Generator::placeBand(const CompiledBand &band, double top)
         case ElementKind::ReportTitle:
             text = m_definition.title;
             break;
-        case ElementKind::Expression:
-            text = displayText(evaluate(compiled), e.mask);
+        case ElementKind::Expression: {
+            const QVariant value = evaluate(compiled);
+            number = !e.mask.isEmpty() || isNumber(value);
+            text = displayText(value, e.mask);
             break;
+        }
         }
         const double width = e.autoSize ? textWidthMm(text, compiled.font) : e.width;
         double left = e.left;
@@ -175,7 +186,8 @@ void Generator::placeBand(const CompiledBand &band, double top)
         else if (e.placement == Placement::RightOnBand)
             left = bandWidth - width;
         const QRectF box(bandLeft + left, top + e.top, width, e.height);
-        if (!e.autoSize)
+        // A cut number would be a wrong number: it prints whole, beyond its box if need be.
+        if (!e.autoSize && !number)
             text = fitText(text, compiled.font, width, e.height);
 
         PlacedItem item;
@@ -205,7 +217,6 @@ void Generator::beginPage()
     m_page = Page{m_pageNumber, m_definition.paper, {}};
     m_y = m_definition.margins.top();
     m_detailsOnPage = 0;
-    m_store->beginPage();
     if (m_pageNumber == 1 && m_title.band) {
         placeBand(m_title, m_y);
         m_y += m_title.band->height;
@@ -221,6 +232,9 @@ void Generator::endPage(bool last)
     if (m_footer.band && (!last || m_definition.lastPageFooter))
         placeBand(m_footer, m_definition.paper.height() - m_definition.margins.bottom() -
                                 m_footer.band->height);
+    // The row that did not fit has begun the next page before this one is announced.
+    if (!last)
+        m_store->beginPage();
     m_store->finishPage(std::move(m_page));
     m_page = Page{};
 }
@@ -240,6 +254,7 @@ bool Generator::step()
             m_store->complete();
             return false;
         }
+        m_store->beginPage();
         beginPage();
     }
     const double footerTop = m_definition.paper.height() - m_definition.margins.bottom() -

@@ -35,7 +35,12 @@ public:
 private:
     struct Term
     {
-        enum class Kind { Literal, Field, PageNumber } kind;
+        enum class Kind
+        {
+            Literal,
+            Field,
+            PageNumber
+        } kind;
         QString text;
     };
     struct CompiledElement

@@ -14,7 +14,11 @@ namespace report {
 // read back by tests without painting.
 struct PlacedItem
 {
-    enum class Kind { Text, Rule };
+    enum class Kind
+    {
+        Text,
+        Rule
+    };
     Kind kind = Kind::Text;
     QString element; // the element it came from
     QRectF box;      // Text: the element's box; Rule: the filled rectangle of the line

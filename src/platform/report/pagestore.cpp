@@ -109,8 +109,7 @@ bool PageStore::print(QWidget *parent)
     QPainter painter;
     if (!painter.begin(&p))
         return false;
-    QProgressDialog progress(tr("Drucke %1 ...").arg(m_title), tr("Abbrechen"), 0, total,
-                             parent);
+    QProgressDialog progress(tr("Drucke %1 ...").arg(m_title), tr("Abbrechen"), 0, total, parent);
     progress.setWindowTitle(tr("Drucken"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(800);

@@ -18,10 +18,6 @@ const QSizeF A4{210, 297};
 Preview::Preview(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::StyledPanel);
-    viewport()->setAutoFillBackground(true);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    viewport()->setPalette(pal);
     viewport()->setMouseTracking(true);
     setMouseTracking(true);
     // The page follows the thumb while it is dragged.
@@ -53,6 +49,11 @@ void Preview::setPageStore(PageStore *store)
     viewport()->update();
 }
 
+PageStore *Preview::pageStore() const
+{
+    return m_store;
+}
+
 void Preview::storeCleared()
 {
     m_pageNumber = 1;
@@ -66,8 +67,8 @@ void Preview::storePageAvailable(int pagesFinished)
         m_fitted = true;
         zoomToWidth();
     }
-    if (m_pageNumber <= pagesFinished)
-        viewport()->update();
+    if (m_pageNumber == pagesFinished)
+        viewport()->update(); // the page on show has just arrived
     emit pageAvailable(pagesFinished);
 }
 
@@ -162,6 +163,7 @@ void Preview::scrollContentsBy(int, int)
 void Preview::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
     const double scale = pxPerMm();
     const QSizeF paper = paperMm() * scale;
     double x = Gap - horizontalScrollBar()->value();

@@ -19,7 +19,7 @@ public:
     explicit Preview(QWidget *parent = nullptr);
 
     void setPageStore(PageStore *store);
-    PageStore *pageStore() const { return m_store; }
+    PageStore *pageStore() const;
 
     int pageNumber() const { return m_pageNumber; }
     void setPageNumber(int number); // ignored outside 1 to the pages begun

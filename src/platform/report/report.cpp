@@ -39,7 +39,8 @@ bool Report::printerSetup(QWidget *parent)
 Generator *Report::newRun()
 {
     if (!m_data)
-        throw platform::Error(QStringLiteral("Der Bericht %1 hat keine Daten").arg(m_definition.name));
+        throw platform::Error(
+            QStringLiteral("Der Bericht %1 hat keine Daten").arg(m_definition.name));
     for (Generator *old : m_store->findChildren<Generator *>()) {
         old->stop();
         old->deleteLater();

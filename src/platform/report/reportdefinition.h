@@ -10,15 +10,31 @@
 
 namespace report {
 
-enum class BandKind { Title, ColumnHeader, Detail, PageFooter };
+enum class BandKind
+{
+    Title,
+    ColumnHeader,
+    Detail,
+    PageFooter
+};
 
 // Label: fixed text. Expression: terms joined by "+": 'literal', [Field], PageNumber.
 // ReportTitle: the report's title.
-enum class ElementKind { Label, Expression, ReportTitle };
+enum class ElementKind
+{
+    Label,
+    Expression,
+    ReportTitle
+};
 
 // Where an element's box lies across its band: at its own left position, centred on the band,
 // or with its right edge on the band's right edge (both latter follow the box's width).
-enum class Placement { Left, CentreInBand, RightOnBand };
+enum class Placement
+{
+    Left,
+    CentreInBand,
+    RightOnBand
+};
 
 // Represents one printed element of a band, in millimetres from the band's top left corner.
 // The purpose of this struct is to say what the report designer said: no layout state.
@@ -29,12 +45,12 @@ struct Element
     QString text; // caption, or the expression
     double left = 0;
     double top = 0;
-    double width = 0;  // design width; an auto-sized element follows its text instead
+    double width = 0; // design width; an auto-sized element follows its text instead
     double height = 0;
     bool autoSize = false;
     Placement placement = Placement::Left;
     Qt::Alignment alignment = Qt::AlignLeft;
-    QString mask; // number mask such as "#,##0.00"; empty: general number format
+    QString mask;              // number mask such as "#,##0.00"; empty: general number format
     std::optional<QFont> font; // none: the band's font, else the report's
     bool whiteBackground = true;
     double bottomLinePt = 0; // a black line of this thickness along the bottom edge of the box

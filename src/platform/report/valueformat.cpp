@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QStringList>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -31,7 +32,46 @@ bool isNumeric(const QVariant &value)
 // Widths are measured on a 1200 dpi image so that they do not depend on the screen.
 constexpr double ReferenceDpi = 1200.0;
 
-const QFontMetricsF &metricsFor(const QFont &font)
+// Widths are sums of the characters' advances (kerning is off in report fonts), kept per
+// character: shaping every text of a long list again would cost most of the run.
+struct Measure
+{
+    explicit Measure(const QFont &font, const QPaintDevice *device) : metrics(font, device)
+    {
+        latin.fill(-1);
+    }
+
+    qreal width(const QString &text)
+    {
+        qreal sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 256) {
+                qreal &advance = latin[u];
+                if (advance < 0)
+                    advance = metrics.horizontalAdvance(c);
+                sum += advance;
+                continue;
+            }
+            // Surrogates and combining marks need the shaper's view of the whole text.
+            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing ||
+                c.category() == QChar::Mark_SpacingCombining ||
+                c.category() == QChar::Mark_Enclosing)
+                return metrics.horizontalAdvance(text);
+            auto it = other.find(u);
+            if (it == other.end())
+                it = other.insert(u, metrics.horizontalAdvance(c));
+            sum += *it;
+        }
+        return sum;
+    }
+
+    QFontMetricsF metrics;
+    std::array<qreal, 256> latin;
+    QHash<char16_t, qreal> other;
+};
+
+Measure &measureFor(const QFont &font)
 {
     static QImage device = [] {
         QImage image(4, 4, QImage::Format_RGB32);
@@ -40,11 +80,18 @@ const QFontMetricsF &metricsFor(const QFont &font)
         image.setDotsPerMeterY(dotsPerMeter);
         return image;
     }();
-    static QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
+    // A report measures thousands of texts in one or two fonts: the last one is kept at hand.
+    static QFont lastFont;
+    static std::shared_ptr<Measure> last;
+    if (last && font == lastFont)
+        return *last;
+    static QHash<QString, std::shared_ptr<Measure>> cache;
     const QString key = font.key();
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.insert(key, std::make_shared<QFontMetricsF>(font, &device));
+        it = cache.insert(key, std::make_shared<Measure>(font, &device));
+    lastFont = font;
+    last = *it;
     return **it;
 }
 
@@ -109,12 +156,17 @@ QString displayText(const QVariant &value, const QString &mask, const QLocale &l
 
 double textWidthMm(const QString &text, const QFont &font)
 {
-    return toMm(metricsFor(font).horizontalAdvance(text));
+    return toMm(measureFor(font).width(text));
 }
 
 double lineHeightMm(const QFont &font)
 {
-    return toMm(metricsFor(font).lineSpacing());
+    return toMm(measureFor(font).metrics.lineSpacing());
+}
+
+double ascentMm(const QFont &font)
+{
+    return toMm(measureFor(font).metrics.ascent());
 }
 
 QString fitText(const QString &text, const QFont &font, double widthMm, double heightMm)
@@ -127,7 +179,8 @@ QString fitText(const QString &text, const QFont &font, double widthMm, double h
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
         QString line;
-        const QStringList words = paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &word : words) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
             if (textWidthMm(candidate, font) <= widthMm) {

@@ -19,6 +19,7 @@ QString displayText(const QVariant &value, const QString &mask, const QLocale &l
 // Text measured as printed: widths and line height in millimetres, independent of the screen.
 double textWidthMm(const QString &text, const QFont &font);
 double lineHeightMm(const QFont &font);
+double ascentMm(const QFont &font); // from the top of a line to its baseline
 
 // The part of a text that fits a box of the given size: broken at word boundaries into lines,
 // only whole lines that fit the height kept (at least the first); a single word wider than the
