@@ -1,11 +1,204 @@
 #include "app/login.h"
 
+#include "app/passworddlg.h"
+#include "app/passwordhash.h"
+#include "app/stafftable.h"
+#include "platform/core/errors.h"
+#include "platform/dialogs/messagedlg.h"
+#include "platform/shell/programfolder.h"
+#include "platform/text/ansitext.h"
+#include "platform/text/inifile.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <optional>
+
 namespace app {
 
-// Placeholder until the staff table lands.
-CurrentUser runLogin(const QStringList &)
+namespace {
+
+using platform::MessageDlg;
+using platform::MsgButton;
+using platform::MsgKind;
+
+LoginOverride &installedOverride()
 {
-    return {QStringLiteral("DEMO"), QStringLiteral("Demo Benutzer")};
+    static LoginOverride override;
+    return override;
+}
+
+PasswordDialogRunner &installedRunner()
+{
+    static PasswordDialogRunner runner;
+    return runner;
+}
+
+int runDialog(TPasswordDlg &dialog)
+{
+    if (installedRunner())
+        return installedRunner()(dialog);
+    return dialog.exec();
+}
+
+std::optional<quint8> legacyKeyByte()
+{
+    const platform::IniFile ini(platform::programFolder() + QStringLiteral("kalvor.ini"));
+    const int key = ini.readInteger(QString::fromUtf16(kLegacyKeySection),
+                                    QString::fromUtf16(kLegacyKeyName), -1);
+    if (key < 0 || key > 255)
+        return std::nullopt;
+    return quint8(key);
+}
+
+QString tooLongText()
+{
+    return QStringLiteral("Das Passwort darf höchstens %1 Zeichen lang sein.")
+        .arg(kMaxPasswordLength);
+}
+
+enum class Check
+{
+    Match,
+    Mismatch,
+    NoLegacyKey
+};
+
+// How the entry compares with the stored `pw`: empty means not set and matches only an empty
+// entry, a hash is verified, anything else is a password of the old table in its scramble.
+Check checkPassword(const QByteArray &stored, const QString &entered)
+{
+    if (stored.isEmpty())
+        return entered.isEmpty() ? Check::Match : Check::Mismatch;
+    if (isPasswordHash(stored))
+        return verifyPasswordHash(stored, entered) ? Check::Match : Check::Mismatch;
+    const std::optional<quint8> key = legacyKeyByte();
+    if (!key)
+        return Check::NoLegacyKey;
+    return ScramblePassword(platform::encodeAnsi(entered), *key) == stored ? Check::Match
+                                                                           : Check::Mismatch;
+}
+
+// Stores a hash of the password; a failure is shown and leaves the old password in force.
+void storePassword(const StaffTable &table, const QString &shortCode, const QString &password)
+{
+    try {
+        table.writePassword(shortCode, hashPassword(password));
+    } catch (const platform::Error &e) {
+        MessageDlg(e.message() + QStringLiteral("\nDas bisherige Passwort bleibt gültig."),
+                   MsgKind::Error, MsgButton::Ok);
+    }
+}
+
+void changePassword(const StaffTable &table, const QString &shortCode, const QStringList &arguments)
+{
+    TPasswordDlg dialog(arguments);
+    dialog.prepareForChange();
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString first = dialog.benutzer->text();
+    const QString second = dialog.Password->text();
+    if (first != second) {
+        MessageDlg(QStringLiteral("Die Passwortwiederholung stimmt nicht überein. Programm wird "
+                                  "gestoppt."),
+                   MsgKind::Warning, MsgButton::Abort);
+        throw platform::Halt(1);
+    }
+    if (first.isEmpty()) {
+        MessageDlg(QStringLiteral("Das Passwort darf nicht leer sein. Programm wird gestoppt."),
+                   MsgKind::Warning, MsgButton::Abort);
+        throw platform::Halt(1);
+    }
+    if (passwordLength(first) > kMaxPasswordLength) {
+        MessageDlg(tooLongText() + QStringLiteral(" Das bisherige Passwort bleibt gültig."),
+                   MsgKind::Warning, MsgButton::Ok);
+        return;
+    }
+    storePassword(table, shortCode, first);
+}
+
+} // namespace
+
+void setPasswordDialogRunner(PasswordDialogRunner runner)
+{
+    installedRunner() = std::move(runner);
+}
+
+void setLoginOverride(LoginOverride override)
+{
+    installedOverride() = std::move(override);
+}
+
+CurrentUser runLogin(const QStringList &arguments)
+{
+    if (installedOverride())
+        return installedOverride()(arguments);
+    const StaffTable table(StaffTable::officePath());
+    CurrentUser user;
+    QString password;
+    QByteArray stored;
+    bool changeWanted = false;
+    bool found = false;
+    while (!found) {
+        TPasswordDlg dialog(arguments);
+        if (runDialog(dialog) != QDialog::Accepted)
+            throw platform::Halt(1);
+        changeWanted = dialog.changepw->isChecked();
+        password = dialog.Password->text();
+
+        QList<StaffRow> rows;
+        try {
+            rows = table.findByShortCode(dialog.benutzer->text());
+        } catch (const StaffTableError &e) {
+            MessageDlg(e.message(), MsgKind::Error, MsgButton::Ok);
+            continue;
+        }
+        if (rows.size() != 1) {
+            MessageDlg(QStringLiteral("Unbekanter Benutzer. Bitte geben Sie einen gültigen "
+                                      "Benutzernamen und Passwort ein."),
+                       MsgKind::Error, MsgButton::Ok);
+            continue;
+        }
+        const StaffRow &row = rows.first();
+        user = {row.kuerzel.toUpper(), row.displayName()};
+        stored = row.pw;
+
+        if (passwordLength(password) > kMaxPasswordLength) {
+            MessageDlg(tooLongText(), MsgKind::Error, MsgButton::Ok);
+            continue;
+        }
+        switch (checkPassword(stored, password)) {
+        case Check::Match:
+            found = true;
+            break;
+        case Check::Mismatch:
+            MessageDlg(QStringLiteral("Das eingegebene Passwort ist falsch. Bitte wiederholen Sie "
+                                      "die Eingabe."),
+                       MsgKind::Error, MsgButton::Ok);
+            break;
+        case Check::NoLegacyKey:
+            MessageDlg(
+                QStringLiteral("Das Passwort von %1 stammt aus dem alten Programm und kann "
+                               "nicht geprüft werden, weil in %2 der Schlüssel [%3] %4 "
+                               "fehlt. Bitte wenden Sie sich an die Systembetreuung.")
+                    .arg(user.shortCode, platform::programFolder() + QStringLiteral("kalvor.ini"),
+                         QString::fromUtf16(kLegacyKeySection), QString::fromUtf16(kLegacyKeyName)),
+                MsgKind::Error, MsgButton::Ok);
+            break;
+        }
+        if (found && password.isEmpty()) {
+            MessageDlg(QStringLiteral("Das Passwort ist nicht gesetzt. Bitte geben Sie ein neues "
+                                      "Passwort zweimal ein."),
+                       MsgKind::Information, MsgButton::Ok);
+            changeWanted = true;
+        }
+    }
+
+    // An old scrambled password, or a hash made with weaker limits, is stored anew as a hash.
+    if (!stored.isEmpty() && passwordNeedsRehash(stored))
+        storePassword(table, user.shortCode, password);
+    if (changeWanted)
+        changePassword(table, user.shortCode, arguments);
+    return user;
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 
+#include <QList>
 #include <sodium.h>
 
 namespace app {

@@ -2,6 +2,7 @@
 #include "app/finfo.h"
 #include "app/fmain.h"
 #include "app/kalvorini.h"
+#include "app/login.h"
 #include "platform/shell/programfolder.h"
 #include "platform/shell/termination.h"
 #include "testsupport/messageanswers.h"
@@ -66,6 +67,10 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         // The frame ends the run itself; a test closing its last window must not.
         QApplication::setQuitOnLastWindowClosed(false);
+        // The frame's creation logs in; its own tests answer the login elsewhere.
+        setLoginOverride([](const QStringList &) {
+            return CurrentUser{QStringLiteral("MK"), QStringLiteral("Maria Kühn")};
+        });
     }
 
     void configurationReaders()
@@ -186,7 +191,8 @@ private slots:
         QCOMPARE(fmain.objectName(), QStringLiteral("fmain"));
         QCOMPARE(Tfmain::instance(), &fmain);
         QCOMPARE(fmain.size(), QSize(569, 549));
-        QCOMPARE(fmain.windowTitle(), Tfmain::captionFor(fmain.currentUser().displayName));
+        QCOMPARE(fmain.windowTitle(), QStringLiteral("Zazevor erfassen (Maria Kühn)"));
+        QCOMPARE(fmain.currentUser().shortCode, QStringLiteral("MK"));
         QCOMPARE(Tfmain::captionFor(QStringLiteral("Maria Kühn")),
                  QStringLiteral("Zazevor erfassen (Maria Kühn)"));
         QCOMPARE(fmain.numberMinimum(), 100);

@@ -1,0 +1,95 @@
+#include "app/passworddlg.h"
+
+#include "platform/shell/fonts.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace app {
+
+namespace {
+
+template <typename W> W *placed(QWidget *parent, const char *name, int x, int y, int w, int h)
+{
+    auto *widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+} // namespace
+
+TPasswordDlg::TPasswordDlg(const QStringList &arguments, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PasswordDlg"));
+    setWindowTitle(QStringLiteral("Anmeldung"));
+    // A tool window without border icons: it closes only through its two buttons (and Esc).
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(platform::formFont());
+    setFixedSize(196, 103);
+    // The old dialog masked with "*", not with the style's bullet.
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    a = placed<QLabel>(this, "a", 8, 12, 60, 13);
+    a->setText(QStringLiteral("Benutzer:"));
+    benutzer = placed<QLineEdit>(this, "benutzer", 72, 8, 116, 21);
+    b = placed<QLabel>(this, "b", 8, 37, 60, 13);
+    b->setText(QStringLiteral("Kennwort:"));
+    Password = placed<QLineEdit>(this, "Password", 72, 33, 116, 21);
+    Password->setEchoMode(QLineEdit::Password);
+    a->setBuddy(benutzer);
+    b->setBuddy(Password);
+
+    changepw = placed<QCheckBox>(this, "changepw", 72, 57, 116, 17);
+    changepw->setText(QStringLiteral("Passwort ändern"));
+
+    OKBtn = placed<QPushButton>(this, "OKBtn", 20, 76, 75, 23);
+    OKBtn->setText(QStringLiteral("OK"));
+    OKBtn->setDefault(true);
+    CancelBtn = placed<QPushButton>(this, "CancelBtn", 101, 76, 75, 23);
+    CancelBtn->setText(QStringLiteral("Abbrechen"));
+    CancelBtn->setAutoDefault(false);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(benutzer, Password);
+    setTabOrder(Password, changepw);
+    setTabOrder(changepw, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+
+    FormCreate(arguments);
+}
+
+void TPasswordDlg::FormCreate(const QStringList &arguments)
+{
+    const QString first = arguments.value(0);
+    if (!first.isEmpty() && !first.startsWith(QLatin1Char('/'))) {
+        benutzer->setText(first);
+        Password->setFocus();
+    } else {
+        benutzer->setFocus();
+    }
+}
+
+void TPasswordDlg::prepareForChange()
+{
+    a->setText(QStringLiteral("Passwort"));
+    b->setText(QStringLiteral("Prüfung"));
+    benutzer->setEchoMode(QLineEdit::Password);
+    changepw->setVisible(false);
+    benutzer->clear();
+    benutzer->setFocus();
+}
+
+void TPasswordDlg::showEvent(QShowEvent *event)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+} // namespace app

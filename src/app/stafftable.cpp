@@ -1,0 +1,622 @@
+#include "app/stafftable.h"
+
+#include "platform/core/clock.h"
+#include "platform/shell/programfolder.h"
+#include "platform/text/ansitext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <shapefil.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr int kLockWaitMs = 3000;
+
+struct Field
+{
+    QByteArray name;
+    char type = 'C';
+    int width = 0;
+    int decimals = 0;
+    int offset = 0; // within a record; byte 0 is the deletion flag
+};
+
+// The table as it lies on disk: its field descriptors and every record's raw bytes, deleted ones
+// included, so that a rewrite can give back all it did not mean to change byte for byte.
+struct Image
+{
+    QList<Field> fields;
+    int languageDriver = 0;
+    QList<QByteArray> records;
+    int vorname = -1, name = -1, kuerzel = -1, pw = -1;
+};
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+StaffTableError brokenTable(const QString &path)
+{
+    return StaffTableError(
+        QStringLiteral("Die Mitarbeitertabelle %1 ist beschädigt oder unvollständig.")
+            .arg(shown(path)));
+}
+
+// What the shapelib hooks saw during one read or write: shapelib reports some failures only
+// through its error hook, and leaves others (a short write, a failed flush) to the file layer.
+struct IoState
+{
+    bool failed = false;
+    int error = 0;
+    QString message;
+};
+IoState *g_io = nullptr;
+
+class IoScope
+{
+public:
+    IoScope() { g_io = &state; }
+    ~IoScope() { g_io = nullptr; }
+    IoScope(const IoScope &) = delete;
+    IoScope &operator=(const IoScope &) = delete;
+    IoState state;
+};
+
+void noteFailure(int error)
+{
+    if (g_io && !g_io->failed) {
+        g_io->failed = true;
+        g_io->error = error;
+    }
+}
+
+struct HookFile
+{
+    FILE *fp;
+    bool writing;
+};
+
+HookFile *hookFile(SAFile file)
+{
+    return reinterpret_cast<HookFile *>(file);
+}
+
+SAFile hookOpen(const char *name, const char *access)
+{
+    const bool writing = std::strpbrk(access, "wa+") != nullptr;
+    FILE *fp = std::fopen(name, access);
+    if (!fp) {
+        // shapelib probes for a code page file and for an upper-case twin; those may be missing.
+        if (writing)
+            noteFailure(errno);
+        return nullptr;
+    }
+    return reinterpret_cast<SAFile>(new HookFile{fp, writing});
+}
+
+SAOffset hookRead(void *p, SAOffset size, SAOffset count, SAFile file)
+{
+    return std::fread(p, size, count, hookFile(file)->fp);
+}
+
+SAOffset hookWrite(void *p, SAOffset size, SAOffset count, SAFile file)
+{
+    const SAOffset written = std::fwrite(p, size, count, hookFile(file)->fp);
+    if (written != count)
+        noteFailure(errno);
+    return written;
+}
+
+SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
+{
+    return SAOffset(std::fseek(hookFile(file)->fp, long(offset), whence));
+}
+
+SAOffset hookTell(SAFile file)
+{
+    return SAOffset(std::ftell(hookFile(file)->fp));
+}
+
+int hookFlush(SAFile file)
+{
+    const int result = std::fflush(hookFile(file)->fp);
+    if (result != 0)
+        noteFailure(errno);
+    return result;
+}
+
+int hookClose(SAFile file)
+{
+    std::unique_ptr<HookFile> f(hookFile(file));
+    int result = 0;
+    if (f->writing) {
+        // The data must be on the disk before the new table may replace the old one.
+        if (std::fflush(f->fp) != 0 || ::fsync(fileno(f->fp)) != 0) {
+            noteFailure(errno);
+            result = -1;
+        }
+    }
+    if (std::fclose(f->fp) != 0) {
+        if (f->writing)
+            noteFailure(errno);
+        result = -1;
+    }
+    return result;
+}
+
+int hookRemove(const char *name)
+{
+    return ::unlink(name);
+}
+
+void hookError(const char *message)
+{
+    if (g_io) {
+        g_io->failed = true;
+        if (g_io->message.isEmpty())
+            g_io->message = QString::fromLocal8Bit(message);
+    }
+}
+
+double hookAtof(const char *text)
+{
+    return std::strtod(text, nullptr);
+}
+
+SAHooks hooks()
+{
+    SAHooks h{};
+    h.FOpen = hookOpen;
+    h.FRead = hookRead;
+    h.FWrite = hookWrite;
+    h.FSeek = hookSeek;
+    h.FTell = hookTell;
+    h.FFlush = hookFlush;
+    h.FClose = hookClose;
+    h.Remove = hookRemove;
+    h.Error = hookError;
+    h.Atof = hookAtof;
+    return h;
+}
+
+struct DbfCloser
+{
+    void operator()(DBFHandle h) const { DBFClose(h); }
+};
+using Dbf = std::unique_ptr<DBFInfo, DbfCloser>;
+
+quint32 le32(const QByteArray &b, int at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
+           quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
+}
+
+int le16(const QByteArray &b, int at)
+{
+    return int(quint8(b[at])) | int(quint8(b[at + 1])) << 8;
+}
+
+// Checks the header before shapelib sees the file: shapelib trusts the counts and widths it
+// reads, and a broken table must give a message, not a crash.
+Image readHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 wurde nicht gefunden.").arg(shown(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
+                                             "werden: %2.")
+                                  .arg(shown(path), file.errorString()));
+    const qint64 size = file.size();
+    const QByteArray head = file.read(kHeaderSize);
+    if (head.size() < kHeaderSize)
+        throw brokenTable(path);
+    const quint32 records = le32(head, 4);
+    const int headerLength = le16(head, 8);
+    const int recordLength = le16(head, 10);
+    if (headerLength < kHeaderSize + 1 || recordLength < 1)
+        throw brokenTable(path);
+    const QByteArray descriptors = file.read(headerLength - kHeaderSize);
+    if (descriptors.size() != headerLength - kHeaderSize)
+        throw brokenTable(path);
+    if (qint64(headerLength) + qint64(records) * recordLength > size)
+        throw brokenTable(path);
+
+    Image image;
+    image.languageDriver = quint8(head[29]);
+    int offset = 1;
+    for (int at = 0; at + kDescriptorSize <= descriptors.size(); at += kDescriptorSize) {
+        if (descriptors[at] == '\r')
+            break;
+        Field field;
+        const QByteArray raw = descriptors.mid(at, 11);
+        field.name = raw.left(int(qstrnlen(raw.constData(), 11)));
+        field.type = descriptors[at + 11];
+        // As shapelib reads them: numbers keep a decimal count, a text field's width goes on
+        // into the next byte.
+        if (field.type == 'N' || field.type == 'F') {
+            field.width = quint8(descriptors[at + 16]);
+            field.decimals = quint8(descriptors[at + 17]);
+        } else {
+            field.width = quint8(descriptors[at + 16]) + 256 * quint8(descriptors[at + 17]);
+        }
+        if (field.width < 1 || field.name.isEmpty())
+            throw brokenTable(path);
+        field.offset = offset;
+        offset += field.width;
+        image.fields.append(field);
+    }
+    if (image.fields.isEmpty() || offset > recordLength)
+        throw brokenTable(path);
+
+    for (int i = 0; i < image.fields.size(); ++i) {
+        const Field &f = image.fields[i];
+        if (f.type != 'C')
+            continue;
+        const QByteArray lower = f.name.toLower();
+        int *slot = lower == "vorname"   ? &image.vorname
+                    : lower == "name"    ? &image.name
+                    : lower == "kuerzel" ? &image.kuerzel
+                    : lower == "pw"      ? &image.pw
+                                         : nullptr;
+        if (slot && *slot < 0)
+            *slot = i;
+    }
+    if (image.vorname < 0 || image.name < 0 || image.kuerzel < 0 || image.pw < 0)
+        throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 enthält nicht die "
+                                             "Textfelder vorname, name, kuerzel und pw.")
+                                  .arg(shown(path)));
+    return image;
+}
+
+Image readImage(const QString &path)
+{
+    Image image = readHeader(path);
+    IoScope io;
+    SAHooks h = hooks();
+    Dbf dbf(DBFOpenLL(QFile::encodeName(path).constData(), "rb", &h));
+    if (!dbf || DBFGetFieldCount(dbf.get()) != image.fields.size())
+        throw brokenTable(path);
+    const Field &last = image.fields.constLast();
+    const int length = last.offset + last.width;
+    if (dbf->nRecordLength < length)
+        throw brokenTable(path);
+    const int count = DBFGetRecordCount(dbf.get());
+    image.records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const char *tuple = DBFReadTuple(dbf.get(), i);
+        if (!tuple || io.state.failed)
+            throw brokenTable(path);
+        // shapelib's buffer holds only the current record: copy it at once.
+        image.records.append(QByteArray(tuple, length));
+    }
+    return image;
+}
+
+bool isDeleted(const QByteArray &record)
+{
+    return record.at(0) == '*';
+}
+
+QByteArray fieldBytes(const Image &image, const QByteArray &record, int field)
+{
+    const Field &f = image.fields[field];
+    QByteArray bytes = record.mid(f.offset, f.width);
+    bytes.truncate(int(qstrnlen(bytes.constData(), size_t(bytes.size()))));
+    while (bytes.endsWith(' '))
+        bytes.chop(1);
+    return bytes;
+}
+
+StaffRow rowOf(const Image &image, const QByteArray &record)
+{
+    return {platform::decodeAnsi(fieldBytes(image, record, image.vorname)),
+            platform::decodeAnsi(fieldBytes(image, record, image.name)),
+            platform::decodeAnsi(fieldBytes(image, record, image.kuerzel)),
+            fieldBytes(image, record, image.pw)};
+}
+
+QString normalisedCode(const QString &code)
+{
+    QString result = code;
+    while (result.endsWith(QLatin1Char(' ')))
+        result.chop(1);
+    return result.toUpper();
+}
+
+QList<int> matchingRecords(const Image &image, const QString &shortCode)
+{
+    const QString wanted = normalisedCode(shortCode);
+    QList<int> found;
+    for (int i = 0; i < image.records.size(); ++i) {
+        const QByteArray &record = image.records[i];
+        if (isDeleted(record))
+            continue;
+        const QString code =
+            platform::decodeAnsi(fieldBytes(image, record, image.kuerzel)).toUpper();
+        if (code == wanted)
+            found.append(i);
+    }
+    return found;
+}
+
+// The same table with `pw` at least wide enough for a hash; every other byte stays.
+Image widened(const Image &old)
+{
+    if (old.fields[old.pw].width >= StaffTable::kPasswordWidth)
+        return old;
+    Image image = old;
+    image.fields[image.pw].width = StaffTable::kPasswordWidth;
+    int offset = 1;
+    for (Field &f : image.fields) {
+        f.offset = offset;
+        offset += f.width;
+    }
+    for (QByteArray &record : image.records) {
+        QByteArray out(offset, ' ');
+        out[0] = record[0];
+        for (int i = 0; i < old.fields.size(); ++i) {
+            const Field &from = old.fields[i];
+            out.replace(image.fields[i].offset, from.width, record.mid(from.offset, from.width));
+        }
+        record = out;
+    }
+    return image;
+}
+
+void setField(Image &image, int record, int field, const QByteArray &value, const QString &path)
+{
+    const Field &f = image.fields[field];
+    if (value.size() > f.width)
+        throw StaffTableError(QStringLiteral("Der Wert für das Feld %1 passt nicht in die "
+                                             "Mitarbeitertabelle %2.")
+                                  .arg(QString::fromLatin1(f.name), shown(path)));
+    QByteArray padded = value;
+    padded.append(f.width - value.size(), ' ');
+    image.records[record].replace(f.offset, f.width, padded);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+StaffTableError writeFailure(const QString &path, const IoState &io)
+{
+    QString why = io.error ? QString::fromLocal8Bit(std::strerror(io.error)) : io.message;
+    if (why.isEmpty())
+        why = QStringLiteral("Schreibfehler");
+    return StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 konnte nicht geschrieben "
+                                          "werden (%2). Sie bleibt unverändert.")
+                               .arg(shown(path), why));
+}
+
+// Writes the image into the temporary file and renames it over the table. On any failure the
+// temporary file goes and the table is left exactly as it was.
+void writeImage(const Image &image, const QString &path, const QString &temporary)
+{
+    const QByteArray tempName = QFile::encodeName(temporary);
+    IoState result;
+    {
+        IoScope io;
+        SAHooks h = hooks();
+        const QByteArray codePage = QByteArray("LDID/") + QByteArray::number(image.languageDriver);
+        Dbf dbf(DBFCreateLL(tempName.constData(),
+                            image.languageDriver ? codePage.constData() : nullptr, &h));
+        if (dbf) {
+            for (const Field &f : image.fields)
+                if (DBFAddNativeFieldType(dbf.get(), f.name.constData(), f.type, f.width,
+                                          f.decimals) < 0)
+                    hookError("Feldbeschreibung nicht geschrieben");
+            const QDate today = platform::Clock::now().date();
+            DBFSetLastModifiedDate(dbf.get(), today.year() - 1900, today.month(), today.day());
+            for (int i = 0; i < image.records.size() && !io.state.failed; ++i) {
+                QByteArray record = image.records[i];
+                if (!DBFWriteTuple(dbf.get(), i, record.data()))
+                    hookError("Datensatz nicht geschrieben");
+            }
+            dbf.reset(); // DBFClose writes the header's record count and flushes
+        } else {
+            noteFailure(errno);
+        }
+        result = io.state;
+    }
+    const auto fail = [&] {
+        ::unlink(tempName.constData());
+        return writeFailure(path, result);
+    };
+    if (result.failed)
+        throw fail();
+    if (QFile::exists(path))
+        QFile::setPermissions(temporary, QFile::permissions(path));
+    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+        result.failed = true;
+        result.error = errno;
+        throw fail();
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+// Holds the lock file beside the table for one change.
+class TableLock
+{
+public:
+    explicit TableLock(const QString &lockPath, const QString &tablePath) : m_lock(lockPath)
+    {
+        if (m_lock.tryLock(kLockWaitMs))
+            return;
+        if (m_lock.error() == QLockFile::LockFailedError)
+            throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 wird gerade an "
+                                                 "einem anderen Arbeitsplatz geändert. Bitte "
+                                                 "versuchen Sie es später noch einmal.")
+                                      .arg(shown(tablePath)));
+        throw StaffTableError(QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden; die "
+                                             "Mitarbeitertabelle %2 bleibt unverändert.")
+                                  .arg(shown(lockPath), shown(tablePath)));
+    }
+
+private:
+    QLockFile m_lock;
+};
+
+QByteArray encodedText(const QString &text, int width, const char *field, const QString &path)
+{
+    const QByteArray bytes = platform::encodeAnsi(text);
+    if (platform::decodeAnsi(bytes) != text)
+        throw StaffTableError(QStringLiteral("„%1“ enthält Zeichen, die die Mitarbeitertabelle "
+                                             "%2 nicht speichern kann.")
+                                  .arg(text, shown(path)));
+    if (bytes.size() > width)
+        throw StaffTableError(QStringLiteral("„%1“ ist zu lang für das Feld %2 (höchstens %3 "
+                                             "Zeichen).")
+                                  .arg(text, QLatin1String(field))
+                                  .arg(width));
+    return bytes;
+}
+
+void appendRow(Image &image, const StaffRow &row, const QString &path)
+{
+    int length = 1;
+    for (const Field &f : image.fields)
+        length += f.width;
+    image.records.append(QByteArray(length, ' '));
+    const int at = int(image.records.size()) - 1;
+    const auto put = [&](int field, const QString &text, const char *name) {
+        setField(image, at, field, encodedText(text, image.fields[field].width, name, path), path);
+    };
+    put(image.vorname, row.vorname, "vorname");
+    put(image.name, row.name, "name");
+    put(image.kuerzel, row.kuerzel, "kuerzel");
+    setField(image, at, image.pw, row.pw, path);
+}
+
+} // namespace
+
+StaffTable::StaffTable(const QString &path) : m_path(path) {}
+
+QString StaffTable::officePath()
+{
+    return platform::programFolder() + QStringLiteral("system/ma.dbf");
+}
+
+QString StaffTable::temporaryPath() const
+{
+    // shapelib always names the file it creates "<base>.dbf".
+    const QFileInfo info(m_path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".neu.dbf"));
+}
+
+QString StaffTable::lockPath() const
+{
+    return m_path + QStringLiteral(".lock");
+}
+
+QList<StaffRow> StaffTable::rows() const
+{
+    const Image image = readImage(m_path);
+    QList<StaffRow> result;
+    for (const QByteArray &record : image.records)
+        if (!isDeleted(record))
+            result.append(rowOf(image, record));
+    return result;
+}
+
+QList<StaffRow> StaffTable::findByShortCode(const QString &entered) const
+{
+    const Image image = readImage(m_path);
+    QList<StaffRow> result;
+    for (int i : matchingRecords(image, entered))
+        result.append(rowOf(image, image.records[i]));
+    return result;
+}
+
+int StaffTable::passwordWidth() const
+{
+    const Image image = readHeader(m_path);
+    return image.fields[image.pw].width;
+}
+
+void StaffTable::writePassword(const QString &shortCode, const QByteArray &pw) const
+{
+    const TableLock lock(lockPath(), m_path);
+    // Read again under the lock: a row another workstation changed meanwhile is kept.
+    Image image = widened(readImage(m_path));
+    const QList<int> found = matchingRecords(image, shortCode);
+    if (found.size() != 1)
+        throw StaffTableError(QStringLiteral("Der Benutzer %1 steht nicht genau einmal in der "
+                                             "Mitarbeitertabelle %2.")
+                                  .arg(normalisedCode(shortCode), shown(m_path)));
+    setField(image, found.first(), image.pw, pw, m_path);
+    writeImage(image, m_path, temporaryPath());
+}
+
+void StaffTable::addRow(const StaffRow &row) const
+{
+    if (normalisedCode(row.kuerzel).isEmpty())
+        throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
+    const TableLock lock(lockPath(), m_path);
+    Image image = widened(readImage(m_path));
+    if (!matchingRecords(image, row.kuerzel).isEmpty())
+        throw StaffTableError(QStringLiteral("Das Kürzel %1 steht schon in der "
+                                             "Mitarbeitertabelle %2.")
+                                  .arg(normalisedCode(row.kuerzel), shown(m_path)));
+    appendRow(image, row, m_path);
+    writeImage(image, m_path, temporaryPath());
+}
+
+void StaffTable::create(const QString &path, const QList<StaffRow> &rows)
+{
+    const StaffTable table(path);
+    const TableLock lock(table.lockPath(), path);
+    if (QFileInfo::exists(path))
+        throw StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 gibt es schon.").arg(shown(path)));
+    Image image;
+    const auto add = [&](const char *name, int width) {
+        Field f;
+        f.name = name;
+        f.width = width;
+        f.offset = image.fields.isEmpty()
+                       ? 1
+                       : image.fields.constLast().offset + image.fields.constLast().width;
+        image.fields.append(f);
+        return int(image.fields.size()) - 1;
+    };
+    image.vorname = add("vorname", kNameWidth);
+    image.name = add("name", kNameWidth);
+    image.kuerzel = add("kuerzel", kShortCodeWidth);
+    image.pw = add("pw", kPasswordWidth);
+    image.languageDriver = 0x57; // Windows ANSI, as the old tables were marked
+    QList<QString> codes;
+    for (const StaffRow &row : rows) {
+        const QString code = normalisedCode(row.kuerzel);
+        if (code.isEmpty())
+            throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
+        if (codes.contains(code))
+            throw StaffTableError(QStringLiteral("Das Kürzel %1 kommt zweimal vor.").arg(code));
+        codes.append(code);
+        appendRow(image, row, path);
+    }
+    writeImage(image, path, table.temporaryPath());
+}
+
+} // namespace app

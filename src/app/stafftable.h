@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/core/errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace app {
+
+// One staff member of the login table: texts decoded from Windows-1252 with their trailing
+// blanks removed, `pw` as the bytes it holds (a hash, an old scrambled password, or empty).
+struct StaffRow
+{
+    QString vorname;
+    QString name;
+    QString kuerzel;
+    QByteArray pw;
+
+    QString displayName() const { return vorname + QLatin1Char(' ') + name; }
+};
+
+// A staff table that cannot be read or written; the message names the file.
+class StaffTableError : public platform::Error
+{
+public:
+    using Error::Error;
+};
+
+// Represents the staff login table ma.dbf, a dBASE III file read and written through shapelib.
+// The purpose of this class is to keep that file whole: every change writes a complete new table
+// beside the old one, under a lock file, flushes it and renames it over the old one.
+class StaffTable
+{
+public:
+    explicit StaffTable(const QString &path);
+
+    // The office's table: "system/ma.dbf" below the program folder.
+    static QString officePath();
+
+    QString path() const { return m_path; }
+    // Where a new table is written before it replaces the old one, and the lock beside it.
+    QString temporaryPath() const;
+    QString lockPath() const;
+
+    // The rows that are not deleted. Throws StaffTableError for a missing, unreadable or broken
+    // file, or one without the text fields vorname, name, kuerzel and pw.
+    QList<StaffRow> rows() const;
+    // The rows whose short code, upper-cased, equals the entry upper-cased.
+    QList<StaffRow> findByShortCode(const QString &entered) const;
+    // Width of the `pw` field as the file has it now.
+    int passwordWidth() const;
+
+    // Replaces `pw` of the one row of this short code and nothing else; widens `pw` for a hash
+    // when the table is an old, narrow one. Throws StaffTableError and leaves the file as it was.
+    void writePassword(const QString &shortCode, const QByteArray &pw) const;
+    // Appends a row; refuses a short code that is already there.
+    void addRow(const StaffRow &row) const;
+
+    // Writes a new table with the four fields and these rows; refuses to replace an existing one.
+    static void create(const QString &path, const QList<StaffRow> &rows);
+
+    static constexpr int kPasswordWidth = 128; // an Argon2id string with room to spare
+    static constexpr int kShortCodeWidth = 5;  // what a prospect's `Bearbeiter` holds
+    static constexpr int kNameWidth = 50;
+
+private:
+    QString m_path;
+};
+
+} // namespace app

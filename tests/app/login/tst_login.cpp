@@ -1,0 +1,1003 @@
+#include "app/login.h"
+#include "app/passworddlg.h"
+#include "app/passwordhash.h"
+#include "app/stafftable.h"
+#include "platform/core/errors.h"
+#include "platform/text/ansitext.h"
+#include "testsupport/messageanswers.h"
+#include "testsupport/tempoffice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <sodium.h>
+
+using namespace app;
+using platform::MsgButton;
+
+namespace {
+
+// A dBASE III table written byte by byte, independent of the class under test, so that tests can
+// build old, narrow, broken and foreign tables alike.
+struct DbfField
+{
+    QByteArray name;
+    char type = 'C';
+    int width = 10;
+};
+
+struct DbfRecord
+{
+    QList<QByteArray> values; // one per field, already in Windows-1252
+    bool deleted = false;
+};
+
+struct Dbf
+{
+    QList<DbfField> fields;
+    QList<DbfRecord> records;
+};
+
+void putLe(QByteArray &b, int at, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+QByteArray buildDbf(const Dbf &dbf)
+{
+    int recordLength = 1;
+    for (const auto &f : dbf.fields)
+        recordLength += f.width;
+    const int headerLength = 32 + 32 * int(dbf.fields.size()) + 1;
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    out[1] = 99;
+    out[2] = 4;
+    out[3] = 1;
+    putLe(out, 4, quint32(dbf.records.size()), 4);
+    putLe(out, 8, quint32(headerLength), 2);
+    putLe(out, 10, quint32(recordLength), 2);
+    out[29] = 0x57;
+    for (const auto &f : dbf.fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, f.name.size(), f.name);
+        d[11] = f.type;
+        d[16] = char(f.width);
+        out += d;
+    }
+    out += '\r';
+    for (const auto &r : dbf.records) {
+        out += r.deleted ? '*' : ' ';
+        for (int i = 0; i < dbf.fields.size(); ++i) {
+            QByteArray v = r.values.value(i).left(dbf.fields[i].width);
+            if (dbf.fields[i].type == 'N')
+                v = QByteArray(dbf.fields[i].width - v.size(), ' ') + v;
+            else
+                v += QByteArray(dbf.fields[i].width - v.size(), ' ');
+            out += v;
+        }
+    }
+    out += '\x1a';
+    return out;
+}
+
+// Reads a table back the same independent way: fields, and each record's flag and raw fields.
+Dbf parseDbf(const QByteArray &bytes)
+{
+    Dbf dbf;
+    const int records = int(quint8(bytes[4]) | quint8(bytes[5]) << 8);
+    const int headerLength = int(quint8(bytes[8]) | quint8(bytes[9]) << 8);
+    for (int at = 32; at + 32 <= headerLength && bytes[at] != '\r'; at += 32) {
+        DbfField f;
+        f.name = bytes.mid(at, 11);
+        f.name.truncate(f.name.indexOf('\0') < 0 ? 11 : f.name.indexOf('\0'));
+        f.type = bytes[at + 11];
+        f.width = quint8(bytes[at + 16]) + (f.type == 'C' ? 256 * quint8(bytes[at + 17]) : 0);
+        dbf.fields.append(f);
+    }
+    int recordLength = 1;
+    for (const auto &f : dbf.fields)
+        recordLength += f.width;
+    for (int r = 0; r < records; ++r) {
+        const QByteArray raw = bytes.mid(headerLength + r * recordLength, recordLength);
+        DbfRecord record;
+        record.deleted = raw[0] == '*';
+        int offset = 1;
+        for (const auto &f : dbf.fields) {
+            record.values.append(raw.mid(offset, f.width));
+            offset += f.width;
+        }
+        dbf.records.append(record);
+    }
+    return dbf;
+}
+
+QByteArray ansi(const char *utf8)
+{
+    return platform::encodeAnsi(QString::fromUtf8(utf8));
+}
+
+const QList<DbfField> kFourFields{
+    {"VORNAME", 'C', 20}, {"NAME", 'C', 20}, {"KUERZEL", 'C', 5}, {"PW", 'C', 128}};
+
+// One row of the staff table: vorname, name, kuerzel, pw.
+struct Row
+{
+    QByteArray vorname, name, kuerzel, pw;
+    bool deleted = false;
+};
+
+QByteArray staffTable(const QList<Row> &rows, int pwWidth = 128)
+{
+    Dbf dbf;
+    dbf.fields = kFourFields;
+    dbf.fields[3].width = pwWidth;
+    for (const Row &r : rows)
+        dbf.records.append({{r.vorname, r.name, r.kuerzel, r.pw}, r.deleted});
+    return buildDbf(dbf);
+}
+
+// What the user does in one showing of the login dialog.
+struct Entry
+{
+    QString first;  // short code, or the new password in the change dialog
+    QString second; // password, or its repetition
+    bool tick = false;
+    bool accept = true;
+};
+
+Entry cancel()
+{
+    return {{}, {}, false, false};
+}
+
+QString longText(int n)
+{
+    return QString(n, QLatin1Char('x'));
+}
+
+// Types like QTest::keyClicks, but also the characters beyond ASCII (umlauts, the euro sign).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Plays the entries into the real dialog: types into its fields and clicks its buttons.
+class DialogScript
+{
+public:
+    explicit DialogScript(QList<Entry> entries) : m_entries(std::move(entries))
+    {
+        setPasswordDialogRunner([this](TPasswordDlg &d) { return run(d); });
+    }
+    ~DialogScript() { setPasswordDialogRunner({}); }
+    DialogScript(const DialogScript &) = delete;
+    DialogScript &operator=(const DialogScript &) = delete;
+
+    int remaining() const { return int(m_entries.size()); }
+    std::function<void(int)> beforeShowing; // called with the showing's number
+
+private:
+    int run(TPasswordDlg &d)
+    {
+        if (beforeShowing)
+            beforeShowing(m_showings);
+        ++m_showings;
+        if (m_entries.isEmpty()) {
+            QTest::qFail("the login dialog was shown once more than expected", __FILE__, __LINE__);
+            return QDialog::Rejected;
+        }
+        const Entry e = m_entries.takeFirst();
+        d.show();
+        d.benutzer->clear();
+        typeText(d.benutzer, e.first);
+        typeText(d.Password, e.second);
+        if (e.tick)
+            QTest::mouseClick(d.changepw, Qt::LeftButton);
+        QTest::mouseClick(e.accept ? d.OKBtn : d.CancelBtn, Qt::LeftButton);
+        return d.result();
+    }
+
+    QList<Entry> m_entries;
+    int m_showings = 0;
+};
+
+QStringList shownMessages(const testsupport::MessageAnswers &answers)
+{
+    QStringList out;
+    for (const auto &m : answers.shown())
+        out.append(m.caption + QStringLiteral(": ") + m.text);
+    return out;
+}
+
+const QString kUnknown = QStringLiteral("Fehler: Unbekanter Benutzer. Bitte geben Sie einen "
+                                        "gültigen Benutzernamen und Passwort ein.");
+const QString kWrong = QStringLiteral("Fehler: Das eingegebene Passwort ist falsch. Bitte "
+                                      "wiederholen Sie die Eingabe.");
+const QString kNotSet = QStringLiteral("Information: Das Passwort ist nicht gesetzt. Bitte geben "
+                                       "Sie ein neues Passwort zweimal ein.");
+const QString kMismatch = QStringLiteral("Warnung: Die Passwortwiederholung stimmt nicht überein. "
+                                         "Programm wird gestoppt.");
+const QString kEmpty =
+    QStringLiteral("Warnung: Das Passwort darf nicht leer sein. Programm wird gestoppt.");
+const QString kTooLong =
+    QStringLiteral("Fehler: Das Passwort darf höchstens 255 Zeichen lang sein.");
+
+// The office folder of one test, with its staff table and the outcome of a login.
+struct Office
+{
+    testsupport::TempOffice office;
+    testsupport::MessageAnswers answers;
+
+    Office() { answers.answerAllWith(MsgButton::Ok); }
+    QString tablePath() const { return office.path(QStringLiteral("system/ma.dbf")); }
+    void writeTable(const QByteArray &bytes) const
+    {
+        office.write(QStringLiteral("system/ma.dbf"), bytes);
+    }
+    QByteArray tableBytes() const
+    {
+        QFile f(tablePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray storedPw(const QString &code) const
+    {
+        const auto rows = StaffTable(tablePath()).findByShortCode(code);
+        return rows.size() == 1 ? rows.first().pw : QByteArray("<not one row>");
+    }
+    // Runs the login; nullopt when it stopped the program.
+    std::optional<CurrentUser> login(const QList<Entry> &entries, const QStringList &args = {})
+    {
+        DialogScript script(entries);
+        std::optional<CurrentUser> user;
+        try {
+            user = runLogin(args);
+        } catch (const platform::Halt &) {
+        }
+        if (script.remaining() != 0)
+            QTest::qFail("the login dialog was shown fewer times than expected", __FILE__,
+                         __LINE__);
+        return user;
+    }
+};
+
+using Rows = QList<Row>;
+using Entries = QList<Entry>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rows)
+Q_DECLARE_METATYPE(Entries)
+Q_DECLARE_METATYPE(Dbf)
+Q_DECLARE_METATYPE(StaffRow)
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void dialogLayout();
+    void argumentPresetsUser_data();
+    void argumentPresetsUser();
+    void changeDialogLayout();
+    void realDialogLogsIn();
+    void realDialogEscapeStops();
+
+    void loginLoop_data();
+    void loginLoop();
+    void passwordChange_data();
+    void passwordChange();
+    void demoOfficeFirstLoginSetsPassword();
+
+    void legacyPasswordIsStoredAgainAsHash();
+    void legacyPasswordNeedsKey();
+    void weakHashIsStoredAgain();
+    void hashHelpers();
+
+    void badTableGivesMessage_data();
+    void badTableGivesMessage();
+    void tableFixedWhileDialogWaits();
+    void damagedTablesNeverCrash();
+
+    void rewriteKeepsEveryOtherByte_data();
+    void rewriteKeepsEveryOtherByte();
+    void failedWriteKeepsTable_data();
+    void failedWriteKeepsTable();
+    void failedWriteDuringLoginKeepsPassword();
+
+    void createAndAddRows();
+    void addRowRefusesBadInput_data();
+    void addRowRefusesBadInput();
+
+private:
+    QByteArray m_geheim; // a hash of "geheim", made once
+};
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform cannot raise the tool window and says so at every showing.
+void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text == QLatin1String("This plugin does not support raise()"))
+        return;
+    g_previousHandler(type, context, text);
+}
+
+void TestLogin::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(quietRaise);
+    m_geheim = hashPassword(QStringLiteral("geheim"));
+    QVERIFY(m_geheim.startsWith("$argon2id$"));
+}
+
+void TestLogin::dialogLayout()
+{
+    TPasswordDlg d({});
+    QCOMPARE(d.objectName(), QStringLiteral("PasswordDlg"));
+    QCOMPARE(d.windowTitle(), QStringLiteral("Anmeldung"));
+    QCOMPARE(d.size(), QSize(196, 103));
+    QVERIFY((d.windowFlags() & Qt::WindowType_Mask) == Qt::Tool);
+    QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(d.windowFlags() & Qt::WindowSystemMenuHint));
+    QCOMPARE(d.findChild<QLabel *>(QStringLiteral("a"))->text(), QStringLiteral("Benutzer:"));
+    QCOMPARE(d.findChild<QLabel *>(QStringLiteral("b"))->text(), QStringLiteral("Kennwort:"));
+    QCOMPARE(d.a->buddy(), d.findChild<QLineEdit *>(QStringLiteral("benutzer")));
+    QCOMPARE(d.b->buddy(), d.findChild<QLineEdit *>(QStringLiteral("Password")));
+    QCOMPARE(d.benutzer->echoMode(), QLineEdit::Normal);
+    QCOMPARE(d.Password->echoMode(), QLineEdit::Password);
+    QCOMPARE(
+        d.Password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, d.Password),
+        int('*'));
+    QCOMPARE(d.findChild<QCheckBox *>(QStringLiteral("changepw"))->text(),
+             QStringLiteral("Passwort ändern"));
+    QVERIFY(!d.changepw->isChecked());
+    QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
+    QVERIFY(d.OKBtn->isDefault());
+    QCOMPARE(d.CancelBtn->text(), QStringLiteral("Abbrechen"));
+    for (QWidget *w : d.findChildren<QWidget *>())
+        QVERIFY2(d.rect().contains(w->geometry()), qPrintable(w->objectName()));
+}
+
+void TestLogin::argumentPresetsUser_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("code") << QStringList{QStringLiteral("ab")} << QStringLiteral("ab")
+                          << QStringLiteral("Password");
+    QTest::newRow("only the first counts")
+        << QStringList{QStringLiteral("/x"), QStringLiteral("AB")} << QString()
+        << QStringLiteral("benutzer");
+    QTest::newRow("switch") << QStringList{QStringLiteral("/nosplash")} << QString()
+                            << QStringLiteral("benutzer");
+    QTest::newRow("empty") << QStringList{QString()} << QString() << QStringLiteral("benutzer");
+    QTest::newRow("none") << QStringList{} << QString() << QStringLiteral("benutzer");
+}
+
+void TestLogin::argumentPresetsUser()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, user);
+    QFETCH(QString, focus);
+    TPasswordDlg d(arguments);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QCOMPARE(d.benutzer->text(), user);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+}
+
+void TestLogin::changeDialogLayout()
+{
+    TPasswordDlg d({QStringLiteral("AB")});
+    d.prepareForChange();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QCOMPARE(d.a->text(), QStringLiteral("Passwort"));
+    QCOMPARE(d.b->text(), QStringLiteral("Prüfung"));
+    QCOMPARE(d.benutzer->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.Password->echoMode(), QLineEdit::Password);
+    QVERIFY(d.changepw->isHidden());
+    QVERIFY(d.benutzer->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), d.benutzer);
+}
+
+void TestLogin::realDialogLogsIn()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    bool typed = false;
+    // The real modal dialog, driven by keys only: type the code, Tab, the password, Enter.
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TPasswordDlg *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        QTRY_COMPARE(QApplication::focusWidget(), d->benutzer);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("geheim"));
+        typed = QApplication::focusWidget() == d->Password;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    const CurrentUser user = runLogin({});
+    QVERIFY(typed);
+    QCOMPARE(user.shortCode, QStringLiteral("AB"));
+    QCOMPARE(user.displayName, QStringLiteral("Anna Berg"));
+    QVERIFY(o.answers.shown().isEmpty());
+}
+
+void TestLogin::realDialogEscapeStops()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    QTimer::singleShot(0, [] {
+        if (QWidget *d = QApplication::activeModalWidget())
+            QTest::keyClick(d, Qt::Key_Escape);
+    });
+    bool halted = false;
+    try {
+        runLogin({QStringLiteral("AB")});
+    } catch (const platform::Halt &h) {
+        halted = h.exitCode() != 0;
+    }
+    QVERIFY(halted);
+    QVERIFY(o.answers.shown().isEmpty());
+}
+
+void TestLogin::loginLoop_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("user"); // empty: the program stopped
+
+    const QByteArray hash = hashPassword(QStringLiteral("geheim"));
+    const Rows ab{{"Anna", "Berg", "AB", hash}, {"Carl", "Dorn", "CD", ""}};
+    const QString g = QStringLiteral("geheim");
+
+    QTest::newRow("cancel stops") << ab << Entries{cancel()} << QStringList{} << QString();
+    QTest::newRow("right at once") << ab << Entries{{QStringLiteral("AB"), g}} << QStringList{}
+                                   << QStringLiteral("AB|Anna Berg");
+    QTest::newRow("unknown user, then cancel")
+        << ab << Entries{{QStringLiteral("XY"), g}, cancel()} << QStringList{kUnknown} << QString();
+    QTest::newRow("empty code") << ab << Entries{{QString(), QString()}, cancel()}
+                                << QStringList{kUnknown} << QString();
+    QTest::newRow("wrong password repeats")
+        << ab
+        << Entries{{QStringLiteral("AB"), QStringLiteral("Geheim")}, {QStringLiteral("AB"), g}}
+        << QStringList{kWrong} << QStringLiteral("AB|Anna Berg");
+    QTest::newRow("empty entry against a set password")
+        << ab << Entries{{QStringLiteral("AB"), QString()}, cancel()} << QStringList{kWrong}
+        << QString();
+    QTest::newRow("lower case finds upper case") << ab << Entries{{QStringLiteral("ab"), g}}
+                                                 << QStringList{} << QStringLiteral("AB|Anna Berg");
+    QTest::newRow("mixed case in the table")
+        << Rows{{"Anna", "Berg", "Ab", hash}} << Entries{{QStringLiteral("aB"), g}} << QStringList{}
+        << QStringLiteral("AB|Anna Berg");
+    QTest::newRow("two rows with one code")
+        << Rows{{"Anna", "Berg", "AB", hash}, {"Axel", "Bahr", "ab", hash}}
+        << Entries{{QStringLiteral("AB"), g}, cancel()} << QStringList{kUnknown} << QString();
+    QTest::newRow("deleted row is skipped")
+        << Rows{{"Alt", "Weg", "AB", "", true}, {"Anna", "Berg", "AB", hash}}
+        << Entries{{QStringLiteral("AB"), g}} << QStringList{} << QStringLiteral("AB|Anna Berg");
+    QTest::newRow("only a deleted row")
+        << Rows{{"Anna", "Berg", "AB", hash, true}} << Entries{{QStringLiteral("AB"), g}, cancel()}
+        << QStringList{kUnknown} << QString();
+    QTest::newRow("empty stored password, empty entry, change cancelled")
+        << ab << Entries{{QStringLiteral("cd"), QString()}, cancel()} << QStringList{kNotSet}
+        << QStringLiteral("CD|Carl Dorn");
+    QTest::newRow("empty stored password, entry given")
+        << ab << Entries{{QStringLiteral("CD"), QStringLiteral("x")}, cancel()}
+        << QStringList{kWrong} << QString();
+    QTest::newRow("umlauts in the display name")
+        << Rows{{ansi("Jürgen"), ansi("Müßig"), "JM", hash}} << Entries{{QStringLiteral("jm"), g}}
+        << QStringList{} << QStringLiteral("JM|Jürgen Müßig");
+    QTest::newRow("password of 256 characters")
+        << ab << Entries{{QStringLiteral("AB"), longText(256)}, cancel()} << QStringList{kTooLong}
+        << QString();
+    QTest::newRow("password of 255 characters")
+        << Rows{{"Anna", "Berg", "AB", hashPassword(longText(255))}}
+        << Entries{{QStringLiteral("AB"), longText(255)}} << QStringList{}
+        << QStringLiteral("AB|Anna Berg");
+}
+
+void TestLogin::loginLoop()
+{
+    QFETCH(Rows, rows);
+    QFETCH(Entries, entries);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, user);
+    Office o;
+    o.writeTable(staffTable(rows));
+    const QByteArray before = o.tableBytes();
+    const auto result = o.login(entries);
+    QCOMPARE(shownMessages(o.answers), messages);
+    QCOMPARE(result ? result->shortCode + QLatin1Char('|') + result->displayName : QString(), user);
+    // Logging in with a current hash, or not at all, writes nothing.
+    QCOMPARE(o.tableBytes(), before);
+}
+
+void TestLogin::passwordChange_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("valid"); // the password that works afterwards
+
+    const QByteArray hash = hashPassword(QStringLiteral("alt"));
+    const Entry tick{QStringLiteral("AB"), QStringLiteral("alt"), true};
+    const QString neu = QStringLiteral("neu");
+
+    QTest::newRow("cancel keeps the old one")
+        << hash << Entries{tick, cancel()} << QStringList{} << false << QStringLiteral("alt");
+    QTest::newRow("mismatch stops") << hash << Entries{tick, {neu, QStringLiteral("neu2")}}
+                                    << QStringList{kMismatch} << true << QStringLiteral("alt");
+    QTest::newRow("empty stops") << hash << Entries{tick, {QString(), QString()}}
+                                 << QStringList{kEmpty} << true << QStringLiteral("alt");
+    QTest::newRow("mismatch is asked before empty")
+        << hash << Entries{tick, {QString(), neu}} << QStringList{kMismatch} << true
+        << QStringLiteral("alt");
+    QTest::newRow("success stores a hash")
+        << hash << Entries{tick, {neu, neu}} << QStringList{} << false << neu;
+    QTest::newRow("umlauts in the new password")
+        << hash << Entries{tick, {QStringLiteral("Grüße€"), QStringLiteral("Grüße€")}}
+        << QStringList{} << false << QStringLiteral("Grüße€");
+    QTest::newRow("too long keeps the old one")
+        << hash << Entries{tick, {longText(256), longText(256)}}
+        << QStringList{QStringLiteral("Warnung: Das Passwort darf höchstens 255 Zeichen lang "
+                                      "sein. Das bisherige Passwort bleibt gültig.")}
+        << false << QStringLiteral("alt");
+    QTest::newRow("not set: asked without the tick")
+        << QByteArray() << Entries{{QStringLiteral("AB"), QString()}, {neu, neu}}
+        << QStringList{kNotSet} << false << neu;
+}
+
+void TestLogin::passwordChange()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(Entries, entries);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, stopped);
+    QFETCH(QString, valid);
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", stored}, {"Carl", "Dorn", "CD", m_geheim}}));
+    const QByteArray before = o.tableBytes();
+
+    const auto user = o.login(entries);
+    QCOMPARE(shownMessages(o.answers), messages);
+    QCOMPARE(!user, stopped);
+    if (stopped)
+        QCOMPARE(o.answers.shown().constLast().buttons, platform::MsgButtons(MsgButton::Abort));
+
+    const QByteArray now = o.storedPw(QStringLiteral("AB"));
+    if (now == stored) {
+        QCOMPARE(o.tableBytes(), before);
+    } else {
+        QVERIFY(now.startsWith("$argon2id$"));
+        QVERIFY(!passwordNeedsRehash(now));
+        QCOMPARE(o.storedPw(QStringLiteral("CD")), m_geheim);
+    }
+    QVERIFY(verifyPasswordHash(now, valid));
+}
+
+void TestLogin::demoOfficeFirstLoginSetsPassword()
+{
+    Office o;
+    QDir().mkpath(o.office.path(QStringLiteral("system")));
+    StaffTable::create(
+        o.tablePath(),
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const auto first = o.login({{QStringLiteral("demo"), QString()},
+                                {QStringLiteral("Start1"), QStringLiteral("Start1")}});
+    QVERIFY(first);
+    QCOMPARE(shownMessages(o.answers), QStringList{kNotSet});
+    QVERIFY(o.storedPw(QStringLiteral("DEMO")).startsWith("$argon2id$"));
+
+    o.answers.clear();
+    const auto next = o.login({{QStringLiteral("DEMO"), QStringLiteral("Start1")}});
+    QVERIFY(next);
+    QCOMPARE(next->displayName, QStringLiteral("Demo Benutzer"));
+    QVERIFY(o.answers.shown().isEmpty());
+}
+
+void TestLogin::legacyPasswordIsStoredAgainAsHash()
+{
+    Office o;
+    o.office.write(QStringLiteral("kalvor.ini"), "[Anmeldung]\r\nAltSchluessel=0x5A\r\n");
+    // An old table: narrow pw, fields of its own around the four, a deleted row, umlauts.
+    Dbf old;
+    old.fields = {{"NR", 'N', 4},      {"VORNAME", 'C', 15}, {"NAME", 'C', 15},
+                  {"KUERZEL", 'C', 3}, {"PW", 'C', 10},      {"ABTEILUNG", 'C', 12}};
+    const QByteArray scrambled = ScramblePassword(ansi("geheimä"), 0x5A);
+    old.records = {
+        {{"1", "Anna", "Berg", "AB", scrambled, "Verkauf"}},
+        {{"2", ansi("Jürgen"), ansi("Müßig"), "JM", ScramblePassword("x", 0x5A), ansi("Büro")}},
+        {{"3", "Ex", "Weg", "EW", "", ""}, true}};
+    const QByteArray oldBytes = buildDbf(old);
+    o.writeTable(oldBytes);
+
+    const auto wrong = o.login({{QStringLiteral("AB"), QStringLiteral("geheima")}, cancel()});
+    QVERIFY(!wrong);
+    QCOMPARE(shownMessages(o.answers), QStringList{kWrong});
+    QCOMPARE(o.tableBytes(), oldBytes);
+
+    o.answers.clear();
+    const auto user = o.login({{QStringLiteral("ab"), QStringLiteral("geheimä")}});
+    QVERIFY(user);
+    QVERIFY(o.answers.shown().isEmpty());
+
+    const Dbf now = parseDbf(o.tableBytes());
+    QCOMPARE(now.fields.size(), old.fields.size());
+    for (int i = 0; i < old.fields.size(); ++i) {
+        QCOMPARE(now.fields[i].name, old.fields[i].name);
+        QCOMPARE(now.fields[i].type, old.fields[i].type);
+        QCOMPARE(now.fields[i].width, i == 4 ? StaffTable::kPasswordWidth : old.fields[i].width);
+    }
+    const Dbf oldParsed = parseDbf(oldBytes);
+    QCOMPARE(now.records.size(), oldParsed.records.size());
+    for (int r = 0; r < now.records.size(); ++r) {
+        QCOMPARE(now.records[r].deleted, oldParsed.records[r].deleted);
+        for (int i = 0; i < old.fields.size(); ++i) {
+            if (i == 4 && r == 0)
+                continue;
+            QByteArray expected = oldParsed.records[r].values[i];
+            if (i == 4)
+                expected += QByteArray(StaffTable::kPasswordWidth - 10, ' ');
+            QCOMPARE(now.records[r].values[i], expected);
+        }
+    }
+    QVERIFY(verifyPasswordHash(o.storedPw(QStringLiteral("AB")), QStringLiteral("geheimä")));
+
+    // The hash no longer needs the key.
+    QFile::remove(o.office.path(QStringLiteral("kalvor.ini")));
+    const QByteArray hashed = o.tableBytes();
+    const auto again = o.login({{QStringLiteral("AB"), QStringLiteral("geheimä")}});
+    QVERIFY(again);
+    QVERIFY(o.answers.shown().isEmpty());
+    QCOMPARE(o.tableBytes(), hashed);
+}
+
+void TestLogin::legacyPasswordNeedsKey()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", ScramblePassword("geheim", 0x5A)}}, 10));
+    const QByteArray before = o.tableBytes();
+    QVERIFY(!o.login({{QStringLiteral("AB"), QStringLiteral("geheim")}, cancel()}));
+    QCOMPARE(o.answers.shown().size(), 1);
+    const QString text = o.answers.shown().first().text;
+    QVERIFY2(text.contains(QStringLiteral("[Anmeldung] AltSchluessel")), qPrintable(text));
+    QVERIFY2(text.contains(o.office.path(QStringLiteral("kalvor.ini"))), qPrintable(text));
+    QCOMPARE(o.tableBytes(), before);
+}
+
+void TestLogin::weakHashIsStoredAgain()
+{
+    Office o;
+    char weak[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(weak, "geheim", 6, crypto_pwhash_OPSLIMIT_MIN,
+                               crypto_pwhash_MEMLIMIT_MIN),
+             0);
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", QByteArray(weak)}}));
+    QVERIFY(passwordNeedsRehash(QByteArray(weak)));
+    QVERIFY(o.login({{QStringLiteral("AB"), QStringLiteral("geheim")}}));
+    const QByteArray now = o.storedPw(QStringLiteral("AB"));
+    QVERIFY(now != QByteArray(weak));
+    QVERIFY(!passwordNeedsRehash(now));
+    QVERIFY(verifyPasswordHash(now, QStringLiteral("geheim")));
+}
+
+void TestLogin::hashHelpers()
+{
+    const QByteArray a = hashPassword(QStringLiteral("geheim"));
+    QVERIFY(a != m_geheim); // salted
+    QVERIFY(verifyPasswordHash(a, QStringLiteral("geheim")));
+    QVERIFY(!verifyPasswordHash(a, QStringLiteral("Geheim")));
+    QVERIFY(!verifyPasswordHash("$argon2id$v=19$kaputt", QStringLiteral("geheim")));
+    QVERIFY(!isPasswordHash(ScramblePassword("geheim", 0x5A)));
+    QCOMPARE(ScramblePassword(ScramblePassword("geheim", 0x5A), 0x5A), QByteArray("geheim"));
+    QCOMPARE(ScramblePassword("geheim", 0x5A).size(), 6);
+    QCOMPARE(passwordLength(QStringLiteral("a\U0001F600")), 2);
+}
+
+void TestLogin::badTableGivesMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // "-" : no file at all
+    QTest::addColumn<QString>("says");
+
+    const QByteArray good = staffTable({{"Anna", "Berg", "AB", ""}, {"Carl", "Dorn", "CD", ""}});
+    const QString broken = QStringLiteral("ist beschädigt oder unvollständig.");
+    QTest::newRow("missing") << QByteArray("-") << QStringLiteral("wurde nicht gefunden.");
+    QTest::newRow("empty file") << QByteArray() << broken;
+    QTest::newRow("header cut") << good.left(20) << broken;
+    QTest::newRow("descriptors cut") << good.left(70) << broken;
+    QTest::newRow("records cut") << good.left(good.size() - 60) << broken;
+    QByteArray longRecord = good;
+    longRecord[10] = char(5); // record shorter than its fields
+    longRecord[11] = 0;
+    QTest::newRow("fields wider than the record") << longRecord << broken;
+    QByteArray manyRecords = good;
+    manyRecords[7] = char(0x7f);
+    QTest::newRow("record count beyond the file") << manyRecords << broken;
+    QByteArray hugeHeader = good;
+    hugeHeader[8] = char(0xff);
+    hugeHeader[9] = char(0xff);
+    QTest::newRow("header beyond the file") << hugeHeader << broken;
+
+    const QString fields =
+        QStringLiteral("enthält nicht die Textfelder vorname, name, kuerzel und pw.");
+    Dbf noPw;
+    noPw.fields = kFourFields.mid(0, 3);
+    noPw.records = {{{"Anna", "Berg", "AB"}}};
+    QTest::newRow("no pw field") << buildDbf(noPw) << fields;
+    Dbf numericCode;
+    numericCode.fields = kFourFields;
+    numericCode.fields[2].type = 'N';
+    QTest::newRow("kuerzel not text") << buildDbf(numericCode) << fields;
+    QTest::newRow("not a table") << QByteArray("[db]\r\nPath=x\r\n").repeated(10) << broken;
+}
+
+void TestLogin::badTableGivesMessage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    Office o;
+    if (bytes != "-")
+        o.writeTable(bytes);
+    QVERIFY(!o.login({{QStringLiteral("AB"), QString()}, cancel()}));
+    QCOMPARE(o.answers.shown().size(), 1);
+    const auto &m = o.answers.shown().first();
+    QCOMPARE(m.caption, QStringLiteral("Fehler"));
+    QCOMPARE(m.text, QStringLiteral("Die Mitarbeitertabelle %1 %2")
+                         .arg(QDir::toNativeSeparators(o.tablePath()), says));
+    if (bytes != "-")
+        QCOMPARE(o.tableBytes(), bytes);
+}
+
+void TestLogin::tableFixedWhileDialogWaits()
+{
+    Office o;
+    o.writeTable("kaputt");
+    DialogScript script({{QStringLiteral("AB"), QStringLiteral("geheim")},
+                         {QStringLiteral("AB"), QStringLiteral("geheim")}});
+    script.beforeShowing = [&](int showing) {
+        if (showing == 1)
+            o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    };
+    const CurrentUser user = runLogin({});
+    QCOMPARE(user.shortCode, QStringLiteral("AB"));
+    QCOMPARE(o.answers.shown().size(), 1);
+}
+
+void TestLogin::damagedTablesNeverCrash()
+{
+    Office o;
+    const QByteArray good = staffTable(
+        {{"Anna", "Berg", "AB", m_geheim}, {"Carl", "Dorn", "CD", ""}, {"Ex", "Weg", "EW", ""}});
+    QRandomGenerator random(4711);
+    const StaffTable table(o.tablePath());
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = good;
+        const int changes = 1 + int(random.bounded(4));
+        for (int c = 0; c < changes; ++c) {
+            // Mostly the header, where the counts and widths are.
+            const int at = int(random.bounded(round % 2 ? bytes.size() : 200));
+            bytes[at] = char(random.bounded(256));
+        }
+        if (round % 7 == 0)
+            bytes.truncate(int(random.bounded(bytes.size())));
+        o.writeTable(bytes);
+        try {
+            for (const StaffRow &row : table.rows())
+                QVERIFY(row.kuerzel.size() <= 5);
+        } catch (const StaffTableError &e) {
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(o.tablePath())));
+        }
+    }
+}
+
+void TestLogin::rewriteKeepsEveryOtherByte_data()
+{
+    QTest::addColumn<int>("pwWidth");
+    QTest::newRow("wide pw") << 128;
+    QTest::newRow("wider than needed") << 200;
+    QTest::newRow("narrow pw, widened") << 12;
+}
+
+void TestLogin::rewriteKeepsEveryOtherByte()
+{
+    QFETCH(int, pwWidth);
+    Office o;
+    const Rows rows{{ansi("Jürgen"), ansi("Müßig"), "JM", "abc"},
+                    {" Anna", "Berg ", "AB", ""},
+                    {ansi("Ölaf"), ansi("Straße"), "OS", "", true},
+                    {ansi("Zoë"), ansi("€uro"), "ZE", "xyz"}};
+    o.writeTable(staffTable(rows, pwWidth));
+    const Dbf before = parseDbf(o.tableBytes());
+    const QByteArray hash = hashPassword(QStringLiteral("neu"));
+    StaffTable(o.tablePath()).writePassword(QStringLiteral("ab"), hash);
+
+    const QByteArray bytes = o.tableBytes();
+    QCOMPARE(bytes.at(0), char(0x03));
+    QCOMPARE(bytes.at(29), char(0x57)); // the code page mark stays
+    const Dbf after = parseDbf(bytes);
+    const int width = std::max(pwWidth, int(StaffTable::kPasswordWidth));
+    QCOMPARE(after.fields.constLast().width, width);
+    QCOMPARE(after.records.size(), before.records.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(after.records[r].deleted, rows[r].deleted);
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(after.records[r].values[f], before.records[r].values[f]);
+        const QByteArray pw = r == 1 ? hash : rows[r].pw;
+        QCOMPARE(after.records[r].values[3], pw + QByteArray(width - pw.size(), ' '));
+    }
+    const auto read = StaffTable(o.tablePath()).rows();
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(read[0].displayName(), QStringLiteral("Jürgen Müßig"));
+    QCOMPARE(read[2].displayName(), QStringLiteral("Zoë €uro"));
+    QVERIFY(!QFile::exists(StaffTable(o.tablePath()).temporaryPath()));
+    QVERIFY(!QFile::exists(StaffTable(o.tablePath()).lockPath()));
+}
+
+void TestLogin::failedWriteKeepsTable_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a folder where the new table goes")
+        << QStringLiteral("folder") << QStringLiteral("konnte nicht geschrieben werden");
+    QTest::newRow("disk full") << QStringLiteral("full")
+                               << QStringLiteral("konnte nicht geschrieben werden");
+    QTest::newRow("locked by another workstation")
+        << QStringLiteral("locked") << QStringLiteral("wird gerade an einem anderen Arbeitsplatz");
+    QTest::newRow("row gone meanwhile")
+        << QStringLiteral("gone") << QStringLiteral("steht nicht genau einmal");
+}
+
+void TestLogin::failedWriteKeepsTable()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, says);
+    Office o;
+    o.writeTable(
+        staffTable({{ansi("Jürgen"), ansi("Müßig"), "JM", ""}, {"Anna", "Berg", "AB", ""}}, 10));
+    const StaffTable table(o.tablePath());
+    QLockFile other(table.lockPath());
+    if (how == QStringLiteral("folder"))
+        QVERIFY(QDir().mkdir(table.temporaryPath()));
+    else if (how == QStringLiteral("full"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.temporaryPath()));
+    else if (how == QStringLiteral("locked"))
+        QVERIFY(other.tryLock(0));
+    const QByteArray before = o.tableBytes();
+
+    QString message;
+    try {
+        table.writePassword(how == QStringLiteral("gone") ? QStringLiteral("XY")
+                                                          : QStringLiteral("AB"),
+                            hashPassword(QStringLiteral("neu")));
+    } catch (const StaffTableError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(o.tablePath())), qPrintable(message));
+    QCOMPARE(o.tableBytes(), before);
+    QCOMPARE(table.passwordWidth(), 10);
+    if (how == QStringLiteral("full"))
+        QVERIFY(!QFileInfo(table.temporaryPath()).isSymLink());
+}
+
+void TestLogin::failedWriteDuringLoginKeepsPassword()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    const StaffTable table(o.tablePath());
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.temporaryPath()));
+    const QByteArray before = o.tableBytes();
+    const auto user = o.login({{QStringLiteral("AB"), QStringLiteral("geheim"), true},
+                               {QStringLiteral("neu"), QStringLiteral("neu")}});
+    QVERIFY(user); // the login itself stands
+    QCOMPARE(o.answers.shown().size(), 1);
+    const auto &m = o.answers.shown().first();
+    QCOMPARE(m.caption, QStringLiteral("Fehler"));
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(o.tablePath())), qPrintable(m.text));
+    QVERIFY2(m.text.endsWith(QStringLiteral("Das bisherige Passwort bleibt gültig.")),
+             qPrintable(m.text));
+    QCOMPARE(o.tableBytes(), before);
+}
+
+void TestLogin::createAndAddRows()
+{
+    Office o;
+    QDir().mkpath(o.office.path(QStringLiteral("system")));
+    StaffTable::create(
+        o.tablePath(),
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const StaffTable table(o.tablePath());
+    table.addRow({QStringLiteral("Jürgen"), QStringLiteral("Müßig"), QStringLiteral("jm"), {}});
+
+    const Dbf dbf = parseDbf(o.tableBytes());
+    QCOMPARE(dbf.fields.size(), 4);
+    QCOMPARE(dbf.fields[0].name, QByteArray("vorname"));
+    QCOMPARE(dbf.fields[3].name, QByteArray("pw"));
+    QCOMPARE(dbf.fields[3].width, StaffTable::kPasswordWidth);
+    QCOMPARE(dbf.records.size(), 2);
+    QCOMPARE(dbf.records[1].values[1], ansi("Müßig") + QByteArray(45, ' '));
+    const auto rows = table.rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].kuerzel, QStringLiteral("jm"));
+    QVERIFY(rows[1].pw.isEmpty());
+
+    QString message;
+    try {
+        StaffTable::create(o.tablePath(), {});
+    } catch (const StaffTableError &e) {
+        message = e.message();
+    }
+    QVERIFY(message.contains(QStringLiteral("gibt es schon")));
+    QCOMPARE(table.rows().size(), 2);
+
+    message.clear();
+    try {
+        StaffTable::create(o.office.path(QStringLiteral("fehlt/ma.dbf")), {});
+    } catch (const StaffTableError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("fehlt")), qPrintable(message));
+}
+
+void TestLogin::addRowRefusesBadInput_data()
+{
+    QTest::addColumn<StaffRow>("row");
+    QTest::addColumn<QString>("says");
+    const QString v = QStringLiteral("Vor"), n = QStringLiteral("Nach");
+    QTest::newRow("code there") << StaffRow{v, n, QStringLiteral("demo"), {}}
+                                << QStringLiteral("steht schon");
+    QTest::newRow("empty code") << StaffRow{v, n, QStringLiteral(" "), {}}
+                                << QStringLiteral("nicht leer");
+    QTest::newRow("code too long")
+        << StaffRow{v, n, QStringLiteral("ABCDEF"), {}} << QStringLiteral("zu lang");
+    QTest::newRow("not in the code page")
+        << StaffRow{QStringLiteral("Łukasz"), n, QStringLiteral("LU"), {}}
+        << QStringLiteral("Zeichen");
+}
+
+void TestLogin::addRowRefusesBadInput()
+{
+    QFETCH(StaffRow, row);
+    QFETCH(QString, says);
+    Office o;
+    QDir().mkpath(o.office.path(QStringLiteral("system")));
+    StaffTable::create(
+        o.tablePath(),
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const QByteArray before = o.tableBytes();
+    QString message;
+    try {
+        StaffTable(o.tablePath()).addRow(row);
+    } catch (const StaffTableError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QCOMPARE(o.tableBytes(), before);
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
