@@ -7,6 +7,7 @@
 
 QObject *newBAnzpreiseTest();
 QObject *newPrevFormTest();
+QObject *newFanzeigenpreiseTest();
 
 int main(int argc, char **argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::installFontSubstitutes();
     int failed = 0;
-    for (auto make : {newBAnzpreiseTest, newPrevFormTest}) {
+    for (auto make : {newBAnzpreiseTest, newPrevFormTest, newFanzeigenpreiseTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

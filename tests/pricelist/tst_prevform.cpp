@@ -1,6 +1,6 @@
 #include "fixtures.h"
 #include "platform/report/pagestore.h"
-#include "platform/report/pdfwords.h"
+#include "testsupport/pdfwords.h"
 #include "platform/report/preview.h"
 #include "platform/report/report.h"
 #include "platform/shell/documentopener.h"

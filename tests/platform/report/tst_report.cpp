@@ -1,4 +1,4 @@
-#include "pdfwords.h"
+#include "testsupport/pdfwords.h"
 #include "platform/core/errors.h"
 #include "platform/report/datasource.h"
 #include "platform/report/generator.h"

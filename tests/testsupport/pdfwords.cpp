@@ -1,4 +1,4 @@
-#include "pdfwords.h"
+#include "testsupport/pdfwords.h"
 
 #include <QProcess>
 #include <QRegularExpression>

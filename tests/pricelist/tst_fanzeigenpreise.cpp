@@ -1,0 +1,255 @@
+#include "app/rights.h"
+#include "data/schema.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/dbwidgets/dbgrid.h"
+#include "platform/dbwidgets/dbnavigator.h"
+#include "platform/report/printersetup.h"
+#include "pricelist/fanzeigenpreise.h"
+#include "testsupport/messageanswers.h"
+#include "testsupport/pdfwords.h"
+#include "fixtures.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using platform::db::Database;
+using platform::db::Table;
+
+namespace {
+
+// A price table of `rows` entries in a SQLite file: entry i has Nr i, "Format i", price
+// i * 100 + 0.5; the third entry has the fractional Nr 2.5 and a price with thousands.
+struct PriceTable
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Table> table;
+
+    explicit PriceTable(int rows)
+    {
+        db = std::make_unique<Database>(QStringLiteral("VelmaroMDB"));
+        db->setDatabaseName(dir.filePath(QStringLiteral("velmaro.db")));
+        db->setCreateIfMissing(true);
+        db->open();
+        data::schema::createTables(*db, {data::schema::anzpreise()});
+        table = std::make_unique<Table>(db.get(), QStringLiteral("Anzpreise"));
+        table->open();
+        for (int i = 1; i <= rows; ++i) {
+            table->append();
+            table->field(QStringLiteral("Nr")).setAsFloat(i == 3 ? 2.5 : i);
+            table->field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Format %1").arg(i));
+            table->field(QStringLiteral("Preis")).setAsFloat(i == 3 ? 1234.5 : i * 100 + 0.5);
+            table->post();
+        }
+        table->first();
+    }
+};
+
+QString cellText(Tfanzeigenpreise &window, int row, int column)
+{
+    return window.tab->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+class TestFanzeigenpreise : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { app::setRightsOverride({}); }
+
+    void createdReadOnlyWithItsColumns()
+    {
+        PriceTable prices(5);
+        prices.table->moveTo(3);
+        auto *window = new Tfanzeigenpreise(prices.table.get());
+        QPointer<Tfanzeigenpreise> guard = window;
+        window->show();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Anzeigenpreise"));
+        QCOMPARE(window->size(), QSize(559, 376));
+        QVERIFY(window->tab->isReadOnly());
+        QVERIFY(!window->editbt->isChecked());
+        QCOMPARE(window->editbt->text(), QStringLiteral("Bearbeiten"));
+        QCOMPARE(window->editbt->toolTip(), QStringLiteral("Bearbeitung ein/ausschalten"));
+        QCOMPARE(window->SpeedButton1->toolTip(), QStringLiteral("Liste ausdrucken"));
+        QCOMPARE(window->Button1->text(), QStringLiteral("OK"));
+        QCOMPARE(window->Button2->text(), QStringLiteral("Abbruch"));
+        // The window leaves the table's cursor where it stood.
+        QCOMPARE(prices.table->recNo(), 3);
+
+        QStringList titles;
+        for (int c = 0; c < window->tab->model()->columnCount(); ++c)
+            titles.append(window->tab->model()->headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(titles, (QStringList{QStringLiteral("Nr"), QStringLiteral("Beschreibung"),
+                                      QStringLiteral("Groesse"), QStringLiteral("Laufzeit"),
+                                      QStringLiteral("Preis"), QStringLiteral("Folge"),
+                                      QStringLiteral("Laufzeit2"), QStringLiteral("Preis2")}));
+        const QHeaderView *header = window->tab->horizontalHeader();
+        QCOMPARE(header->sectionSize(0), 24);
+        QCOMPARE(header->sectionSize(1), 100);
+        QCOMPARE(header->sectionSize(2), 71);
+        QCOMPARE(header->sectionSize(3), 55);
+        QCOMPARE(header->sectionSize(6), 60);
+        QCOMPARE(header->sectionSize(4), window->tab->defaultColumnWidth(4));
+
+        // Currency in the locale's currency format; Nr without decimals when whole.
+        QCOMPARE(cellText(*window, 0, 0), QStringLiteral("1"));
+        QCOMPARE(cellText(*window, 2, 0), QStringLiteral("2,5"));
+        QCOMPARE(cellText(*window, 0, 4), QStringLiteral("100,50\u00A0€"));
+        QCOMPARE(cellText(*window, 2, 4), QStringLiteral("1.234,50\u00A0€"));
+        window->close();
+        QVERIFY(guard.isNull() || (QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), guard.isNull()));
+    }
+
+    void editToggle_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void editToggle()
+    {
+        QFETCH(bool, granted);
+        QList<int> asked;
+        app::setRightsOverride([&](int right) {
+            asked.append(right);
+            return granted;
+        });
+        PriceTable prices(3);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(window.editbt, Qt::LeftButton);
+        QCOMPARE(asked, QList<int>{66});
+        QCOMPARE(window.editbt->isChecked(), granted);
+        QCOMPARE(window.tab->isReadOnly(), !granted);
+
+        // Typing into a cell changes the row only while editing is on.
+        window.tab->setFocus();
+        window.tab->setCurrentIndex(window.tab->model()->index(0, 1));
+        // Keys go where the focus is: the first one opens the cell editor.
+        for (QChar c : QStringLiteral("Neu"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        window.DBNavigator->click(platform::dbwidgets::DBNavigator::Post);
+        prices.table->first();
+        QCOMPARE(prices.table->field(QStringLiteral("Beschreibung")).asString(),
+                 granted ? QStringLiteral("Neu") : QStringLiteral("Format 1"));
+
+        QTest::mouseClick(window.editbt, Qt::LeftButton);
+        QVERIFY(!window.editbt->isChecked());
+        QVERIFY(window.tab->isReadOnly());
+    }
+
+    void modalResults_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << "OK" << int(Tfanzeigenpreise::mrOk);
+        QTest::newRow("Enter") << "Enter" << int(Tfanzeigenpreise::mrOk);
+        QTest::newRow("Abbruch") << "Abbruch" << int(Tfanzeigenpreise::mrCancel);
+        QTest::newRow("Esc") << "Esc" << int(Tfanzeigenpreise::mrCancel);
+        QTest::newRow("close button") << "close" << int(Tfanzeigenpreise::mrCancel);
+    }
+
+    void modalResults()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        PriceTable prices(4);
+        auto *window = new Tfanzeigenpreise(prices.table.get());
+        QPointer<Tfanzeigenpreise> guard = window;
+        QTimer::singleShot(0, window, [window, how] {
+            // The user moves to the third row first; that row is the pick.
+            window->tab->setCurrentIndex(window->tab->model()->index(2, 1));
+            if (how == QStringLiteral("OK"))
+                QTest::mouseClick(window->Button1, Qt::LeftButton);
+            else if (how == QStringLiteral("Abbruch"))
+                QTest::mouseClick(window->Button2, Qt::LeftButton);
+            else if (how == QStringLiteral("Enter"))
+                QTest::keyClick(window, Qt::Key_Return);
+            else if (how == QStringLiteral("Esc"))
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->close();
+        });
+        QCOMPARE(window->exec(), result);
+        QCOMPARE(prices.table->recNo(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard.isNull());
+    }
+
+    void printing_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("refused") << false << true;
+        QTest::newRow("cancelled") << true << false;
+        QTest::newRow("confirmed") << true << true;
+    }
+
+    void printing()
+    {
+        QFETCH(bool, granted);
+        QFETCH(bool, confirm);
+        QList<int> asked;
+        app::setRightsOverride([&](int right) {
+            asked.append(right);
+            return granted;
+        });
+        PriceTable prices(60);
+        QTemporaryDir out;
+        fixtures::PdfDialog dialog;
+        dialog.file = out.filePath(QStringLiteral("liste.pdf"));
+        dialog.confirm = confirm;
+
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        // An edit not yet saved is not part of the printout.
+        prices.table->moveTo(59);
+        prices.table->edit();
+        prices.table->field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Ungespeichert"));
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(asked, QList<int>{67});
+        QCOMPARE(dialog.calls, granted ? 1 : 0);
+        QCOMPARE(QFile::exists(dialog.file), granted && confirm);
+        // Printing leaves the grid's row and its edit alone.
+        QCOMPARE(prices.table->recNo(), 59);
+        QCOMPARE(prices.table->state(), platform::db::RecordSet::State::Edit);
+        if (!(granted && confirm))
+            return;
+        QString error;
+        const QList<testsupport::PdfWord> words = testsupport::pdfWords(dialog.file, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList texts;
+        for (const testsupport::PdfWord &w : words)
+            texts.append(w.text);
+        // Every row, also those the grid never scrolled to; the stored text of the edited one.
+        QVERIFY(texts.contains(QStringLiteral("Preisliste")));
+        QVERIFY(texts.contains(QStringLiteral("60")));
+        QVERIFY(!texts.contains(QStringLiteral("Ungespeichert")));
+        prices.table->cancel();
+
+        // A second print makes a report of its own.
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(dialog.calls, 2);
+    }
+};
+
+QObject *newFanzeigenpreiseTest()
+{
+    return new TestFanzeigenpreise;
+}
+
+#include "tst_fanzeigenpreise.moc"
