@@ -2,6 +2,8 @@
 
 #include "app/finfo.h"
 #include "app/fmain.h"
+#include "data/daten.h"
+#include "data/faxdata.h"
 #include "platform/core/errors.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
@@ -39,7 +41,10 @@ int startKalvor(KalvorRun &run, const QStringList &arguments)
     splash->repaint();
     QCoreApplication::processEvents();
 
+    // Each creation shows its own errors and the sequence goes on; only a stop ends it here.
     try {
+        run.Data = std::make_unique<data::TData>();
+        run.DataF = std::make_unique<data::TDataF>(*run.Data);
         run.fmain = std::make_unique<app::Tfmain>(arguments);
     } catch (const platform::Halt &halt) {
         return halt.exitCode();

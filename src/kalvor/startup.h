@@ -6,6 +6,10 @@
 namespace app {
 class Tfmain;
 }
+namespace data {
+class TData;
+class TDataF;
+} // namespace data
 
 // The objects of one run of kalvor, alive until the program ends.
 struct KalvorRun
@@ -15,6 +19,9 @@ struct KalvorRun
     KalvorRun(const KalvorRun &) = delete;
     KalvorRun &operator=(const KalvorRun &) = delete;
 
+    // Named after their forms, in the order of their creation; each may use those before it.
+    std::unique_ptr<data::TData> Data;
+    std::unique_ptr<data::TDataF> DataF;
     std::unique_ptr<app::Tfmain> fmain;
 };
 

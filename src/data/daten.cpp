@@ -1,0 +1,77 @@
+#include "data/daten.h"
+
+#include "data/schema.h"
+#include "platform/core/errors.h"
+#include "platform/dialogs/handlerguard.h"
+#include "platform/dialogs/messagedlg.h"
+#include "platform/shell/programfolder.h"
+#include "platform/text/inifile.h"
+
+namespace data {
+
+namespace {
+TData *g_data = nullptr;
+} // namespace
+
+TData::TData(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("Data"));
+    Datenbank = new platform::db::Database(velmaroAlias(), this);
+    Datenbank->setObjectName(QStringLiteral("Datenbank"));
+    Datenbank->setKeepConnection(false);
+    MA = new platform::db::Table(Datenbank, schema::ma().name, this);
+    MA->setObjectName(QStringLiteral("MA"));
+    MA->setIndexFieldNames(QStringLiteral("Name"));
+    MA1 = new DataSource(MA, this);
+    MA1->setObjectName(QStringLiteral("MA1"));
+
+    g_data = this;
+    try {
+        platform::guarded([this] { DataCreate(); });
+    } catch (...) {
+        destroyParts();
+        g_data = nullptr;
+        throw;
+    }
+}
+
+TData::~TData()
+{
+    destroyParts();
+    if (g_data == this)
+        g_data = nullptr;
+}
+
+void TData::destroyParts()
+{
+    // The table lets go of its connection before the connection goes.
+    delete MA1;
+    delete MA;
+    delete Datenbank;
+    MA1 = nullptr;
+    MA = nullptr;
+    Datenbank = nullptr;
+}
+
+TData *TData::instance()
+{
+    return g_data;
+}
+
+void TData::DataCreate()
+{
+    Datenbank->close();
+    Datenbank->clearParams();
+    const platform::IniFile ini(platform::programFolder() + QStringLiteral("kalvor.ini"));
+    const QString path =
+        ini.readString(QStringLiteral("db"), QStringLiteral("Path"), QStringLiteral("*"));
+    if (path == u"*") {
+        platform::MessageDlg(QStringLiteral("Der Pfad der Datenbank ist ungültig."),
+                             platform::MsgKind::Information, platform::MsgButton::Cancel);
+        throw platform::Halt(1);
+    }
+    Datenbank->addParam(QStringLiteral("DATABASE NAME=") + path);
+    Datenbank->open();
+}
+
+} // namespace data

@@ -1,0 +1,239 @@
+#include "data/schema.h"
+
+#include "platform/db/query.h"
+#include "platform/db/recordset.h"
+#include "platform/db/schema.h"
+#include "platform/db/sortkey.h"
+
+namespace data {
+
+using platform::db::Database;
+using platform::db::DatabaseError;
+using platform::db::FieldDef;
+using platform::db::FieldType;
+
+QString velmaroAlias()
+{
+    return QStringLiteral("VelmaroMDB");
+}
+
+QString angebotAlias()
+{
+    return QStringLiteral("Angebot");
+}
+
+const FieldDef *TableDef::field(const QString &fieldName) const
+{
+    for (const FieldDef &f : fields) {
+        if (f.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+namespace schema {
+
+namespace {
+
+FieldDef f(const char16_t *name, FieldType type, int size = 0)
+{
+    FieldDef def;
+    def.name = QString::fromUtf16(name);
+    def.type = type;
+    def.size = size;
+    return def;
+}
+
+FieldDef text(const char16_t *name, int size)
+{
+    return f(name, FieldType::String, size);
+}
+
+} // namespace
+
+TableDef faxAdresse()
+{
+    return {QStringLiteral("FaxAdresse"),
+            {
+                f(u"id", FieldType::AutoInc),
+                f(u"KDNr", FieldType::Integer),
+                text(u"Name", 50),
+                text(u"Vorname", 50),
+                text(u"Name2", 50),
+                text(u"Anrede", 50),
+                text(u"Strasse", 50),
+                text(u"PLZ", 8),
+                text(u"Ort", 50),
+                text(u"Telefon", 50),
+                text(u"Telefax", 50),
+                text(u"email", 50),
+                f(u"aktiv", FieldType::Boolean),
+                f(u"Bemerkung", FieldType::Memo),
+                f(u"Marker", FieldType::Boolean),
+                text(u"Laufzeit", 50),
+                f(u"Preis", FieldType::Currency),
+                f(u"Folgemonat", FieldType::Currency),
+                text(u"Rubrik", 50),
+                text(u"Vermittler", 50),
+                f(u"angelegt", FieldType::DateTime),
+                f(u"Interessent", FieldType::Boolean),
+                text(u"Bearbeiter", 5),
+                text(u"Laufzeit2", 20),
+                f(u"Preis2", FieldType::Currency),
+                f(u"Versandart", FieldType::SmallInt),
+                text(u"Groesse", 50),
+                text(u"Typ", 3),
+                f(u"Gruppe", FieldType::Integer),
+            },
+            {QStringLiteral("Name"), QStringLiteral("KDNr")}};
+}
+
+TableDef gruppen()
+{
+    return {QStringLiteral("Gruppen"), {f(u"id", FieldType::AutoInc), text(u"Gruppe", 50)}, {}};
+}
+
+TableDef anzpreise()
+{
+    // The id is the row identity the record sets need; in the old database the list had none and
+    // stood in the order of its rows, which the id keeps.
+    return {QStringLiteral("Anzpreise"),
+            {
+                f(u"id", FieldType::AutoInc),
+                f(u"Nr", FieldType::Float),
+                text(u"Beschreibung", 50),
+                text(u"Groesse", 50),
+                text(u"Laufzeit", 20),
+                f(u"Preis", FieldType::Currency),
+                f(u"Folge", FieldType::Currency),
+                text(u"Laufzeit2", 20),
+                f(u"Preis2", FieldType::Currency),
+            },
+            {}};
+}
+
+TableDef rubriken()
+{
+    return {QStringLiteral("Rubriken"), {f(u"id", FieldType::AutoInc), text(u"Rubrik", 50)}, {}};
+}
+
+TableDef ma()
+{
+    return {QStringLiteral("MA"),
+            {
+                f(u"id", FieldType::AutoInc),
+                text(u"Name", 50),
+                text(u"Vorname", 50),
+                f(u"Einstellung", FieldType::DateTime),
+                f(u"Kuendigung", FieldType::DateTime),
+                f(u"Provision", FieldType::Float),
+                f(u"aktiv", FieldType::Boolean),
+                f(u"Mindestlohn", FieldType::Currency),
+                f(u"Mindestumsatz", FieldType::Currency),
+                text(u"Kontonr", 50),
+                text(u"Kontoinhaber", 50),
+                text(u"Kontoblz", 50),
+                text(u"Kontobank", 50),
+            },
+            {QStringLiteral("Name")}};
+}
+
+QVector<TableDef> tablesOf(OfficeDatabase which)
+{
+    if (which == OfficeDatabase::Angebot)
+        return {faxAdresse(), gruppen()};
+    return {anzpreise(), rubriken(), ma()};
+}
+
+QStringList existingTables(Database &db, const QVector<TableDef> &tables)
+{
+    QStringList found;
+    for (const TableDef &t : tables) {
+        if (platform::db::tableExists(db, t.name))
+            found.append(t.name);
+    }
+    return found;
+}
+
+void dropTables(Database &db, const QVector<TableDef> &tables)
+{
+    for (const TableDef &t : tables)
+        platform::db::dropTable(db, t.name);
+}
+
+void createTables(Database &db, const QVector<TableDef> &tables)
+{
+    const QStringList existing = existingTables(db, tables);
+    if (!existing.isEmpty())
+        throw DatabaseError(QStringLiteral("Die Datenbank „%1“ enthält schon die Tabelle(n) %2.")
+                                .arg(db.displayName(), existing.join(QStringLiteral(", "))));
+    QVector<TableDef> made;
+    try {
+        for (const TableDef &t : tables) {
+            platform::db::createTable(db, t.name, t.fields);
+            made.append(t);
+            for (const QString &field : t.indexFields)
+                platform::db::createIndex(db, t.name, field);
+        }
+    } catch (...) {
+        // Half a schema would make the next attempt refuse; take back what was made.
+        try {
+            dropTables(db, made);
+        } catch (const DatabaseError &) {
+        }
+        throw;
+    }
+}
+
+void addGruppenName(platform::db::RecordSet &adresse, platform::db::RecordSet *gruppen)
+{
+    FieldDef def;
+    def.name = QStringLiteral("GruppenName");
+    def.type = FieldType::Lookup;
+    def.size = kGruppenNameSize;
+    def.keyField = QStringLiteral("Gruppe");
+    def.lookupSource = gruppen;
+    def.lookupKeyField = QStringLiteral("id");
+    def.lookupResultField = QStringLiteral("Gruppe");
+    adresse.addLookupField(def);
+}
+
+int readVersandart(platform::db::RecordSet &adresse)
+{
+    return int(adresse.field(QStringLiteral("Versandart")).asInteger());
+}
+
+QString agentsSql()
+{
+    // Ordered by the German sort key that the record sets keep beside Name, so the list sorts as
+    // the name order of every table does; rows another program wrote without a key come last.
+    const QString key = platform::db::sortKeyColumn(QStringLiteral("Name"));
+    return QStringLiteral("SELECT substr(trim(trim(coalesce(Name, '')) || ', ' || "
+                          "coalesce(Vorname, '')), 1, 255) AS vermittler, Name, id\n"
+                          "FROM MA WHERE aktiv = :aktiv\n"
+                          "ORDER BY %1 IS NULL, %1, id")
+        .arg(key);
+}
+
+void prepareAgents(platform::db::Query &query, Database *velmaro)
+{
+    query.close();
+    query.setDatabase(velmaro);
+    query.setSql(agentsSql());
+    query.setParam(QStringLiteral("aktiv"), true);
+}
+
+QString groupsSql()
+{
+    return QStringLiteral("select * from Gruppen");
+}
+
+void prepareGroups(platform::db::Query &query, Database *angebot)
+{
+    query.close();
+    query.setDatabase(angebot);
+    query.setSql(groupsSql());
+}
+
+} // namespace schema
+} // namespace data

@@ -1,0 +1,263 @@
+#include "platform/dbwidgets/fieldlink.h"
+
+#include "platform/db/query.h"
+
+#include <QValidator>
+#include <QWidget>
+
+namespace platform::dbwidgets {
+
+using platform::db::FieldType;
+using platform::db::RecordSet;
+
+namespace {
+
+// Lives as a child of its record set, so the list goes away with the set.
+class LinkHub : public QObject
+{
+public:
+    explicit LinkHub(RecordSet *set) : QObject(set)
+    {
+        setObjectName(QStringLiteral("dbwidgetsLinks"));
+    }
+    QList<QPointer<FieldLink>> links;
+};
+
+LinkHub *hubOf(const RecordSet *set, bool create)
+{
+    if (!set)
+        return nullptr;
+    for (QObject *child : set->children()) {
+        if (auto *hub = dynamic_cast<LinkHub *>(child))
+            return hub;
+    }
+    return create ? new LinkHub(const_cast<RecordSet *>(set)) : nullptr;
+}
+
+// Refuses characters a number field cannot take, as the old platform's edits did; whether the
+// whole text converts is checked when it is written.
+class CharValidator : public QValidator
+{
+public:
+    CharValidator(const QString &chars, QObject *parent) : QValidator(parent), m_chars(chars) {}
+    State validate(QString &input, int &) const override
+    {
+        for (QChar c : std::as_const(input)) {
+            if (!m_chars.contains(c))
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    QString m_chars;
+};
+
+} // namespace
+
+QValidator *createCharValidator(FieldType type, QObject *parent)
+{
+    const QString chars = validChars(type);
+    return chars.isEmpty() ? nullptr : new CharValidator(chars, parent);
+}
+
+void updateRecord(RecordSet *set)
+{
+    if (!set || !set->isPending())
+        return;
+    for (FieldLink *link : FieldLink::linksOf(set)) {
+        if (link->onUpdateData)
+            link->onUpdateData();
+    }
+}
+
+void setDataSource(QWidget *root, RecordSet *set)
+{
+    if (!root)
+        return;
+    for (FieldLink *link : root->findChildren<FieldLink *>()) {
+        if (!link->dataSource())
+            link->setDataSource(set);
+    }
+}
+
+bool isEditable(const RecordSet *set)
+{
+    return set && set->isOpen() && !qobject_cast<const platform::db::Query *>(set);
+}
+
+QString validChars(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return QStringLiteral("+-0123456789");
+    case FieldType::Currency:
+        return QStringLiteral("+-0123456789,.");
+    case FieldType::Float:
+        return QStringLiteral("+-0123456789,.eE");
+    default:
+        return {};
+    }
+}
+
+FieldLink::FieldLink(QObject *owner) : QObject(owner) {}
+
+FieldLink::~FieldLink()
+{
+    detach();
+}
+
+QList<FieldLink *> FieldLink::linksOf(const RecordSet *set)
+{
+    QList<FieldLink *> result;
+    if (LinkHub *hub = hubOf(set, false)) {
+        for (const QPointer<FieldLink> &link : std::as_const(hub->links)) {
+            if (link)
+                result.append(link);
+        }
+    }
+    return result;
+}
+
+void FieldLink::setDataSource(RecordSet *set)
+{
+    if (set == m_set)
+        return;
+    detach();
+    m_set = set;
+    attach();
+    emit sourceChanged(set);
+    stateChanged();
+    dataChanged();
+}
+
+void FieldLink::setFieldName(const QString &name)
+{
+    if (name == m_fieldName)
+        return;
+    m_fieldName = name;
+    stateChanged();
+    dataChanged();
+}
+
+void FieldLink::attach()
+{
+    if (!m_set)
+        return;
+    LinkHub *hub = hubOf(m_set, true);
+    hub->links.removeAll(nullptr);
+    hub->links.append(this);
+    m_connections << connect(m_set, &RecordSet::currentChanged, this, &FieldLink::dataChanged)
+                  << connect(m_set, &RecordSet::dataReset, this, &FieldLink::dataChanged)
+                  << connect(m_set, &RecordSet::fieldChanged, this,
+                             [this](const QString &name) {
+                                 if (name.compare(m_fieldName, Qt::CaseInsensitive) == 0)
+                                     dataChanged();
+                             })
+                  << connect(m_set, &RecordSet::stateChanged, this, &FieldLink::stateChanged)
+                  << connect(m_set, &RecordSet::activeChanged, this,
+                             [this] {
+                                 stateChanged();
+                                 dataChanged();
+                             })
+                  << connect(m_set, &QObject::destroyed, this, [this] {
+                         m_connections.clear();
+                         m_set = nullptr;
+                         emit sourceChanged(nullptr);
+                         stateChanged();
+                         dataChanged();
+                     });
+}
+
+void FieldLink::detach()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    if (LinkHub *hub = hubOf(m_set, false))
+        hub->links.removeAll(this);
+}
+
+bool FieldLink::isActive() const
+{
+    return m_set && m_set->isOpen() && m_set->hasField(m_fieldName);
+}
+
+std::optional<platform::db::Field> FieldLink::field() const
+{
+    if (!isActive())
+        return std::nullopt;
+    return m_set->field(m_set->fieldIndex(m_fieldName));
+}
+
+QString FieldLink::text() const
+{
+    try {
+        if (const auto f = field())
+            return f->asString();
+    } catch (const platform::db::DatabaseError &) {
+    }
+    return {};
+}
+
+QVariant FieldLink::value() const
+{
+    try {
+        if (const auto f = field())
+            return f->value();
+    } catch (const platform::db::DatabaseError &) {
+    }
+    return {};
+}
+
+bool FieldLink::canModify() const
+{
+    if (!isActive() || !isEditable(m_set))
+        return false;
+    const auto f = field();
+    return f && f->type() != FieldType::AutoInc;
+}
+
+void FieldLink::edit()
+{
+    if (!m_set || m_set->isPending())
+        return;
+    m_quiet = true;
+    try {
+        m_set->edit();
+    } catch (...) {
+        m_quiet = false;
+        throw;
+    }
+    m_quiet = false;
+}
+
+void FieldLink::write(const std::function<void()> &work)
+{
+    const bool was = m_quiet;
+    m_quiet = true;
+    try {
+        work();
+    } catch (...) {
+        m_quiet = was;
+        throw;
+    }
+    m_quiet = was;
+}
+
+void FieldLink::dataChanged()
+{
+    if (!m_quiet && onDataChange)
+        onDataChange();
+}
+
+void FieldLink::stateChanged()
+{
+    if (onStateChange)
+        onStateChange();
+}
+
+} // namespace platform::dbwidgets

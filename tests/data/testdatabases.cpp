@@ -1,0 +1,52 @@
+#include "testdatabases.h"
+
+#include <QCoreApplication>
+
+std::unique_ptr<platform::db::Database> TestDatabases::open(const QString &alias,
+                                                            const QString &name)
+{
+    auto db = std::make_unique<platform::db::Database>(alias);
+    db->setCreateIfMissing(true);
+    db->setDatabaseName(name);
+    db->open();
+    return db;
+}
+
+QString SqliteDatabases::freshName(const QString &hint)
+{
+    return m_dir.filePath(QStringLiteral("%1-%2.db").arg(hint).arg(++m_count));
+}
+
+PostgresDatabases::PostgresDatabases(const QString &uri) : m_uri(uri)
+{
+    m_admin = std::make_unique<platform::db::Database>(QStringLiteral("Test"));
+    m_admin->setDatabaseName(uri);
+}
+
+PostgresDatabases::~PostgresDatabases()
+{
+    for (const QString &schema : std::as_const(m_schemas)) {
+        try {
+            m_admin->run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+        } catch (const platform::Error &e) {
+            qWarning("%s", qPrintable(e.message()));
+        }
+    }
+}
+
+QString PostgresDatabases::serverUri()
+{
+    return qEnvironmentVariable("ZZ_TEST_PG_URI");
+}
+
+QString PostgresDatabases::freshName(const QString &)
+{
+    // One schema per database: the tests of other folders share the server's one database.
+    const QString schema = QStringLiteral("zz_data_%1_%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(m_schemas.size() + 1);
+    m_admin->run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    m_schemas.append(schema);
+    return m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
+           QStringLiteral("options=-csearch_path%3D") + schema;
+}

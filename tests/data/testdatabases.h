@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Hands out fresh, empty databases of one engine for the tests: SQLite files in a temporary
+// folder, or PostgreSQL schemas of the test server (ZZ_TEST_PG_URI), each dropped at the end.
+class TestDatabases
+{
+public:
+    virtual ~TestDatabases() = default;
+    virtual QString engine() const = 0;
+    // A "DATABASE NAME" value of a database nobody has used yet.
+    virtual QString freshName(const QString &hint) = 0;
+
+    std::unique_ptr<platform::db::Database> open(const QString &alias, const QString &name);
+};
+
+class SqliteDatabases : public TestDatabases
+{
+public:
+    QString engine() const override { return QStringLiteral("SQLite"); }
+    QString freshName(const QString &hint) override;
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+class PostgresDatabases : public TestDatabases
+{
+public:
+    explicit PostgresDatabases(const QString &uri);
+    ~PostgresDatabases() override;
+    QString engine() const override { return QStringLiteral("PostgreSQL"); }
+    QString freshName(const QString &hint) override;
+
+    // The URI of the test server, or empty when ZZ_TEST_PG_URI is not set.
+    static QString serverUri();
+
+private:
+    QString m_uri;
+    std::unique_ptr<platform::db::Database> m_admin;
+    QStringList m_schemas;
+};

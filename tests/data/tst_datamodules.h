@@ -1,0 +1,30 @@
+#pragma once
+
+#include "testdatabases.h"
+
+#include <QObject>
+
+// The data modules Data and DataF: their creation from kalvor.ini, the stop without a database
+// path, and failures that are shown while start-up goes on.
+class TestDataModules : public QObject
+{
+    Q_OBJECT
+
+public:
+    // postgres: the test server's databases, or null when there is none.
+    explicit TestDataModules(TestDatabases *postgres) : m_postgres(postgres) {}
+
+private slots:
+    void initTestCase();
+    void missingPathStops_data();
+    void missingPathStops();
+    void pathOpensVelmaro();
+    void offerModule_data();
+    void offerModule();
+    void unopenableDatabaseIsShownAndStartGoesOn_data();
+    void unopenableDatabaseIsShownAndStartGoesOn();
+    void postgresPaths();
+
+private:
+    TestDatabases *m_postgres;
+};

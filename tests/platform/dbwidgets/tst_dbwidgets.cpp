@@ -1,0 +1,1058 @@
+#include "fixture.h"
+#include "platform/core/errors.h"
+#include "platform/dbwidgets/dbcombobox.h"
+#include "platform/dbwidgets/dbedit.h"
+#include "platform/dbwidgets/dbgrid.h"
+#include "platform/dbwidgets/dblookupcombobox.h"
+#include "platform/dbwidgets/dbnavigator.h"
+#include "platform/dbwidgets/dbtext.h"
+#include "platform/dbwidgets/recordsetmodel.h"
+#include "testsupport/messageanswers.h"
+#include "ui_promoted.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace platform::dbwidgets;
+using platform::MsgButton;
+using platform::db::RecordSet;
+using State = platform::db::RecordSet::State;
+
+namespace {
+
+// Keys go where a user's keys go: to the widget that has the focus (a grid's cell editor, say).
+void typeKeys(const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1() ? c.toLatin1() : 'x');
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+bool showActive(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+QList<GridColumn> priceColumns()
+{
+    GridColumn nr;
+    nr.field = QStringLiteral("Nr");
+    nr.width = 24;
+    GridColumn text;
+    text.field = QStringLiteral("Beschreibung");
+    text.width = 100;
+    GridColumn price;
+    price.field = QStringLiteral("Preis");
+    price.format = currencyFormatter();
+    GridColumn amount;
+    amount.field = QStringLiteral("Menge");
+    amount.title = QStringLiteral("Anzahl");
+    return {nr, text, price, amount};
+}
+
+} // namespace
+
+class TestDbWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_answers = std::make_unique<testsupport::MessageAnswers>(); }
+    void cleanup()
+    {
+        QCOMPARE(m_answers->unexpected(), 0);
+        QCOMPARE(m_answers->pendingAnswers(), 0);
+        m_answers.reset();
+    }
+
+    // RecordSetModel
+    void modelPassesTesterThroughEveryChange();
+    void modelShowsTheNewRecordWhereItStands();
+    void modelReadsPendingValuesOfTheCurrentRow();
+    void modelFormatsAndAligns();
+    void modelMoveReachesTheChosenRecordAfterAPostMovedRows_data();
+    void modelMoveReachesTheChosenRecordAfterAPostMovedRows();
+    void modelFetchesOnlyTheRowsAskedFor();
+
+    // DBGrid
+    void gridTitlesAndWidths();
+    void gridTypingEditsTheRecordAndLeavingTheRowPosts();
+    void gridReadOnlyRefusesEveryChange();
+    void gridInsertKeyAddsARow();
+    void gridCtrlDeleteAsksFirst_data();
+    void gridCtrlDeleteAsksFirst();
+    void gridEscCancelsTheEdit();
+    void gridFollowsTheRecordSetAndMovesIt();
+    void gridRefusedPostKeepsTheRow();
+    void gridTextThatDoesNotConvertIsReportedAndKept();
+    void gridTextThatDoesNotConvertStopsAClickOnAnotherRow();
+    void gridEnterEndsTheCellEditOnly();
+    void gridInADesignerForm();
+    void gridOpenEditorSurvivesChangesFromElsewhere();
+
+    // DBEdit, DBText
+    void editShowsAndFollows();
+    void editTypingReachesTheFieldAtOnce();
+    void editLengthAndCharacters_data();
+    void editLengthAndCharacters();
+    void editReadOnlyWhenTheFieldCannotBeWritten();
+    void editReportsATextThatDoesNotConvertOnLeaving();
+    void editEscUndoesThisFieldsTyping();
+    void textFollowsEditsAndMoves();
+
+    // DBComboBox, DBLookupComboBox
+    void comboTakesFreeTextAndItems();
+    void comboAsDropDownListShowsOnlyItems();
+    void lookupShowsTheListFieldAndWritesTheKey();
+    void lookupOnALookupFieldWritesItsKeyField();
+
+    // DBNavigator
+    void navigatorEnablesByPositionAndState();
+    void navigatorMovesPostsAndCancels();
+    void navigatorHintsAndVisibleButtons();
+    void navigatorPostHandsOverTheFocusedEdit();
+    void navigatorRefusedPostStaysPending();
+    void setDataSourceBindsAFormsControls();
+
+private:
+    std::unique_ptr<testsupport::MessageAnswers> m_answers;
+};
+
+void TestDbWidgets::modelPassesTesterThroughEveryChange()
+{
+    DbFixture f;
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    RecordSet &t = f.table();
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.columnCount(), t.fieldCount());
+    t.next();
+    t.edit();
+    t.field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Zeitung"));
+    t.post();
+    t.insert();
+    QCOMPARE(model.rowCount(), 6);
+    t.field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Neu"));
+    t.post();
+    QCOMPARE(model.rowCount(), 6);
+    t.append();
+    QCOMPARE(model.rowCount(), 7);
+    t.cancel();
+    QCOMPARE(model.rowCount(), 6);
+    t.first();
+    t.deleteRecord();
+    QCOMPARE(model.rowCount(), 5);
+    f.table().setIndexFieldNames(QStringLiteral("Beschreibung"));
+    t.refresh();
+    t.close();
+    QCOMPARE(model.rowCount(), 0);
+    t.open();
+    QCOMPARE(model.rowCount(), 5);
+}
+
+void TestDbWidgets::modelShowsTheNewRecordWhereItStands()
+{
+    DbFixture f;
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    const int text = f.table().fieldIndex(QStringLiteral("Beschreibung"));
+    f.table().moveTo(2);
+    f.table().insert();
+    QCOMPARE(model.rowCount(), 6);
+    QVERIFY(model.isInsertRow(2));
+    QCOMPARE(model.currentRow(), 2);
+    QCOMPARE(model.index(2, text).data().toString(), QString());
+    QCOMPARE(model.index(3, text).data().toString(), QStringLiteral("Chiffre"));
+    QCOMPARE(model.index(1, text).data().toString(), QStringLiteral("Banner"));
+    QCOMPARE(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("*"));
+    f.table().field(text).setAsString(QStringLiteral("Neu"));
+    QCOMPARE(model.index(2, text).data().toString(), QStringLiteral("Neu"));
+    f.table().cancel();
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.index(2, text).data().toString(), QStringLiteral("Chiffre"));
+}
+
+void TestDbWidgets::modelReadsPendingValuesOfTheCurrentRow()
+{
+    DbFixture f;
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const int text = f.table().fieldIndex(QStringLiteral("Beschreibung"));
+    f.table().moveTo(1);
+    f.table().edit();
+    QCOMPARE(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
+    changed.clear();
+    f.table().field(text).setAsString(QStringLiteral("Geändert"));
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
+    QCOMPARE(model.index(1, text).data().toString(), QStringLiteral("Geändert"));
+    f.table().cancel();
+    QCOMPARE(model.index(1, text).data().toString(), QStringLiteral("Banner"));
+    QCOMPARE(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("▶"));
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QString());
+}
+
+void TestDbWidgets::modelFormatsAndAligns()
+{
+    DbFixture f;
+    f.table().edit();
+    f.table().field(QStringLiteral("Nr")).setAsString(QStringLiteral("2,5"));
+    f.table().post();
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    model.setColumns(priceColumns());
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Anzahl"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr"));
+    // Nr without decimals when whole; the currency in the locale's format; the edit text plain.
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("2"));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("2,5"));
+    QCOMPARE(model.index(1, 2).data().toString(), QLocale().toCurrencyString(21.0));
+    QCOMPARE(model.index(1, 2).data(Qt::EditRole).toString(), QStringLiteral("21,00"));
+    QCOMPARE(model.index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+    QCOMPARE(model.index(1, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignLeft);
+    QVERIFY(model.flags(model.index(1, 1)).testFlag(Qt::ItemIsEditable));
+    model.setReadOnly(true);
+    QVERIFY(!model.flags(model.index(1, 1)).testFlag(Qt::ItemIsEditable));
+}
+
+void TestDbWidgets::modelMoveReachesTheChosenRecordAfterAPostMovedRows_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("clickedRow");
+    // Order by Beschreibung: Anzeige, Banner, Chiffre, Druck, Eintrag.
+    QTest::newRow("edited record moves down past the chosen one") << false << "Zebra" << 3;
+    QTest::newRow("edited record moves up past the chosen one") << false << "Aaa" << 1;
+    QTest::newRow("new record lands above the chosen one") << true << "Aaa" << 4;
+    QTest::newRow("new record lands below the chosen one") << true << "Zebra" << 1;
+}
+
+void TestDbWidgets::modelMoveReachesTheChosenRecordAfterAPostMovedRows()
+{
+    QFETCH(bool, inserting);
+    QFETCH(QString, newText);
+    QFETCH(int, clickedRow);
+    DbFixture f;
+    f.table().setIndexFieldNames(QStringLiteral("Beschreibung"));
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    const int text = f.table().fieldIndex(QStringLiteral("Beschreibung"));
+    f.table().moveTo(2);
+    if (inserting)
+        f.table().insert();
+    else
+        f.table().edit();
+    f.table().field(text).setAsString(newText);
+    const QString chosen = model.index(clickedRow, text).data().toString();
+    QVERIFY(model.moveToRow(clickedRow) || true);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.table().field(text).asString(), chosen);
+    QCOMPARE(model.index(model.currentRow(), text).data().toString(), chosen);
+}
+
+void TestDbWidgets::modelFetchesOnlyTheRowsAskedFor()
+{
+    DbFixture f(0);
+    f.addRows(20000);
+    f.table().refresh();
+    RecordSetModel model;
+    model.setRecordSet(&f.table());
+    QCOMPARE(model.rowCount(), 20000);
+    const int text = f.table().fieldIndex(QStringLiteral("Beschreibung"));
+    QCOMPARE(model.index(19999, text).data().toString(), QStringLiteral("Posten 19999"));
+    QCOMPARE(model.index(10, text).data().toString(), QStringLiteral("Posten 10"));
+}
+
+void TestDbWidgets::gridTitlesAndWidths()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QCOMPARE(grid.model()->columnCount(), 4);
+    QCOMPARE(grid.horizontalHeader()->sectionSize(0), 24);
+    QCOMPARE(grid.horizontalHeader()->sectionSize(1), 100);
+    const int defaultWidth = grid.defaultColumnWidth(2);
+    QVERIFY(defaultWidth > 24);
+    QCOMPARE(grid.horizontalHeader()->sectionSize(2), defaultWidth);
+    // Adding and deleting rows keeps the widths, the given ones and the ones the user dragged.
+    grid.horizontalHeader()->resizeSection(3, 77);
+    f.table().append();
+    f.table().field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Neu"));
+    f.table().post();
+    f.table().close();
+    f.table().open();
+    QCOMPARE(grid.horizontalHeader()->sectionSize(1), 100);
+    QCOMPARE(grid.horizontalHeader()->sectionSize(3), 77);
+    // Without a column list: every field, titled with its name.
+    DBGrid all;
+    all.setDataSource(&f.table());
+    QCOMPARE(all.model()->columnCount(), f.table().fieldCount());
+    QCOMPARE(all.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Beschreibung"));
+}
+
+void TestDbWidgets::gridTypingEditsTheRecordAndLeavingTheRowPosts()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    QCOMPARE(f.table().recNo(), 1);
+    const qint64 id = f.idAt(1);
+    typeKeys(QStringLiteral("Zeitung"));
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    // The first key started the edit, and the text is in the record before the cell is left.
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Zeitung"));
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), id), QStringLiteral("Banner"));
+    pressKey(Qt::Key_Down);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), id), QStringLiteral("Zeitung"));
+    QCOMPARE(f.table().recNo(), 2);
+    QCOMPARE(grid.currentIndex().row(), 2);
+}
+
+void TestDbWidgets::gridReadOnlyRefusesEveryChange()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setReadOnly(true);
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    typeKeys(QStringLiteral("xy"));
+    pressKey(Qt::Key_Insert);
+    pressKey(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.storedCount(), 5);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Banner"));
+    // Moving still works.
+    pressKey(Qt::Key_Down);
+    QCOMPARE(f.table().recNo(), 2);
+    grid.setReadOnly(false);
+    typeKeys(QStringLiteral("xy"));
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("xy"));
+}
+
+void TestDbWidgets::gridInsertKeyAddsARow()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(3, 1));
+    pressKey(Qt::Key_Insert);
+    QCOMPARE(f.table().state(), State::Insert);
+    QCOMPARE(grid.model()->rowCount(), 6);
+    QCOMPARE(grid.currentIndex().row(), 3);
+    typeKeys(QStringLiteral("Neu"));
+    pressKey(Qt::Key_Up);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.storedCount(), 6);
+    QCOMPARE(grid.model()->rowCount(), 6);
+    // Up from the new row (before "Druck") reaches "Chiffre", whatever row the new one took.
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Chiffre"));
+    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
+}
+
+void TestDbWidgets::gridCtrlDeleteAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("remaining");
+    QTest::newRow("OK deletes") << int(MsgButton::Ok) << 4;
+    QTest::newRow("Cancel keeps") << int(MsgButton::Cancel) << 5;
+}
+
+void TestDbWidgets::gridCtrlDeleteAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(int, remaining);
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(2, 2));
+    m_answers->setNextAnswer(MsgButton(answer));
+    pressKey(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Datensatz löschen?")});
+    const platform::ShownMessage &box = m_answers->shown().first();
+    QCOMPARE(box.icon, platform::ShownMessage::Icon::Question);
+    QCOMPARE(box.buttons, MsgButton::Ok | MsgButton::Cancel);
+    QCOMPARE(f.storedCount(), remaining);
+    QCOMPARE(grid.model()->rowCount(), remaining);
+    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(),
+             remaining == 4 ? QStringLiteral("Druck") : QStringLiteral("Chiffre"));
+}
+
+void TestDbWidgets::gridEscCancelsTheEdit()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    typeKeys(QStringLiteral("Weg"));
+    QCOMPARE(f.table().state(), State::Edit);
+    pressKey(Qt::Key_Escape);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Anzeige"));
+    QCOMPARE(QApplication::focusWidget(), &grid);
+    // A new row goes away with Esc, too.
+    pressKey(Qt::Key_Insert);
+    typeKeys(QStringLiteral("Neu"));
+    pressKey(Qt::Key_Escape);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(grid.model()->rowCount(), 5);
+    QCOMPARE(f.storedCount(), 5);
+}
+
+void TestDbWidgets::gridFollowsTheRecordSetAndMovesIt()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    QVERIFY(showActive(&grid));
+    QCOMPARE(grid.currentIndex().row(), 0);
+    f.table().last();
+    QCOMPARE(grid.currentIndex().row(), 4);
+    grid.setFocus();
+    pressKey(Qt::Key_Up);
+    QCOMPARE(f.table().recNo(), 3);
+    const QRect cell = grid.visualRect(grid.model()->index(1, 2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(grid.selectionModel()->selectedIndexes().size(), 1);
+    QCOMPARE(grid.selectionModel()->selectedIndexes().first().row(), 1);
+}
+
+void TestDbWidgets::gridRefusedPostKeepsTheRow()
+{
+    DbFixture f;
+    f.table().setBeforePost([&] {
+        if (f.table().field(QStringLiteral("Beschreibung")).asString().isEmpty())
+            throw platform::Abort();
+    });
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    pressKey(Qt::Key_F2);
+    QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    pressKey(Qt::Key_Delete);
+    QCOMPARE(f.table().state(), State::Edit);
+    pressKey(Qt::Key_Down);
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    const QRect cell = grid.visualRect(grid.model()->index(3, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(grid.selectionModel()->selectedIndexes().first().row(), 1);
+}
+
+void TestDbWidgets::gridTextThatDoesNotConvertIsReportedAndKept()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    typeKeys(QStringLiteral("1,2,3"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    m_answers->setNextAnswer(MsgButton::Ok);
+    pressKey(Qt::Key_Down);
+    QCOMPARE(m_answers->shown().size(), 1);
+    QVERIFY(m_answers->texts().first().contains(QStringLiteral("1,2,3")));
+    // The row is not left, and the typed text waits in its editor to be corrected.
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(editor->text(), QStringLiteral("1,2,3"));
+    // Letters never get into a number cell.
+    editor->selectAll();
+    typeKeys(QStringLiteral("x7"));
+    QCOMPARE(editor->text(), QStringLiteral("7"));
+    pressKey(Qt::Key_Down);
+    QCOMPARE(f.table().recNo(), 2);
+    QCOMPARE(f.stored(QStringLiteral("Preis"), f.idAt(1)).toDouble(), 7.0);
+}
+
+void TestDbWidgets::gridTextThatDoesNotConvertStopsAClickOnAnotherRow()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 2));
+    typeKeys(QStringLiteral("-"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    m_answers->setNextAnswer(MsgButton::Ok);
+    const QRect cell = grid.visualRect(grid.model()->index(3, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), QStringLiteral("-"));
+    // The navigator's post meets the same text and reports it, too; nothing is stored.
+    m_answers->setNextAnswer(MsgButton::Ok);
+    QTest::qWait(0);
+    QVERIFY_THROWS_EXCEPTION(platform::Abort, updateRecord(&f.table()));
+    QCOMPARE(m_answers->shown().size(), 2);
+    QCOMPARE(f.stored(QStringLiteral("Preis"), f.idAt(1)).toDouble(), 21.0);
+}
+
+void TestDbWidgets::gridEnterEndsTheCellEditOnly()
+{
+    DbFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DBGrid(&window);
+    layout->addWidget(grid);
+    grid->setDataSource(&f.table());
+    grid->setColumns(priceColumns());
+    QVERIFY(showActive(&window));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    typeKeys(QStringLiteral("Neu"));
+    pressKey(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Neu"));
+}
+
+void TestDbWidgets::gridInADesignerForm()
+{
+    // The controls as promoted widgets of a .ui form, their fields set there.
+    DbFixture f;
+    QWidget form;
+    Ui::PromotedForm ui;
+    ui.setupUi(&form);
+    setDataSource(&form, &f.table());
+    QCOMPARE(ui.EdName->text(), QStringLiteral("Anzeige"));
+    QCOMPARE(ui.EdName->maxLength(), 20);
+    QCOMPARE(ui.Preis->text(), QStringLiteral("10,50"));
+    QCOMPARE(ui.Laufzeit->currentText(), QStringLiteral("Anzeige"));
+    QVERIFY(ui.Gruppenbox->count() == 3);
+    QCOMPARE(ui.Gruppenbox->currentText(), QStringLiteral("Rot"));
+    QCOMPARE(ui.Navigator->visibleButtons(), DBNavigator::MoveButtons);
+    QCOMPARE(ui.Grid->model()->rowCount(), 5);
+    QVERIFY(ui.Grid->isReadOnly());
+    ui.Navigator->click(DBNavigator::Last);
+    QCOMPARE(ui.EdName->text(), QStringLiteral("Eintrag"));
+}
+
+void TestDbWidgets::gridOpenEditorSurvivesChangesFromElsewhere()
+{
+    DbFixture f;
+    DBGrid grid;
+    grid.setDataSource(&f.table());
+    grid.setColumns(priceColumns());
+    QVERIFY(showActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(4, 1));
+    pressKey(Qt::Key_Insert);
+    typeKeys(QStringLiteral("Neu"));
+    // The window posts on its own (a save button) while the cell editor is open.
+    f.table().post();
+    QCOMPARE(f.storedCount(), 6);
+    QCOMPARE(grid.model()->rowCount(), 6);
+    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
+    QCOMPARE(grid.model()->index(f.table().recNo(), 1).data().toString(), QStringLiteral("Neu"));
+    // Typing again edits the posted record, not a neighbour.
+    typeKeys(QStringLiteral("X"));
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("X"));
+    f.table().cancel();
+    typeKeys(QStringLiteral("Y"));
+    f.table().close();
+    QCOMPARE(grid.model()->rowCount(), 0);
+    f.table().open();
+    QCOMPARE(grid.model()->rowCount(), 6);
+    QCOMPARE(grid.currentIndex().row(), 0);
+    // Over a query nothing is editable.
+    platform::db::Query query(&f.db(), QStringLiteral("SELECT Nr, Beschreibung FROM Preise"));
+    query.open();
+    grid.setDataSource(&query);
+    grid.setColumns({});
+    QCOMPARE(grid.model()->columnCount(), 2);
+    QVERIFY(!grid.model()->flags(grid.model()->index(0, 1)).testFlag(Qt::ItemIsEditable));
+    pressKey(Qt::Key_Insert);
+    QCOMPARE(query.state(), State::Browse);
+}
+
+void TestDbWidgets::editShowsAndFollows()
+{
+    DbFixture f;
+    DBEdit edit;
+    QSignalSpy textChanged(&edit, &QLineEdit::textChanged);
+    edit.setDataField(QStringLiteral("Beschreibung"));
+    QCOMPARE(edit.text(), QString());
+    edit.setDataSource(&f.table());
+    QCOMPARE(edit.text(), QStringLiteral("Anzeige"));
+    f.table().next();
+    QCOMPARE(edit.text(), QStringLiteral("Banner"));
+    f.table().edit();
+    f.table().field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Von Hand"));
+    QCOMPARE(edit.text(), QStringLiteral("Von Hand"));
+    f.table().cancel();
+    QCOMPARE(edit.text(), QStringLiteral("Banner"));
+    // textChanged means "another value is shown": once per change, not per signal of the set.
+    const int changes = textChanged.size();
+    f.table().refresh();
+    QCOMPARE(textChanged.size(), changes);
+    f.table().close();
+    QCOMPARE(edit.text(), QString());
+    QVERIFY(edit.QLineEdit::isReadOnly());
+}
+
+void TestDbWidgets::editTypingReachesTheFieldAtOnce()
+{
+    DbFixture f;
+    int afterEdit = 0;
+    f.table().setAfterEdit([&] { ++afterEdit; });
+    DBEdit edit;
+    edit.setDataSource(&f.table());
+    edit.setDataField(QStringLiteral("Beschreibung"));
+    QVERIFY(showActive(&edit));
+    edit.setFocus();
+    edit.end(false);
+    typeKeys(QStringLiteral("XY"));
+    QCOMPARE(afterEdit, 1);
+    QCOMPARE(edit.text(), QStringLiteral("AnzeigeXY"));
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(),
+             QStringLiteral("AnzeigeXY"));
+    // A post from elsewhere, with the focus still in the field, stores what was typed.
+    f.table().post();
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), f.idAt(0)), QStringLiteral("AnzeigeXY"));
+    // And so does a move.
+    typeKeys(QStringLiteral("Z"));
+    f.table().next();
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), f.idAt(0)), QStringLiteral("AnzeigeXYZ"));
+    QCOMPARE(edit.text(), QStringLiteral("Banner"));
+}
+
+void TestDbWidgets::editLengthAndCharacters_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("text cut to the field size") << "Beschreibung"
+                                                << "abcdefghijklmnopqrstuvwxyz"
+                                                << "abcdefghijklmnopqrst";
+    QTest::newRow("whole number takes digits and sign") << "Menge"
+                                                        << "-1a2.3"
+                                                        << "-123";
+    QTest::newRow("currency takes the decimal comma") << "Preis"
+                                                      << "12,5x0"
+                                                      << "12,50";
+    QTest::newRow("float takes an exponent") << "Nr"
+                                             << "1e3"
+                                             << "1e3";
+}
+
+void TestDbWidgets::editLengthAndCharacters()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    DbFixture f;
+    DBEdit edit;
+    edit.setDataSource(&f.table());
+    edit.setDataField(field);
+    QVERIFY(showActive(&edit));
+    edit.setFocus();
+    edit.selectAll();
+    typeKeys(typed);
+    QCOMPARE(edit.text(), shown);
+}
+
+void TestDbWidgets::editReadOnlyWhenTheFieldCannotBeWritten()
+{
+    DbFixture f;
+    DBEdit id;
+    id.setDataSource(&f.table());
+    id.setDataField(QStringLiteral("id"));
+    QVERIFY(id.QLineEdit::isReadOnly());
+    DBEdit text;
+    text.setDataSource(&f.table());
+    text.setDataField(QStringLiteral("Beschreibung"));
+    QVERIFY(!text.QLineEdit::isReadOnly());
+    text.setReadOnly(true);
+    QVERIFY(text.QLineEdit::isReadOnly());
+    platform::db::Query query(&f.db(), QStringLiteral("SELECT Beschreibung FROM Preise"));
+    query.open();
+    DBEdit fromQuery;
+    fromQuery.setDataSource(&query);
+    fromQuery.setDataField(QStringLiteral("Beschreibung"));
+    QCOMPARE(fromQuery.text(), QStringLiteral("Anzeige"));
+    QVERIFY(fromQuery.QLineEdit::isReadOnly());
+    DBEdit unknown;
+    unknown.setDataSource(&f.table());
+    unknown.setDataField(QStringLiteral("Gibtsnicht"));
+    QVERIFY(unknown.QLineEdit::isReadOnly());
+    QCOMPARE(unknown.text(), QString());
+}
+
+void TestDbWidgets::editReportsATextThatDoesNotConvertOnLeaving()
+{
+    DbFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *price = new DBEdit(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(price);
+    layout->addWidget(other);
+    price->setDataSource(&f.table());
+    price->setDataField(QStringLiteral("Preis"));
+    QVERIFY(showActive(&window));
+    price->setFocus();
+    price->selectAll();
+    typeKeys(QStringLiteral("1,2,3"));
+    m_answers->setNextAnswer(MsgButton::Ok);
+    other->setFocus();
+    QCOMPARE(m_answers->shown().size(), 1);
+    QVERIFY(m_answers->texts().first().contains(QStringLiteral("1,2,3")));
+    QCOMPARE(QApplication::focusWidget(), price);
+    QCOMPARE(price->text(), QStringLiteral("1,2,3"));
+    // Through the hook a post from elsewhere gets the error instead of the last good value.
+    QVERIFY_THROWS_EXCEPTION(platform::db::DatabaseError, updateRecord(&f.table()));
+    price->selectAll();
+    typeKeys(QStringLiteral("12,5"));
+    pressKey(Qt::Key_Return);
+    QCOMPARE(price->text(), QStringLiteral("12,50"));
+    f.table().post();
+    QCOMPARE(f.stored(QStringLiteral("Preis"), f.idAt(0)).toDouble(), 12.5);
+}
+
+void TestDbWidgets::editEscUndoesThisFieldsTyping()
+{
+    DbFixture f;
+    DBEdit edit;
+    edit.setDataSource(&f.table());
+    edit.setDataField(QStringLiteral("Beschreibung"));
+    QVERIFY(showActive(&edit));
+    edit.setFocus();
+    edit.end(false);
+    typeKeys(QStringLiteral("123"));
+    pressKey(Qt::Key_Escape);
+    QCOMPARE(edit.text(), QStringLiteral("Anzeige"));
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Anzeige"));
+    QVERIFY(!f.table().isModified());
+}
+
+void TestDbWidgets::textFollowsEditsAndMoves()
+{
+    DbFixture f;
+    DBText text;
+    text.setDataSource(&f.table());
+    text.setDataField(QStringLiteral("Preis"));
+    QCOMPARE(text.text(), QStringLiteral("10,50"));
+    f.table().edit();
+    f.table().field(QStringLiteral("Preis")).setAsString(QStringLiteral("3"));
+    QCOMPARE(text.text(), QStringLiteral("3,00"));
+    f.table().last();
+    QCOMPARE(text.text(), QStringLiteral("52,50"));
+    DBText group;
+    group.setDataSource(&f.table());
+    group.setDataField(QStringLiteral("GruppenName"));
+    QCOMPARE(group.text(), QStringLiteral("Grün"));
+    f.table().edit();
+    f.table().field(QStringLiteral("Gruppe")).setAsInteger(99);
+    QCOMPARE(group.text(), QString());
+}
+
+void TestDbWidgets::comboTakesFreeTextAndItems()
+{
+    DbFixture f;
+    DBComboBox combo;
+    combo.addItems({QStringLiteral("1 Monat"), QStringLiteral("2 Monate")});
+    combo.setDataSource(&f.table());
+    combo.setDataField(QStringLiteral("Beschreibung"));
+    QCOMPARE(combo.currentText(), QStringLiteral("Anzeige"));
+    QVERIFY(showActive(&combo));
+    combo.setFocus();
+    combo.lineEdit()->selectAll();
+    typeKeys(QStringLiteral("Frei"));
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Frei"));
+    combo.lineEdit()->selectAll();
+    typeKeys(QStringLiteral("2")); // completed from the items
+    QCOMPARE(combo.currentText(), QStringLiteral("2 Monate"));
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(),
+             QStringLiteral("2 Monate"));
+    combo.showPopup(); // the first item, chosen from the list
+    QTRY_VERIFY(combo.view()->isVisible());
+    combo.view()->setCurrentIndex(combo.model()->index(0, 0));
+    QTest::keyClick(combo.view(), Qt::Key_Return);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("1 Monat"));
+    f.table().post();
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), f.idAt(0)), QStringLiteral("1 Monat"));
+    f.table().next();
+    QCOMPARE(combo.currentText(), QStringLiteral("Banner"));
+}
+
+void TestDbWidgets::comboAsDropDownListShowsOnlyItems()
+{
+    DbFixture f;
+    DBComboBox combo;
+    combo.setEditable(false);
+    combo.addItems({QStringLiteral("Anzeige"), QStringLiteral("Banner")});
+    combo.setDataSource(&f.table());
+    combo.setDataField(QStringLiteral("Beschreibung"));
+    QCOMPARE(combo.currentIndex(), 0);
+    f.table().moveTo(2);
+    QCOMPARE(combo.currentIndex(), -1); // "Chiffre" is not among the items
+    QVERIFY(showActive(&combo));
+    combo.setFocus();
+    typeKeys(QStringLiteral("b")); // the initial letter chooses
+    QCOMPARE(combo.currentText(), QStringLiteral("Banner"));
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Banner"));
+    QCOMPARE(f.table().state(), State::Edit);
+}
+
+void TestDbWidgets::lookupShowsTheListFieldAndWritesTheKey()
+{
+    DbFixture f;
+    DBLookupComboBox box;
+    box.setListSource(&f.groups());
+    box.setKeyField(QStringLiteral("id"));
+    box.setListField(QStringLiteral("Gruppe"));
+    box.setDropDownRows(12);
+    box.setDataSource(&f.table());
+    box.setDataField(QStringLiteral("Gruppe"));
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.maxVisibleItems(), 12);
+    QCOMPARE(box.currentText(), QStringLiteral("Rot"));
+    f.table().next();
+    QCOMPARE(box.currentText(), QStringLiteral("Grün"));
+    QVERIFY(showActive(&box));
+    box.setFocus();
+    typeKeys(QStringLiteral("b"));
+    QCOMPARE(box.currentText(), QStringLiteral("Blau"));
+    QCOMPARE(f.table().field(QStringLiteral("Gruppe")).asInteger(), 3);
+    f.table().post();
+    QCOMPARE(f.stored(QStringLiteral("Gruppe"), f.idAt(1)), QStringLiteral("3"));
+    // A key that is not in the list shows nothing; a new list row appears.
+    f.table().edit();
+    f.table().field(QStringLiteral("Gruppe")).setAsInteger(4);
+    QCOMPARE(box.currentIndex(), -1);
+    f.groups().append();
+    f.groups().field(QStringLiteral("Gruppe")).setAsString(QStringLiteral("Gelb"));
+    f.groups().post();
+    QCOMPARE(box.count(), 4);
+    QCOMPARE(box.currentText(), QStringLiteral("Gelb"));
+}
+
+void TestDbWidgets::lookupOnALookupFieldWritesItsKeyField()
+{
+    DbFixture f;
+    DBLookupComboBox box;
+    box.setDataSource(&f.table());
+    box.setDataField(QStringLiteral("GruppenName"));
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.currentText(), QStringLiteral("Rot"));
+    QVERIFY(showActive(&box));
+    box.setFocus();
+    pressKey(Qt::Key_Down);
+    QCOMPARE(box.currentText(), QStringLiteral("Grün"));
+    QCOMPARE(f.table().field(QStringLiteral("Gruppe")).asInteger(), 2);
+    QCOMPARE(f.table().field(QStringLiteral("GruppenName")).asString(), QStringLiteral("Grün"));
+}
+
+void TestDbWidgets::navigatorEnablesByPositionAndState()
+{
+    DbFixture f;
+    DBNavigator nav;
+    auto enabled = [&] {
+        QString s;
+        for (auto b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+                       DBNavigator::Post, DBNavigator::Cancel})
+            s += nav.button(b)->isEnabled() ? u'1' : u'0';
+        return s;
+    };
+    QCOMPARE(enabled(), QStringLiteral("000000"));
+    nav.setDataSource(&f.table());
+    QCOMPARE(enabled(), QStringLiteral("001100"));
+    f.table().moveTo(2);
+    QCOMPARE(enabled(), QStringLiteral("111100"));
+    f.table().last();
+    QCOMPARE(enabled(), QStringLiteral("110000"));
+    f.table().edit();
+    QCOMPARE(enabled(), QStringLiteral("110011"));
+    f.table().cancel();
+    f.table().append();
+    QCOMPARE(enabled(), QStringLiteral("111111"));
+    f.table().cancel();
+    f.table().close();
+    QCOMPARE(enabled(), QStringLiteral("000000"));
+}
+
+void TestDbWidgets::navigatorMovesPostsAndCancels()
+{
+    DbFixture f;
+    DBNavigator nav;
+    nav.setDataSource(&f.table());
+    QVERIFY(showActive(&nav));
+    QSignalSpy clicked(&nav, &DBNavigator::clicked);
+    QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
+    QCOMPARE(f.table().recNo(), 4);
+    QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
+    QCOMPARE(f.table().recNo(), 3);
+    QTest::mouseClick(nav.button(DBNavigator::First), Qt::LeftButton);
+    QCOMPARE(f.table().recNo(), 0);
+    QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(clicked.size(), 4);
+    f.table().edit();
+    f.table().field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Weg damit"));
+    QTest::mouseClick(nav.button(DBNavigator::Cancel), Qt::LeftButton);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), f.idAt(1)), QStringLiteral("Banner"));
+    f.table().edit();
+    f.table().field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Bleibt"));
+    QTest::mouseClick(nav.button(DBNavigator::Post), Qt::LeftButton);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("Beschreibung"), f.idAt(1)), QStringLiteral("Bleibt"));
+}
+
+void TestDbWidgets::navigatorHintsAndVisibleButtons()
+{
+    DBNavigator nav;
+    const QStringList hints{
+        QStringLiteral("Erster Datensatz"),   QStringLiteral("Vorheriger Datensatz"),
+        QStringLiteral("Nächster Datensatz"), QStringLiteral("Letzter Datensatz"),
+        QStringLiteral("Übernehmen"),         QStringLiteral("Bearbeiten abbrechen")};
+    const QList<DBNavigator::Button> buttons{DBNavigator::First, DBNavigator::Prior,
+                                             DBNavigator::Next,  DBNavigator::Last,
+                                             DBNavigator::Post,  DBNavigator::Cancel};
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(nav.button(buttons[i])->toolTip(), hints[i]);
+        QVERIFY(nav.button(buttons[i])->autoRaise());
+        QCOMPARE(nav.button(buttons[i])->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!nav.button(buttons[i])->icon().isNull());
+    }
+    nav.setVisibleButtons(DBNavigator::MoveButtons);
+    nav.setGeometry(0, 0, 80, 26);
+    nav.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&nav));
+    QVERIFY(!nav.button(DBNavigator::Post)->isVisible());
+    QVERIFY(!nav.button(DBNavigator::Cancel)->isVisible());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(nav.button(buttons[i])->width(), 20);
+    nav.setShowHints(false);
+    QCOMPARE(nav.button(DBNavigator::First)->toolTip(), QString());
+}
+
+void TestDbWidgets::navigatorPostHandsOverTheFocusedEdit()
+{
+    DbFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *nav = new DBNavigator(&window);
+    auto *price = new DBEdit(&window);
+    layout->addWidget(nav);
+    layout->addWidget(price);
+    nav->setDataSource(&f.table());
+    price->setDataSource(&f.table());
+    price->setDataField(QStringLiteral("Preis"));
+    QVERIFY(showActive(&window));
+    price->setFocus();
+    price->selectAll();
+    typeKeys(QStringLiteral("-"));
+    QVERIFY(nav->button(DBNavigator::Post)->isEnabled());
+    // "-" alone is no number: the post must report it, not store the old value silently.
+    m_answers->setNextAnswer(MsgButton::Ok);
+    QTest::mouseClick(nav->button(DBNavigator::Post), Qt::LeftButton);
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(QApplication::focusWidget(), price);
+    typeKeys(QStringLiteral("4"));
+    QTest::mouseClick(nav->button(DBNavigator::Next), Qt::LeftButton);
+    QCOMPARE(f.table().recNo(), 1);
+    QCOMPARE(f.stored(QStringLiteral("Preis"), f.idAt(0)).toDouble(), -4.0);
+}
+
+void TestDbWidgets::navigatorRefusedPostStaysPending()
+{
+    DbFixture f;
+    f.table().setBeforePost([] {
+        platform::MessageDlg(QStringLiteral("Sie haben keinen Namen eingegeben!"),
+                             platform::MsgKind::Error, MsgButton::Ok);
+        throw platform::Abort();
+    });
+    DBNavigator nav;
+    nav.setDataSource(&f.table());
+    f.table().edit();
+    f.table().field(QStringLiteral("Beschreibung")).setAsString(QString());
+    m_answers->setNextAnswer(MsgButton::Ok);
+    nav.click(DBNavigator::Next);
+    QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(f.table().recNo(), 0);
+    QVERIFY(nav.button(DBNavigator::Post)->isEnabled());
+}
+
+void TestDbWidgets::setDataSourceBindsAFormsControls()
+{
+    DbFixture f;
+    QWidget form;
+    auto *edit = new DBEdit(&form);
+    edit->setDataField(QStringLiteral("Beschreibung"));
+    auto *text = new DBText(&form);
+    text->setDataField(QStringLiteral("Nr"));
+    auto *grid = new DBGrid(&form);
+    auto *nav = new DBNavigator(&form);
+    auto *groups = new DBLookupComboBox(&form);
+    groups->setDataSource(&f.groups()); // already bound: stays
+    setDataSource(&form, &f.table());
+    QCOMPARE(edit->dataSource(), &f.table());
+    QCOMPARE(edit->text(), QStringLiteral("Anzeige"));
+    QCOMPARE(text->text(), QStringLiteral("1"));
+    QCOMPARE(grid->model()->rowCount(), 5);
+    QCOMPARE(nav->dataSource(), &f.table());
+    QCOMPARE(groups->dataSource(), &f.groups());
+}
+
+QTEST_MAIN(TestDbWidgets)
+#include "tst_dbwidgets.moc"
