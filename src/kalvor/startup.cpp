@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
+#include "pricelist/prevform.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,7 +15,10 @@
 #include <QTranslator>
 
 KalvorRun::KalvorRun() = default;
-KalvorRun::~KalvorRun() = default;
+KalvorRun::~KalvorRun()
+{
+    delete PrevForm.data();
+}
 
 void prepareApplication()
 {
@@ -46,6 +50,8 @@ int startKalvor(KalvorRun &run, const QStringList &arguments)
         run.Data = std::make_unique<data::TData>();
         run.DataF = std::make_unique<data::TDataF>(*run.Data);
         run.fmain = std::make_unique<app::Tfmain>(arguments);
+        // Visible as designed: it shows itself at once, without a report.
+        run.PrevForm = new TPrevForm;
     } catch (const platform::Halt &halt) {
         return halt.exitCode();
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <memory>
+
+class TPrevForm;
 
 namespace app {
 class Tfmain;
@@ -23,6 +26,8 @@ struct KalvorRun
     std::unique_ptr<data::TData> Data;
     std::unique_ptr<data::TDataF> DataF;
     std::unique_ptr<app::Tfmain> fmain;
+    // Frees itself when the user closes it; what is left of it goes with the run.
+    QPointer<TPrevForm> PrevForm;
 };
 
 // Sets up the application object: title, German translations, font substitutes.

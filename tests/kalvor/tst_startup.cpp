@@ -8,6 +8,8 @@
 #include "data/faxdata.h"
 #include "data/setup.h"
 #include "kalvor/startup.h"
+#include "platform/report/preview.h"
+#include "pricelist/prevform.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 
@@ -90,6 +92,10 @@ private slots:
         QCOMPARE(data::TDataF::instance(), run.DataF.get());
         QVERIFY(run.DataF->Anzpreise->isOpen());
         QCOMPARE(login.shown, 1);
+        // The preview window is there at once, without a report.
+        QVERIFY(run.PrevForm);
+        QVERIFY(run.PrevForm->isVisible());
+        QVERIFY(!run.PrevForm->preview()->pageStore());
         // The splash is gone before the loop runs; the main window shows only then.
         QVERIFY(!run.fmain->isVisible());
         for (QWidget *w : QApplication::topLevelWidgets())
