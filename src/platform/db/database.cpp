@@ -81,8 +81,8 @@ QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri)
     QStringList hosts, ports;
     bool anyPort = false;
     if (!hostList.isEmpty()) {
-        for (const QString &spec : hostList.split(u',')) {
-            QString host = spec;
+        for (const QString &entry : hostList.split(u',')) {
+            QString host = entry;
             QString port;
             if (host.startsWith(u'[')) {
                 const int close = host.indexOf(u']');
@@ -114,16 +114,17 @@ QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri)
                 throw bad(QStringLiteral("die Angabe „%1“ hat keinen Wert.").arg(pair));
             const QString key = decode(pair.left(eq));
             if (key.compare(u"password", Qt::CaseInsensitive) == 0)
-                throw bad(QStringLiteral("sie enthält ein Kennwort. Das Kennwort gehört in die "
-                                         "Kennwortdatei von libpq (~/.pgpass) oder in PGPASSWORD."));
+                throw bad(
+                    QStringLiteral("sie enthält ein Kennwort. Das Kennwort gehört in die "
+                                   "Kennwortdatei von libpq (~/.pgpass) oder in PGPASSWORD."));
             out.append({key, decode(pair.mid(eq + 1))});
         }
     }
     for (const auto &[key, value] : out) {
         // Qt joins the options with ";" and turns every ";" into a blank.
         if (value.contains(u';') || key.contains(u';') || key.contains(u' '))
-            throw bad(QStringLiteral("die Angabe „%1“ enthält ein Semikolon oder Leerzeichen.")
-                          .arg(key));
+            throw bad(
+                QStringLiteral("die Angabe „%1“ enthält ein Semikolon oder Leerzeichen.").arg(key));
     }
     return out;
 }
@@ -203,8 +204,9 @@ QString Database::displayName() const
 
 void Database::failOpen(const QString &reason)
 {
-    throw DatabaseError(QStringLiteral("Die Datenbank „%1“ (Alias %2) kann nicht geöffnet werden: %3")
-                            .arg(displayName(), m_alias, reason));
+    throw DatabaseError(
+        QStringLiteral("Die Datenbank „%1“ (Alias %2) kann nicht geöffnet werden: %3")
+            .arg(displayName(), m_alias, reason));
 }
 
 void Database::open()
@@ -216,16 +218,16 @@ void Database::open()
         throw DatabaseError(
             QStringLiteral("Für den Alias %1 ist keine Datenbank angegeben.").arg(m_alias));
     const bool postgres = isPostgresName(name);
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-                          ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL")
-                                                               : QStringLiteral("QSQLITE"),
-                                                      m_connectionName);
+    QSqlDatabase db =
+        QSqlDatabase::contains(m_connectionName)
+            ? QSqlDatabase::database(m_connectionName, false)
+            : QSqlDatabase::addDatabase(
+                  postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
     if (db.driverName() != (postgres ? u"QPSQL" : u"QSQLITE")) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
-                                       m_connectionName);
+        db = QSqlDatabase::addDatabase(
+            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
     }
     if (!db.isValid())
         failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.")
@@ -271,11 +273,15 @@ void Database::openPostgres(QSqlDatabase &db, const QString &uri)
         failOpen(e.message());
     }
     QStringList parts;
-    bool timeout = false;
+    bool timeout = false, serverOptions = false;
     for (const auto &[key, value] : options) {
         parts.append(key + u'=' + quoteConnValue(value));
         timeout = timeout || key == u"connect_timeout";
+        serverOptions = serverOptions || key == u"options";
     }
+    // The server's notices ("table does not exist, skipping") are no news for the office.
+    if (!serverOptions)
+        parts.append(QStringLiteral("options='-c client_min_messages=warning'"));
     // An unreachable host must give a message, not a frozen window.
     if (!timeout)
         parts.append(QStringLiteral("connect_timeout='10'"));
@@ -338,6 +344,15 @@ void Database::exec(QSqlQuery &query)
 
 QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 {
+    if (values.isEmpty()) {
+        // PostgreSQL prepares no DDL; a text without values is run as it stands.
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query.exec(sql))
+            failQuery(query);
+        return query;
+    }
     QSqlQuery query = prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
@@ -373,18 +388,16 @@ void Database::transaction()
 {
     QSqlDatabase db = connection();
     if (!db.transaction())
-        throw DatabaseError(
-            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                .arg(displayName(), m_alias, driverReason(db.lastError())));
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                                .arg(displayName(), m_alias, driverReason(db.lastError())));
 }
 
 void Database::commit()
 {
     QSqlDatabase db = connection();
     if (!db.commit())
-        throw DatabaseError(
-            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                .arg(displayName(), m_alias, driverReason(db.lastError())));
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                                .arg(displayName(), m_alias, driverReason(db.lastError())));
 }
 
 void Database::rollback()

@@ -18,7 +18,12 @@ public:
     using platform::Error::Error;
 };
 
-enum class Backend { None, Sqlite, Postgres };
+enum class Backend
+{
+    None,
+    Sqlite,
+    Postgres
+};
 
 // Represents one database alias of the office ("VelmaroMDB", "Angebot") and its connection.
 // The purpose of this class is to turn "DATABASE NAME=" + value into a SQLite file or a PostgreSQL
@@ -69,8 +74,8 @@ public:
 
     // A forward-only query on the connection, prepared with sql; throws on a refused text.
     QSqlQuery prepare(const QString &sql);
-    // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to be
-    // lost it is closed first, so that the next use connects again.
+    // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to
+    // be lost it is closed first, so that the next use connects again.
     void exec(QSqlQuery &query);
     // prepare + bind positional values + exec, in one step.
     QSqlQuery run(const QString &sql, const QVariantList &values = {});

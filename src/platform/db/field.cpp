@@ -29,12 +29,6 @@ namespace {
 
 constexpr qint64 kCurrencyScale = 10000;
 
-bool isWhole(FieldType type)
-{
-    return type == FieldType::SmallInt || type == FieldType::Integer ||
-           type == FieldType::LargeInt || type == FieldType::AutoInc;
-}
-
 const QLocale &german()
 {
     static const QLocale locale = [] {
@@ -145,14 +139,61 @@ QDateTime localDateTime(const QDateTime &dt)
     return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
 }
 
+// "yyyy-MM-ddTHH:mm:ss[.zzz]" (or with a blank), as the databases hand it out; read by hand
+// because QDateTime::fromString is slow enough to show in a grid.
+QDateTime parseIsoDateTime(const QString &t)
+{
+    const auto num = [&](int from, int len, bool *ok) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') {
+                *ok = false;
+                return 0;
+            }
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
+        return {};
+    bool ok = true;
+    const QDate date(num(0, 4, &ok), num(5, 2, &ok), num(8, 2, &ok));
+    if (!ok || !date.isValid())
+        return {};
+    if (t.size() == 10)
+        return QDateTime(date, QTime(0, 0));
+    if (t.size() < 19 || (t[10] != u'T' && t[10] != u' ') || t[13] != u':' || t[16] != u':')
+        return {};
+    int msec = 0;
+    if (t.size() > 19) {
+        if (t[19] != u'.' || t.size() < 21)
+            return {};
+        int digits = 0;
+        for (int i = 20; i < t.size() && t[i].isDigit(); ++i, ++digits) {
+            if (digits < 3)
+                msec = msec * 10 + (t[i].unicode() - u'0');
+        }
+        for (int d = digits; d < 3; ++d)
+            msec *= 10;
+    }
+    const QTime time(num(11, 2, &ok), num(14, 2, &ok), num(17, 2, &ok), msec);
+    if (!ok || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    static const QStringList germanForms = {
-        QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-        QStringLiteral("dd.MM.yyyy HH:mm"),        QStringLiteral("d.M.yyyy H:mm:ss"),
-        QStringLiteral("d.M.yyyy H:mm"),           QStringLiteral("d.M.yyyy"),
-        QStringLiteral("dd.MM.yyyy"),              QStringLiteral("d.M.yy")};
+    static const QStringList germanForms = {QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"),
+                                            QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+                                            QStringLiteral("dd.MM.yyyy HH:mm"),
+                                            QStringLiteral("d.M.yyyy H:mm:ss"),
+                                            QStringLiteral("d.M.yyyy H:mm"),
+                                            QStringLiteral("d.M.yyyy"),
+                                            QStringLiteral("dd.MM.yyyy"),
+                                            QStringLiteral("d.M.yy")};
     for (const QString &form : germanForms) {
         QDateTime dt = QDateTime::fromString(t, form);
         if (dt.isValid()) {
@@ -223,7 +264,10 @@ QVariant fromDb(FieldType type, const QVariant &raw)
         if (raw.typeId() == QMetaType::QDate)
             return QDateTime(raw.toDate(), QTime(0, 0));
         {
-            const QDateTime dt = parseDateTime(raw.toString());
+            const QString text = raw.toString();
+            QDateTime dt = parseIsoDateTime(text);
+            if (!dt.isValid())
+                dt = parseDateTime(text);
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
     }
@@ -303,8 +347,8 @@ QVariant fromText(const FieldDef &def, const QString &text)
             conversionError(text, def.type);
         if (def.type == FieldType::SmallInt && (n < -32768 || n > 32767))
             conversionError(text, def.type);
-        if (def.type == FieldType::Integer && (n < std::numeric_limits<qint32>::min() ||
-                                               n > std::numeric_limits<qint32>::max()))
+        if (def.type == FieldType::Integer &&
+            (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()))
             conversionError(text, def.type);
         return n;
     }
@@ -327,8 +371,7 @@ QVariant fromText(const FieldDef &def, const QString &text)
         const QString s = t.toLower();
         if (s == u"true" || s == u"wahr" || s == u"ja" || s == u"1" || s == u"t" || s == u"j")
             return true;
-        if (s == u"false" || s == u"falsch" || s == u"nein" || s == u"0" || s == u"f" ||
-            s == u"n")
+        if (s == u"false" || s == u"falsch" || s == u"nein" || s == u"0" || s == u"f" || s == u"n")
             return false;
         conversionError(text, def.type);
     }
@@ -594,7 +637,8 @@ bool Field::asBoolean() const
         return b.isValid() && b.toBool();
     }
     case FieldType::DateTime:
-        throw DatabaseError(QStringLiteral("„%1“ ist kein gültiger Wahrheitswert.").arg(asString()));
+        throw DatabaseError(
+            QStringLiteral("„%1“ ist kein gültiger Wahrheitswert.").arg(asString()));
     default:
         return held.toLongLong() != 0;
     }

@@ -10,7 +10,8 @@ namespace platform::db {
 
 class RecordSet;
 
-enum class FieldType {
+enum class FieldType
+{
     String,   // text of at most `size` characters; longer texts are cut on writing
     Memo,     // text without a limit
     SmallInt, // whole numbers
@@ -27,6 +28,11 @@ enum class FieldType {
 // The description of one field: what the schema creates and what a record set reports.
 struct FieldDef
 {
+    FieldDef() = default;
+    FieldDef(const QString &name, FieldType type, int size = 0) : name(name), type(type), size(size)
+    {
+    }
+
     QString name;
     FieldType type = FieldType::String;
     int size = 0; // characters of a String (0: no limit) or the shown length of a Lookup

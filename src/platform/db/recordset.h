@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVector>
 #include <functional>
 
@@ -15,7 +16,17 @@ namespace platform::db {
 // "is null" (Equal) or "is not null" (NotEqual).
 struct Condition
 {
-    enum Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, IsNull, NotNull };
+    enum Op
+    {
+        Equal,
+        NotEqual,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        IsNull,
+        NotNull
+    };
     QString field;
     Op op = Equal;
     QVariant value;
@@ -41,7 +52,13 @@ class RecordSet : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     Q_ENUM(State)
     using Handler = std::function<void()>;
 
@@ -49,7 +66,7 @@ public:
     ~RecordSet() override;
 
     void setDatabase(Database *db);
-    Database *database() const { return m_db; }
+    Database *database() const { return m_db.data(); }
 
     // Opening connects the database if needed and makes the first record current.
     void open();
@@ -68,8 +85,11 @@ public:
     bool eof() const { return m_eof; }
     bool isEmpty() const { return recordCount() == 0; }
     int recordCount() const; // stored rows (a record being inserted is not counted)
-    int recNo() const { return m_pos; } // current row, -1 when empty; during insert the row
-                                        // before which the new record stands
+    int recNo() const
+    {
+        return m_pos;
+    } // current row, -1 when empty; during insert the row
+      // before which the new record stands
 
     // Fields: stored fields in table order, then lookup fields. Names compare case-insensitively.
     int fieldCount() const { return int(m_fields.size()); }
@@ -82,7 +102,8 @@ public:
     Field fieldByName(const QString &name) { return field(name); }
 
     // A lookup field shows lookupResultField of the row of def.lookupSource whose
-    // lookupKeyField equals this set's def.keyField; writing a text writes the key. Add before open.
+    // lookupKeyField equals this set's def.keyField; writing a text writes the key. Add before
+    // open.
     void addLookupField(const FieldDef &def);
 
     // The value of field `field` in row `row` without moving the current record (for grids);
@@ -129,10 +150,10 @@ public:
 signals:
     void stateChanged(platform::db::RecordSet::State state);
     void activeChanged(bool open);
-    void currentChanged();                     // another record is current, or it was re-read
-    void fieldChanged(const QString &field);   // a value of the current record was written
-    void dataReset();                          // rows, their number or their order changed
-    void rowChanged(int row);                  // stored values of one row changed in place
+    void currentChanged();                   // another record is current, or it was re-read
+    void fieldChanged(const QString &field); // a value of the current record was written
+    void dataReset();                        // rows, their number or their order changed
+    void rowChanged(int row);                // stored values of one row changed in place
 
 protected:
     // Subclass hooks. Rows are counted from 0 in the current order; values are held values.
@@ -141,6 +162,8 @@ protected:
     virtual int storedCount() const = 0;
     virtual QVector<QVariant> storedRow(int row) = 0;
     virtual QVector<QVariant> freshRow(int row) { return storedRow(row); } // re-read for edit
+    // The row that becomes current; a subclass may read just that one instead of a page.
+    virtual QVector<QVariant> currentRow(int row) { return storedRow(row); }
     virtual bool canModify() const { return true; }
     virtual int doInsert(const QVector<QVariant> &values) = 0; // returns the new row
     virtual int doUpdate(int row, const QVector<QVariant> &values,
@@ -167,7 +190,7 @@ private:
     void setState(State state);
     void startInsert(int row);
 
-    Database *m_db = nullptr;
+    QPointer<Database> m_db; // a data module may destroy its connection before its tables
     State m_state = State::Inactive;
     QVector<FieldDef> m_fields;
     int m_storedCount = 0;

@@ -4,7 +4,8 @@ namespace platform::db {
 
 QString germanSortKey(const QString &text)
 {
-    QString out;
+    // Never a null text: a null would be stored as NULL, which means "key not yet made".
+    QString out(QLatin1String(""));
     out.reserve(text.size());
     bool plain = true;
     for (const QChar c : text) {
@@ -14,7 +15,7 @@ QString germanSortKey(const QString &text)
         }
     }
     if (plain)
-        return text.toLower();
+        return text.isEmpty() ? out : text.toLower();
     // Decomposition splits ä into a + diaeresis, é into e + acute; the marks are dropped.
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     for (const QChar c : decomposed) {

@@ -1,0 +1,582 @@
+#include "platform/db/recordset.h"
+
+#include "platform/core/errors.h"
+
+namespace platform::db {
+
+RecordSet::RecordSet(QObject *parent) : QObject(parent) {}
+
+RecordSet::~RecordSet()
+{
+    // A record set that goes away drops what is pending; it never throws from here.
+    if (m_acquired && m_db)
+        m_db->release();
+}
+
+void RecordSet::setDatabase(Database *db)
+{
+    if (isOpen())
+        throw DatabaseError(QStringLiteral(
+            "Die Datenbank einer geöffneten Datenmenge kann nicht geändert werden."));
+    m_db = db;
+}
+
+void RecordSet::open()
+{
+    if (isOpen())
+        return;
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("Der Datenmenge ist keine Datenbank zugeordnet."));
+    m_db->acquire();
+    m_acquired = true;
+    try {
+        doOpen();
+    } catch (...) {
+        m_acquired = false;
+        m_db->release();
+        throw;
+    }
+    for (const FieldDef &lookup : m_lookups) {
+        if (fieldIndex(lookup.name) >= 0 || fieldIndex(lookup.keyField) < 0 ||
+            !lookup.lookupSource) {
+            doClose();
+            m_acquired = false;
+            m_db->release();
+            throw DatabaseError(QStringLiteral("Das Nachschlagefeld „%1“ ist ungültig definiert.")
+                                    .arg(lookup.name));
+        }
+        m_fields.append(lookup);
+    }
+    m_state = State::Browse;
+    m_pos = storedCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = storedCount() == 0;
+    loadCurrent();
+    emit activeChanged(true);
+    emit stateChanged(m_state);
+    emit dataReset();
+    emit currentChanged();
+}
+
+void RecordSet::close()
+{
+    if (!isOpen())
+        return;
+    if (m_db)
+        checkBrowseMode();
+    doClose();
+    m_state = State::Inactive;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_buf.clear();
+    m_orig.clear();
+    m_fields.clear();
+    m_storedCount = 0;
+    if (m_acquired) {
+        m_acquired = false;
+        if (m_db)
+            m_db->release();
+    }
+    emit stateChanged(m_state);
+    emit activeChanged(false);
+    emit dataReset();
+    emit currentChanged();
+}
+
+int RecordSet::recordCount() const
+{
+    return isOpen() ? storedCount() : 0;
+}
+
+void RecordSet::requireOpen() const
+{
+    if (!isOpen())
+        throw DatabaseError(
+            QStringLiteral("Die Operation ist bei einer geschlossenen Datenmenge nicht möglich."));
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("Die Datenbank der Datenmenge gibt es nicht mehr."));
+}
+
+void RecordSet::requireWritable() const
+{
+    requireOpen();
+    if (!canModify())
+        throw DatabaseError(QStringLiteral("Die Datenmenge kann nicht geändert werden."));
+}
+
+void RecordSet::setStoredFields(const QVector<FieldDef> &fields)
+{
+    m_fields = fields;
+    m_storedCount = int(fields.size());
+}
+
+QStringList RecordSet::fieldNames() const
+{
+    QStringList names;
+    for (const FieldDef &def : m_fields)
+        names.append(def.name);
+    return names;
+}
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int RecordSet::requireField(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("Feld „%1“ nicht gefunden.").arg(name));
+    return index;
+}
+
+Field RecordSet::field(const QString &name)
+{
+    return Field(this, requireField(name));
+}
+
+void RecordSet::addLookupField(const FieldDef &def)
+{
+    if (isOpen())
+        throw DatabaseError(QStringLiteral(
+            "Ein Nachschlagefeld kann nur einer geschlossenen Datenmenge hinzugefügt werden."));
+    FieldDef lookup = def;
+    lookup.type = FieldType::Lookup;
+    m_lookups.append(lookup);
+}
+
+void RecordSet::loadCurrent()
+{
+    if (m_state == State::Inactive || m_pos < 0 || m_pos >= storedCount()) {
+        m_buf = QVector<QVariant>(m_storedCount);
+    } else {
+        m_buf = currentRow(m_pos);
+    }
+    m_orig = m_buf;
+}
+
+void RecordSet::setCurrent(int row, bool forceReload)
+{
+    if (row == m_pos && !forceReload)
+        return;
+    m_pos = row;
+    loadCurrent();
+    emit currentChanged();
+}
+
+void RecordSet::resetTo(int row)
+{
+    m_pos = row;
+    loadCurrent();
+    emit dataReset();
+    emit currentChanged();
+}
+
+void RecordSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void RecordSet::checkBrowseMode()
+{
+    if (!isPending())
+        return;
+    if (isModified())
+        post();
+    else
+        cancel();
+}
+
+void RecordSet::first()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int count = storedCount();
+    setCurrent(count > 0 ? 0 : -1);
+    m_bof = true;
+    m_eof = count == 0;
+}
+
+void RecordSet::last()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int count = storedCount();
+    setCurrent(count - 1);
+    m_eof = true;
+    m_bof = count == 0;
+}
+
+void RecordSet::next()
+{
+    moveBy(1);
+}
+
+void RecordSet::prior()
+{
+    moveBy(-1);
+}
+
+void RecordSet::moveBy(int distance)
+{
+    requireOpen();
+    checkBrowseMode();
+    const int count = storedCount();
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    const qint64 target = qint64(m_pos) + distance;
+    if (target >= count) {
+        setCurrent(count - 1);
+        m_eof = true;
+        m_bof = false;
+    } else if (target < 0) {
+        setCurrent(0);
+        m_bof = true;
+        m_eof = false;
+    } else {
+        setCurrent(int(target));
+        m_bof = m_eof = false;
+    }
+}
+
+void RecordSet::moveTo(int row)
+{
+    requireOpen();
+    checkBrowseMode();
+    const int count = storedCount();
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    setCurrent(qBound(0, row, count - 1));
+    m_bof = m_eof = false;
+}
+
+QVariant RecordSet::heldValue(int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        return {};
+    if (index >= m_storedCount) {
+        const FieldDef &def = m_fields[index];
+        const int keyIndex = fieldIndex(def.keyField);
+        if (keyIndex < 0 || keyIndex >= m_storedCount || !def.lookupSource ||
+            !def.lookupSource->isOpen())
+            return {};
+        const QVariant key = m_buf.value(keyIndex);
+        if (!key.isValid())
+            return {};
+        QVariant found = def.lookupSource->lookup(def.lookupKeyField,
+                                                  value::toPublic(m_fields[keyIndex].type, key),
+                                                  def.lookupResultField);
+        if (!found.isValid())
+            return {};
+        QString text = found.toString();
+        if (def.size > 0 && text.size() > def.size)
+            text.truncate(def.size);
+        return text;
+    }
+    return m_buf.value(index);
+}
+
+void RecordSet::setHeldValue(int index, const QVariant &held)
+{
+    requireOpen();
+    if (!isPending())
+        throw DatabaseError(QStringLiteral(
+            "Der Datensatz ist nicht im Bearbeitungs- oder Einfügemodus; erst Bearbeiten wählen."));
+    const FieldDef &def = m_fields.at(index);
+    if (index >= m_storedCount) {
+        // Choosing a shown text writes the key of the row that shows it.
+        const int keyIndex = requireField(def.keyField);
+        QVariant key;
+        if (held.isValid()) {
+            if (!def.lookupSource || !def.lookupSource->isOpen())
+                throw DatabaseError(
+                    QStringLiteral("Die Datenmenge des Nachschlagefelds „%1“ ist nicht geöffnet.")
+                        .arg(def.name));
+            key = def.lookupSource->lookup(def.lookupResultField, held, def.lookupKeyField);
+            if (!key.isValid())
+                throw DatabaseError(QStringLiteral("„%1“ ist kein gültiger Wert für das Feld „%2“.")
+                                        .arg(held.toString(), def.name));
+        }
+        setHeldValue(keyIndex, value::fromAny(m_fields[keyIndex], key));
+        return;
+    }
+    if (def.type == FieldType::AutoInc)
+        throw DatabaseError(
+            QStringLiteral("Das Feld „%1“ vergibt die Datenbank; es kann nicht geändert werden.")
+                .arg(def.name));
+    const QVariant &current = m_buf[index];
+    if (current.isValid() == held.isValid() && value::compare(def.type, current, held) == 0)
+        return;
+    m_buf[index] = held;
+    emit fieldChanged(def.name);
+    for (int i = m_storedCount; i < m_fields.size(); ++i) {
+        if (m_fields[i].keyField.compare(def.name, Qt::CaseInsensitive) == 0)
+            emit fieldChanged(m_fields[i].name);
+    }
+}
+
+QVariant RecordSet::rowValue(int row, int field)
+{
+    if (!isOpen() || row < 0 || row >= storedCount() || field < 0 || field >= fieldCount())
+        return {};
+    if (row == m_pos || field >= m_storedCount) {
+        if (row == m_pos && m_state != State::Insert)
+            return value::toPublic(m_fields[field].type, heldValue(field));
+        if (field >= m_storedCount) {
+            // Lookup of another row: the key of that row through the same search.
+            const FieldDef &def = m_fields[field];
+            const int keyIndex = fieldIndex(def.keyField);
+            const QVariant key = storedRow(row).value(keyIndex);
+            if (!key.isValid() || !def.lookupSource || !def.lookupSource->isOpen())
+                return {};
+            QVariant found = def.lookupSource->lookup(def.lookupKeyField,
+                                                      value::toPublic(m_fields[keyIndex].type, key),
+                                                      def.lookupResultField);
+            if (!found.isValid())
+                return {};
+            return found.toString().left(def.size > 0 ? def.size : -1);
+        }
+    }
+    return value::toPublic(m_fields[field].type, storedRow(row).value(field));
+}
+
+QString RecordSet::rowText(int row, int field)
+{
+    if (field < 0 || field >= fieldCount())
+        return {};
+    const QVariant v = rowValue(row, field);
+    if (m_fields[field].type == FieldType::Currency)
+        return value::toText(FieldType::Currency, value::fromAny(m_fields[field], v));
+    return value::toText(m_fields[field].type, v);
+}
+
+bool RecordSet::isModified() const
+{
+    if (!isPending())
+        return false;
+    for (int i = 0; i < m_storedCount; ++i) {
+        const QVariant &a = m_buf[i];
+        const QVariant &b = m_orig[i];
+        if (a.isValid() != b.isValid() || value::compare(m_fields[i].type, a, b) != 0)
+            return true;
+    }
+    return false;
+}
+
+void RecordSet::startInsert(int row)
+{
+    requireWritable();
+    checkBrowseMode();
+    m_pos = qBound(0, row, storedCount());
+    if (storedCount() == 0)
+        m_pos = 0;
+    m_buf = QVector<QVariant>(m_storedCount);
+    m_orig = m_buf;
+    setState(State::Insert);
+    emit currentChanged();
+    if (m_afterInsert)
+        m_afterInsert();
+}
+
+void RecordSet::insert()
+{
+    requireOpen();
+    startInsert(m_pos < 0 ? 0 : m_pos);
+}
+
+void RecordSet::append()
+{
+    requireOpen();
+    startInsert(storedCount());
+}
+
+void RecordSet::edit()
+{
+    requireWritable();
+    if (isPending())
+        return;
+    if (storedCount() == 0) {
+        insert();
+        return;
+    }
+    // Start from what is stored now: another workstation may have changed the record.
+    m_buf = freshRow(m_pos);
+    m_orig = m_buf;
+    setState(State::Edit);
+    emit currentChanged();
+    if (m_afterEdit)
+        m_afterEdit();
+}
+
+void RecordSet::post()
+{
+    requireOpen();
+    if (!isPending())
+        return;
+    if (m_beforePost)
+        m_beforePost();
+    if (!isPending())
+        return; // the handler settled the record itself
+    const bool inserting = m_state == State::Insert;
+    int row = m_pos;
+    bool moved = false;
+    if (inserting) {
+        row = doInsert(m_buf);
+        moved = true;
+    } else if (isModified()) {
+        QVector<bool> modified(m_storedCount);
+        for (int i = 0; i < m_storedCount; ++i)
+            modified[i] = m_buf[i].isValid() != m_orig[i].isValid() ||
+                          value::compare(m_fields[i].type, m_buf[i], m_orig[i]) != 0;
+        row = doUpdate(m_pos, m_buf, modified);
+        moved = row != m_pos;
+    }
+    m_pos = row;
+    m_state = State::Browse;
+    loadCurrent();
+    m_bof = m_eof = false;
+    emit stateChanged(m_state);
+    if (moved)
+        emit dataReset();
+    else
+        emit rowChanged(row);
+    emit currentChanged();
+    if (m_afterPost)
+        m_afterPost();
+}
+
+void RecordSet::cancel()
+{
+    if (!isPending())
+        return;
+    const bool inserting = m_state == State::Insert;
+    m_state = State::Browse;
+    if (inserting && m_pos >= storedCount())
+        m_pos = storedCount() - 1;
+    loadCurrent();
+    emit stateChanged(m_state);
+    emit currentChanged();
+}
+
+void RecordSet::deleteRecord()
+{
+    requireWritable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (storedCount() == 0 || m_pos < 0)
+        throw DatabaseError(QStringLiteral("Es gibt keinen Datensatz zum Löschen."));
+    doDelete(m_pos);
+    m_state = State::Browse;
+    const int count = storedCount();
+    m_pos = count == 0 ? -1 : qMin(m_pos, count - 1);
+    loadCurrent();
+    m_bof = count == 0;
+    m_eof = count == 0;
+    emit stateChanged(m_state);
+    emit dataReset();
+    emit currentChanged();
+}
+
+void RecordSet::refresh()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = doRefresh(m_pos);
+    const int count = storedCount();
+    m_pos = count == 0 ? -1 : qBound(0, row, count - 1);
+    loadCurrent();
+    emit dataReset();
+    emit currentChanged();
+}
+
+bool RecordSet::locate(const QString &field, const QVariant &value)
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = findMatch(Filter{Condition{field, Condition::Equal, value}}, -1, true);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool RecordSet::findFirst()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = findMatch(m_filter, -1, true);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool RecordSet::findNext()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = findMatch(m_filter, m_pos, true);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool RecordSet::findLast()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = findMatch(m_filter, storedCount(), false);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool RecordSet::findPrior()
+{
+    requireOpen();
+    checkBrowseMode();
+    const int row = findMatch(m_filter, m_pos, false);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+QVariant RecordSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField)
+{
+    if (!isOpen())
+        return {};
+    const int k = requireField(keyField);
+    const int r = requireField(resultField);
+    const QVariant wanted = value::fromAny(m_fields[k], key);
+    for (int row = 0; row < storedCount(); ++row) {
+        const QVector<QVariant> values = storedRow(row);
+        if (values.value(k).isValid() && wanted.isValid() &&
+            value::compare(m_fields[k].type, values.value(k), wanted) == 0)
+            return value::toPublic(m_fields[r].type, values.value(r));
+    }
+    return {};
+}
+
+} // namespace platform::db

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/db/recordset.h"
+
+#include <QCache>
+#include <QSqlQuery>
+#include <memory>
+
+namespace platform::db {
+
+class OrderKeys;
+struct KeyPart;
+
+// Represents one table of a database as a record set in an order of its index fields. The
+// purpose of this class is the table component of the office programs over tables of any size:
+// it holds in memory only the row ids and sort keys of the current order and reads the rows
+// themselves in small pages (the current record, the visible rows of a grid).
+//
+// The table needs a whole-number primary key (an auto-increment "id" in the office's schema; a
+// SQLite table without one is read by its rowid). String fields are ordered by their German sort
+// key (see germanSortKey), kept by this class in the column <field>_sortkey; a missing key column
+// is added, filled and indexed the first time the field is used for ordering. Rows written by
+// other programs get their missing keys when a Table opens. Ties are ordered by id.
+class Table : public RecordSet
+{
+    Q_OBJECT
+
+public:
+    explicit Table(QObject *parent = nullptr);
+    Table(Database *db, const QString &tableName, QObject *parent = nullptr);
+    ~Table() override;
+
+    void setTableName(const QString &name);
+    QString tableName() const { return m_tableName; }
+
+    // The order: field names separated by ";" ("Name", "KDNr", "Name;Vorname"); empty is the
+    // primary key. Changing it on an open table settles a pending record first and keeps the
+    // current record current.
+    void setIndexFieldNames(const QString &names);
+    QString indexFieldNames() const { return m_indexFieldNames; }
+
+    // Makes current the first record whose key is at or after the given values (compared on as
+    // many index fields as values are given), in the order and comparison of the index; when
+    // no key is that large, the last record. Texts convert to the index field's type (a text
+    // that is no number throws DatabaseError in a number order); an empty value sorts first.
+    void findNearest(const QVariantList &values);
+    void findNearest(const QString &text) { findNearest(QVariantList{text}); }
+    // Makes current the first record whose key equals the values, in the index's comparison;
+    // false and no move when there is none.
+    bool findKey(const QVariantList &values);
+
+    QVariant lookup(const QString &keyField, const QVariant &key,
+                    const QString &resultField) override;
+
+    static constexpr int PageSize = 40;
+
+    // The keys sit in blocks of 4096 rows; tests make them small to reach every split and merge.
+    static void setKeyBlockSizeForTesting(int rows);
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    int storedCount() const override;
+    QVector<QVariant> storedRow(int row) override;
+    QVector<QVariant> freshRow(int row) override;
+    QVector<QVariant> currentRow(int row) override;
+    int doInsert(const QVector<QVariant> &values) override;
+    int doUpdate(int row, const QVector<QVariant> &values, const QVector<bool> &modified) override;
+    void doDelete(int row) override;
+    int doRefresh(int currentRow) override;
+    int findMatch(const Filter &filter, int from, bool forward) override;
+
+private:
+    struct Column
+    {
+        QString name;
+        FieldDef def;
+        bool primaryKey = false;
+    };
+    void readColumns();
+    QString keyExpression() const;
+    void resolveIndex(const QString &names);
+    void ensureSortKeyColumn(int field);
+    void fillSortKeys(int field);
+    void loadKeys();
+    bool loadKeysNative(const QString &sql, OrderKeys &keys);
+    std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
+    std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
+    int positionOf(const std::vector<KeyPart> &key, qint64 id) const;
+    QVector<QVariant> fetchById(qint64 id);
+    void fetchPage(int row);
+    QVector<QVariant> readRow(const QSqlQuery &query, int offset) const;
+    QString whereClause(const Filter &filter, QVariantList *binds) const;
+    void prepareFetch();
+
+    QString m_tableName;
+    QString m_indexFieldNames;
+    QVector<int> m_indexFields; // stored field numbers of the current order
+    QVector<Column> m_columns;
+    QString m_keyColumn;        // the primary key column, or "rowid"
+    int m_keyField = -1;        // its field number, -1 for rowid
+    QVector<bool> m_hasSortKey; // per stored field
+    std::unique_ptr<OrderKeys> m_keys;
+    QCache<qint64, QVector<QVariant>> m_cache;
+    QSqlQuery m_fetch;
+    QSqlQuery m_fetchOne;
+    quint64 m_fetchGeneration = 0;
+    QString m_selectList;
+};
+
+} // namespace platform::db

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+
+#include <QObject>
+#include <memory>
+
+// The record-set cases, run once per database engine. A subclass names the database and
+// knows how to cut its connection; every case starts from freshly created tables.
+class RecordSetSuite : public QObject
+{
+    Q_OBJECT
+
+protected:
+    // "DATABASE NAME" value of the database the suite may fill; empty with skipReason() set.
+    virtual QString databaseName() = 0;
+    virtual QString skipReason() { return {}; }
+    // Cuts the connection of db the way a network or server failure would.
+    virtual void breakConnection(platform::db::Database &db) = 0;
+    virtual void removeDatabase() {}
+
+    std::unique_ptr<platform::db::Database>
+    newDatabase(const QString &alias = QStringLiteral("Angebot"));
+    // Kunden: id, KDNr, Name(20), Vorname(50), Bemerkung(memo), Preis(currency), Faktor(float),
+    // aktiv(bool), angelegt(date-time), Versandart(smallint), Gruppe(int).
+    void createTables();
+    void addKunde(const QString &name, int kdnr, int gruppe = 0);
+    QString storedName(qint64 id);
+    int storedCount(const QString &where = QStringLiteral("1 = 1"));
+    QStringList namesInOrder(platform::db::Table &t);
+
+    std::unique_ptr<platform::db::Database> m_db;
+    std::unique_ptr<platform::db::Table> m_table;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openShowsFirstRecord();
+    void navigationFlags();
+    void nameOrderIsGerman();
+    void numberOrderIsNumeric();
+    void nearestSearch_data();
+    void nearestSearch();
+    void nearestSearchInNumberOrder();
+    void nearestSearchRefusesNonNumber();
+    void findKey();
+    void orderChangeKeepsCurrentRecord();
+
+    void refusedPostLeavesStateAndValues_data();
+    void refusedPostLeavesStateAndValues();
+    void autoPost_data();
+    void autoPost();
+    void refusedAutoPostStopsTheMove();
+    void editWithoutChangesPostsNothing();
+    void explicitPostWithoutChangesRunsHandlers();
+    void unmodifiedInsertStoresNothing();
+    void afterInsertMayPostAndEditAgain();
+    void longTextIsCut();
+    void nullInEveryFieldType();
+    void valuesRoundTrip();
+    void hostileTextsStoredVerbatim_data();
+    void hostileTextsStoredVerbatim();
+    void insertedRecordTakesItsPlaceInTheOrder();
+    void editedKeyMovesRecord();
+    void deleteMakesNextCurrent();
+    void writingInBrowseIsRefused();
+    void editReadsWhatIsStoredNow();
+    void updateOfRecordDeletedElsewhere();
+
+    void locateFindsExactValue();
+    void filterFindsWithoutRestrictingRows();
+    void filterErrors();
+    void rowValueDoesNotMove();
+    void signalsFollowTheRecord();
+    void refreshSeesOtherWorkstations();
+    void lookupField();
+    void missingSortKeysAreFilledOnOpen();
+
+    void queryWithParameters();
+    void queryStatement();
+    void queryIsReadOnly();
+    void emptyQueryReadsZero();
+
+    void keepConnection();
+    void lostConnectionGivesErrorAndReopens();
+    void openFailureNamesAliasAndRetries();
+    void tableOutlivesItsDatabase();
+    void orderStaysRightThroughManyChanges();
+};

@@ -1,0 +1,206 @@
+#include "tst_values.h"
+
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+#include "platform/db/sortkey.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform::db;
+
+void TestValues::sortKey_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("case") << QStringLiteral("MeIER") << QStringLiteral("meier");
+    QTest::newRow("umlauts") << QStringLiteral("ÄÖÜäöü") << QStringLiteral("aouaou");
+    QTest::newRow("sharp s") << QStringLiteral("Straße") << QStringLiteral("strasse");
+    QTest::newRow("capital sharp s") << QStringLiteral("STRAẞE") << QStringLiteral("strasse");
+    QTest::newRow("accents") << QStringLiteral("Élodie Façon") << QStringLiteral("elodie facon");
+    QTest::newRow("digits and signs") << QStringLiteral("O'Brien-2") << QStringLiteral("o'brien-2");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestValues::sortKey()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QCOMPARE(germanSortKey(text), key);
+}
+
+void TestValues::currencyText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("number");
+    QTest::newRow("german comma") << QStringLiteral("12,5") << QStringLiteral("12,50") << 12.5;
+    QTest::newRow("group dots") << QStringLiteral("1.234.567,89") << QStringLiteral("1234567,89")
+                                << 1234567.89;
+    QTest::newRow("pasted dot") << QStringLiteral("12.75") << QStringLiteral("12,75") << 12.75;
+    QTest::newRow("cent") << QStringLiteral("0,01") << QStringLiteral("0,01") << 0.01;
+    QTest::newRow("negative") << QStringLiteral("-3,1") << QStringLiteral("-3,10") << -3.1;
+    QTest::newRow("four places") << QStringLiteral("0,0125") << QStringLiteral("0,0125") << 0.0125;
+    QTest::newRow("rounded fifth place")
+        << QStringLiteral("1,00005") << QStringLiteral("1,0001") << 1.0001;
+    QTest::newRow("whole") << QStringLiteral("100") << QStringLiteral("100,00") << 100.0;
+}
+
+void TestValues::currencyText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    QFETCH(double, number);
+    FieldDef def{QStringLiteral("Preis"), FieldType::Currency};
+    const QVariant held = value::fromText(def, input);
+    QCOMPARE(value::toText(FieldType::Currency, held), shown);
+    QCOMPARE(value::toPublic(FieldType::Currency, held).toDouble(), number);
+}
+
+void TestValues::badNumberText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("integer") << int(FieldType::Integer) << QStringLiteral("12a")
+                             << QStringLiteral("„12a“ ist kein gültiger Integerwert.");
+    QTest::newRow("integer range") << int(FieldType::SmallInt) << QStringLiteral("40000")
+                                   << QStringLiteral("„40000“ ist kein gültiger Integerwert.");
+    QTest::newRow("float") << int(FieldType::Float) << QStringLiteral("1,2,3")
+                           << QStringLiteral("„1,2,3“ ist kein gültiger Gleitkommawert.");
+    QTest::newRow("currency") << int(FieldType::Currency) << QStringLiteral("zwölf")
+                              << QStringLiteral("„zwölf“ ist kein gültiger Gleitkommawert.");
+    QTest::newRow("date") << int(FieldType::DateTime) << QStringLiteral("31.02.2024")
+                          << QStringLiteral("„31.02.2024“ ist kein gültiges Datum.");
+    QTest::newRow("flag") << int(FieldType::Boolean) << QStringLiteral("vielleicht")
+                          << QStringLiteral("„vielleicht“ ist kein gültiger Wahrheitswert.");
+}
+
+void TestValues::badNumberText()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    FieldDef def{QStringLiteral("F"), FieldType(type)};
+    try {
+        value::fromText(def, text);
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestValues::textIsCutToSize()
+{
+    FieldDef def{QStringLiteral("Bearbeiter"), FieldType::String, 5};
+    QCOMPARE(value::fromText(def, QStringLiteral("ABCDEFGH")).toString(), QStringLiteral("ABCDE"));
+    FieldDef memo{QStringLiteral("Bemerkung"), FieldType::Memo};
+    QCOMPARE(value::fromText(memo, QString(5000, u'x')).toString().size(), 5000);
+}
+
+void TestValues::emptyTextIsNull_data()
+{
+    QTest::addColumn<int>("type");
+    for (FieldType t : {FieldType::String, FieldType::Memo, FieldType::Integer, FieldType::Float,
+                        FieldType::Currency, FieldType::Boolean, FieldType::DateTime})
+        QTest::newRow(QByteArray::number(int(t)).constData()) << int(t);
+}
+
+void TestValues::emptyTextIsNull()
+{
+    QFETCH(int, type);
+    FieldDef def{QStringLiteral("F"), FieldType(type), 10};
+    QVERIFY(!value::fromText(def, QString()).isValid());
+}
+
+void TestValues::postgresUri_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QStringList>("expected"); // key=value
+    QTest::newRow("socket folder")
+        << QStringLiteral("postgresql://postgres@%2Ftmp%2Fpg/zazevor")
+        << QStringList{QStringLiteral("user=postgres"), QStringLiteral("host=/tmp/pg"),
+                       QStringLiteral("dbname=zazevor")};
+    QTest::newRow("host port options")
+        << QStringLiteral("postgresql://buero:5433/angebot?sslmode=require&application_name=kalvor")
+        << QStringList{QStringLiteral("host=buero"), QStringLiteral("port=5433"),
+                       QStringLiteral("dbname=angebot"), QStringLiteral("sslmode=require"),
+                       QStringLiteral("application_name=kalvor")};
+    QTest::newRow("ipv6 and two hosts")
+        << QStringLiteral("postgres://[::1]:5432,db2/x")
+        << QStringList{QStringLiteral("host=::1,db2"), QStringLiteral("port=5432,"),
+                       QStringLiteral("dbname=x")};
+    QTest::newRow("nothing but the scheme") << QStringLiteral("postgresql://") << QStringList{};
+}
+
+void TestValues::postgresUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    for (const auto &[key, value] : parsePostgresUri(uri))
+        got.append(key + u'=' + value);
+    QCOMPARE(got, expected);
+}
+
+void TestValues::postgresUriRefusesPassword_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::newRow("user info") << QStringLiteral("postgresql://kalvor:geheim@buero/angebot");
+    QTest::newRow("query option") << QStringLiteral("postgresql://buero/angebot?password=geheim");
+}
+
+void TestValues::postgresUriRefusesPassword()
+{
+    QFETCH(QString, uri);
+    Database db(QStringLiteral("Angebot"));
+    db.setDatabaseName(uri);
+    try {
+        db.open();
+        QFAIL("opened");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Kennwort")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QStringLiteral("geheim")), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("Angebot")));
+    }
+}
+
+void TestValues::openMessageNamesAliasDatabaseAndReason()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fehlt.db"));
+    Database db(QStringLiteral("VelmaroMDB"));
+    db.addParam(QStringLiteral("DATABASE NAME=") + path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db.open();
+            QFAIL("opened a missing file");
+        } catch (const DatabaseError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("VelmaroMDB")));
+            QVERIFY(e.message().contains(path));
+            QVERIFY2(e.message().contains(QStringLiteral("gibt es nicht")),
+                     qPrintable(e.message()));
+        }
+    }
+    // A file that is not a database.
+    QFile junk(path);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    try {
+        db.open();
+        QFAIL("opened junk");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("kann nicht geöffnet werden")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!db.isConnected());
+    // Every later open tries again: once the file is a database, it opens.
+    QFile::remove(path);
+    db.setCreateIfMissing(true);
+    db.open();
+    QVERIFY(db.isConnected());
+    // No database name at all.
+    Database none(QStringLiteral("Angebot"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, none.open());
+}

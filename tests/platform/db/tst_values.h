@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+// Conversions and keys that need no database: German sort keys, user texts of every field
+// type, PostgreSQL addresses.
+class TestValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sortKey_data();
+    void sortKey();
+    void currencyText_data();
+    void currencyText();
+    void badNumberText_data();
+    void badNumberText();
+    void textIsCutToSize();
+    void emptyTextIsNull_data();
+    void emptyTextIsNull();
+    void postgresUri_data();
+    void postgresUri();
+    void postgresUriRefusesPassword_data();
+    void postgresUriRefusesPassword();
+    void openMessageNamesAliasDatabaseAndReason();
+};
