@@ -185,8 +185,39 @@ void RecordSet::setState(State state)
     emit stateChanged(state);
 }
 
+int RecordSet::addUpdateRecordHandler(Handler handler)
+{
+    const int id = m_nextHandlerId++;
+    m_updateRecordHandlers.append({id, std::move(handler)});
+    return id;
+}
+
+void RecordSet::removeUpdateRecordHandler(int id)
+{
+    m_updateRecordHandlers.removeIf([id](const auto &entry) { return entry.first == id; });
+}
+
+void RecordSet::runUpdateRecordHandlers()
+{
+    if (m_updatingRecord)
+        return;
+    m_updatingRecord = true;
+    const auto handlers = m_updateRecordHandlers; // a handler may remove itself
+    try {
+        for (const auto &entry : handlers)
+            entry.second();
+    } catch (...) {
+        m_updatingRecord = false;
+        throw;
+    }
+    m_updatingRecord = false;
+}
+
 void RecordSet::checkBrowseMode()
 {
+    if (!isPending())
+        return;
+    runUpdateRecordHandlers();
     if (!isPending())
         return;
     if (isModified())
@@ -423,6 +454,9 @@ void RecordSet::edit()
 void RecordSet::post()
 {
     requireOpen();
+    if (!isPending())
+        return;
+    runUpdateRecordHandlers();
     if (!isPending())
         return;
     if (m_beforePost)

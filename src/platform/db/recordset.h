@@ -138,6 +138,13 @@ public:
     virtual QVariant lookup(const QString &keyField, const QVariant &key,
                             const QString &resultField);
 
+    // Controls that hold typed text not yet written register here. The handlers run first in
+    // post() and when a pending record is settled, and may throw to stop the post or the move.
+    int addUpdateRecordHandler(Handler handler);
+    void removeUpdateRecordHandler(int id);
+    // Whether records of this set can be changed at all (an open query cannot).
+    bool isModifiable() const { return isOpen() && canModify(); }
+
     void setAfterInsert(Handler handler) { m_afterInsert = std::move(handler); }
     void setBeforePost(Handler handler) { m_beforePost = std::move(handler); }
     void setAfterPost(Handler handler) { m_afterPost = std::move(handler); }
@@ -203,6 +210,11 @@ private:
     bool m_acquired = false;
     Filter m_filter;
     Handler m_afterInsert, m_beforePost, m_afterPost, m_afterEdit;
+    QList<std::pair<int, Handler>> m_updateRecordHandlers;
+    int m_nextHandlerId = 1;
+    bool m_updatingRecord = false;
+
+    void runUpdateRecordHandlers();
 };
 
 } // namespace platform::db

@@ -19,6 +19,8 @@ public:
     explicit LinkHub(RecordSet *set) : QObject(set)
     {
         setObjectName(QStringLiteral("dbwidgetsLinks"));
+        // Whoever posts or moves the set, typed text reaches the record first.
+        set->addUpdateRecordHandler([set] { updateRecord(set); });
     }
     QList<QPointer<FieldLink>> links;
 };
@@ -83,7 +85,7 @@ void setDataSource(QWidget *root, RecordSet *set)
 
 bool isEditable(const RecordSet *set)
 {
-    return set && set->isOpen() && !qobject_cast<const platform::db::Query *>(set);
+    return set && set->isModifiable();
 }
 
 QString validChars(FieldType type)

@@ -755,8 +755,15 @@ void TestDbWidgets::editReportsATextThatDoesNotConvertOnLeaving()
     QVERIFY(m_answers->texts().first().contains(QStringLiteral("1,2,3")));
     QCOMPARE(QApplication::focusWidget(), price);
     QCOMPARE(price->text(), QStringLiteral("1,2,3"));
-    // Through the hook a post from elsewhere gets the error instead of the last good value.
+    // A post or move from elsewhere, even the window's own, gets the error instead of storing
+    // the last good value.
+    const QString before = f.stored(QStringLiteral("Preis"), f.idAt(0));
     QVERIFY_THROWS_EXCEPTION(platform::db::DatabaseError, updateRecord(&f.table()));
+    QVERIFY_THROWS_EXCEPTION(platform::db::DatabaseError, f.table().post());
+    QVERIFY_THROWS_EXCEPTION(platform::db::DatabaseError, f.table().next());
+    QVERIFY(f.table().isPending());
+    QCOMPARE(f.table().recNo(), 0);
+    QCOMPARE(f.stored(QStringLiteral("Preis"), f.idAt(0)), before);
     price->selectAll();
     typeKeys(QStringLiteral("12,5"));
     pressKey(Qt::Key_Return);
