@@ -1,5 +1,8 @@
 #include "app/rights.h"
+#include "data/daten.h"
+#include "data/faxdata.h"
 #include "data/schema.h"
+#include "data/setup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbgrid.h"
@@ -7,6 +10,7 @@
 #include "platform/report/printersetup.h"
 #include "pricelist/fanzeigenpreise.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/tempoffice.h"
 #include "testsupport/pdfwords.h"
 #include "fixtures.h"
 
@@ -16,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 
@@ -188,6 +193,35 @@ private slots:
         QCOMPARE(prices.table->recNo(), 2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
+    }
+
+    // As the price pick opens it: on the data module's price table of the demo office, modally.
+    void onTheDemoOfficesPriceTable()
+    {
+        testsupport::TempOffice office;
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        QCOMPARE(data::runKalvorDb({QStringLiteral("demo"), office.path()}, outStream, errStream), 0);
+        office.write(QStringLiteral("kalvor.ini"),
+                     "[db]\r\nPath=daten/velmaro.db\r\nABPath=daten/angebot.db\r\n");
+        data::TData velmaro;
+        data::TDataF faxdata(velmaro);
+        platform::db::RecordSet *anzpreise = faxdata.Anzpreise1->dataSet();
+        QVERIFY(anzpreise->isOpen());
+        QVERIFY(anzpreise->recordCount() >= 20);
+
+        auto *window = new Tfanzeigenpreise(anzpreise);
+        QString firstDescription;
+        QTimer::singleShot(0, window, [&] {
+            firstDescription = cellText(*window, 0, 1);
+            window->tab->setCurrentIndex(window->tab->model()->index(4, 1));
+            QTest::mouseClick(window->Button1, Qt::LeftButton);
+        });
+        QCOMPARE(window->exec(), int(Tfanzeigenpreise::mrOk));
+        QVERIFY(!firstDescription.isEmpty());
+        // The pick is the row under the grid's cursor.
+        QCOMPARE(anzpreise->recNo(), 4);
+        QVERIFY(!anzpreise->field(QStringLiteral("Beschreibung")).asString().isEmpty());
     }
 
     void printing_data()
