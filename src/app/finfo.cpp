@@ -5,7 +5,6 @@
 #include "platform/text/localetext.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace app {
 
@@ -69,7 +69,8 @@ TFinfo::TFinfo(QWidget *parent)
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(63, 40, 191, 2);
 
-    QLabel *fixed = label(panel, "Label2", QStringLiteral("Angebotserfassung"), QRect(135, 60, 0, 0));
+    QLabel *fixed =
+        label(panel, "Label2", QStringLiteral("Angebotserfassung"), QRect(135, 60, 0, 0));
     fixed->adjustSize();
     m_starttext =
         label(panel, "Starttext", QStringLiteral("....wird gestartet."), QRect(0, 60, 0, 0));

@@ -46,7 +46,8 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
     QAction *beenden = m_datei->addAction(QStringLiteral("&Beenden"));
     beenden->setObjectName(QStringLiteral("Beenden1"));
     beenden->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(beenden, &QAction::triggered, this, [this] { platform::guarded([this] { Beenden1Click(); }); });
+    connect(beenden, &QAction::triggered, this,
+            [this] { platform::guarded([this] { Beenden1Click(); }); });
 
     m_hilfe = new QMenu(QStringLiteral("&Hilfe"), this);
     m_hilfe->setObjectName(QStringLiteral("Hilfe1"));
@@ -54,7 +55,8 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
     QAction *info = m_hilfe->addAction(QStringLiteral("&Info"));
     info->setObjectName(QStringLiteral("Info1"));
     info->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
-    connect(info, &QAction::triggered, this, [this] { platform::guarded([this] { Info1Click(); }); });
+    connect(info, &QAction::triggered, this,
+            [this] { platform::guarded([this] { Info1Click(); }); });
 
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     mergeMenus();

@@ -16,14 +16,14 @@ QString kalvorIniPath()
 
 QString readDatabasePath()
 {
-    return platform::IniFile(kalvorIniPath()).readString(kDb, QStringLiteral("Path"),
-                                                         QStringLiteral("*"));
+    return platform::IniFile(kalvorIniPath())
+        .readString(kDb, QStringLiteral("Path"), QStringLiteral("*"));
 }
 
 QString readOfferDatabasePath()
 {
-    return platform::IniFile(kalvorIniPath()).readString(kDb, QStringLiteral("ABPath"),
-                                                         QStringLiteral("*"));
+    return platform::IniFile(kalvorIniPath())
+        .readString(kDb, QStringLiteral("ABPath"), QStringLiteral("*"));
 }
 
 int readNumberMinimum()
@@ -33,14 +33,14 @@ int readNumberMinimum()
 
 QString readNumberCondition()
 {
-    return platform::IniFile(kalvorIniPath()).readString(kDb, QStringLiteral("minsql"),
-                                                         QStringLiteral("?50000"));
+    return platform::IniFile(kalvorIniPath())
+        .readString(kDb, QStringLiteral("minsql"), QStringLiteral("?50000"));
 }
 
 QString readTypeHint()
 {
-    return platform::IniFile(kalvorIniPath()).readString(QStringLiteral("Help"),
-                                                         QStringLiteral("typ"), QString());
+    return platform::IniFile(kalvorIniPath())
+        .readString(QStringLiteral("Help"), QStringLiteral("typ"), QString());
 }
 
 QString readDispatchDocument(const QString &typeText, const QString &dispatchText)

@@ -84,10 +84,11 @@ Tfanzeigenpreise::Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *
                         QStringLiteral("Bearbeitung ein/ausschalten"));
     editbt->setText(QStringLiteral("Bearbeiten"));
     editbt->setCheckable(true);
-    connect(editbt, &QToolButton::clicked, this, [this] { platform::guarded([this] { editbtClick(); }); });
+    connect(editbt, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { editbtClick(); }); });
 
-    SpeedButton1 =
-        flatButton(panel1, "SpeedButton1", QRect(195, 2, 23, 18), QStringLiteral("Liste ausdrucken"));
+    SpeedButton1 = flatButton(panel1, "SpeedButton1", QRect(195, 2, 23, 18),
+                              QStringLiteral("Liste ausdrucken"));
     SpeedButton1->setIcon(pricelist::previewIcon(kPrinterPicture));
     SpeedButton1->setIconSize(QSize(16, 16));
     connect(SpeedButton1, &QToolButton::clicked, this,
@@ -164,7 +165,8 @@ void Tfanzeigenpreise::printPriceList()
     if (report.Bericht->tag() != 0)
         return;
     if (!report.Bericht->print(this))
-        platform::MessageDlg(QStringLiteral("Die Preisliste wurde nicht gedruckt: es ist kein Drucker "
-                                            "verfügbar."),
-                             platform::MsgKind::Error, platform::MsgButton::Ok);
+        platform::MessageDlg(
+            QStringLiteral("Die Preisliste wurde nicht gedruckt: es ist kein Drucker "
+                           "verfügbar."),
+            platform::MsgKind::Error, platform::MsgButton::Ok);
 }

@@ -22,7 +22,11 @@ class Tfanzeigenpreise : public QDialog
 
 public:
     // The modal results the price pick reads.
-    enum ModalResult { mrOk = 1, mrCancel = 2 };
+    enum ModalResult
+    {
+        mrOk = 1,
+        mrCancel = 2
+    };
 
     // anzpreise: the price table (TDataF's Anzpreise), left where its cursor stands.
     explicit Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *owner = nullptr);

@@ -218,12 +218,14 @@ private slots:
     {
         testsupport::TempOffice office;
         Tfmain fmain({});
-        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
+        QCOMPARE(menuTitles(fmain),
+                 (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
         auto *document = new TestDocument(true);
         fmain.addDocument(document);
         fmain.show();
-        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Kalvor"),
-                                                 QStringLiteral("&Hilfe")}));
+        QCOMPARE(menuTitles(fmain),
+                 (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Kalvor"),
+                              QStringLiteral("&Hilfe")}));
         QVERIFY(document->isMaximized() || document->parentWidget()->isMaximized());
         auto *beenden = fmain.findChild<QAction *>(QStringLiteral("Beenden1"));
         QCOMPARE(beenden->text(), QStringLiteral("&Beenden"));
@@ -231,7 +233,8 @@ private slots:
         auto *info = fmain.findChild<QAction *>(QStringLiteral("Info1"));
         QCOMPARE(info->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
         delete document->parentWidget();
-        QCOMPARE(menuTitles(fmain), (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
+        QCOMPARE(menuTitles(fmain),
+                 (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
     }
 
     void beendenEndsWithoutAsking()

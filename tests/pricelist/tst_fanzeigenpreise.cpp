@@ -3,6 +3,7 @@
 #include "data/faxdata.h"
 #include "data/schema.h"
 #include "data/setup.h"
+#include "fixtures.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbgrid.h"
@@ -10,9 +11,8 @@
 #include "platform/report/printersetup.h"
 #include "pricelist/fanzeigenpreise.h"
 #include "testsupport/messageanswers.h"
-#include "testsupport/tempoffice.h"
 #include "testsupport/pdfwords.h"
-#include "fixtures.h"
+#include "testsupport/tempoffice.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -49,7 +49,8 @@ struct PriceTable
         for (int i = 1; i <= rows; ++i) {
             table->append();
             table->field(QStringLiteral("Nr")).setAsFloat(i == 3 ? 2.5 : i);
-            table->field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Format %1").arg(i));
+            table->field(QStringLiteral("Beschreibung"))
+                .setAsString(QStringLiteral("Format %1").arg(i));
             table->field(QStringLiteral("Preis")).setAsFloat(i == 3 ? 1234.5 : i * 100 + 0.5);
             table->post();
         }
@@ -111,7 +112,9 @@ private slots:
         QCOMPARE(cellText(*window, 0, 4), QStringLiteral("100,50\u00A0€"));
         QCOMPARE(cellText(*window, 2, 4), QStringLiteral("1.234,50\u00A0€"));
         window->close();
-        QVERIFY(guard.isNull() || (QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), guard.isNull()));
+        QVERIFY(
+            guard.isNull() ||
+            (QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), guard.isNull()));
     }
 
     void editToggle_data()
@@ -201,7 +204,8 @@ private slots:
         testsupport::TempOffice office;
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        QCOMPARE(data::runKalvorDb({QStringLiteral("demo"), office.path()}, outStream, errStream), 0);
+        QCOMPARE(data::runKalvorDb({QStringLiteral("demo"), office.path()}, outStream, errStream),
+                 0);
         office.write(QStringLiteral("kalvor.ini"),
                      "[db]\r\nPath=daten/velmaro.db\r\nABPath=daten/angebot.db\r\n");
         data::TData velmaro;
@@ -253,7 +257,8 @@ private slots:
         // An edit not yet saved is not part of the printout.
         prices.table->moveTo(59);
         prices.table->edit();
-        prices.table->field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Ungespeichert"));
+        prices.table->field(QStringLiteral("Beschreibung"))
+            .setAsString(QStringLiteral("Ungespeichert"));
         QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
         QCOMPARE(asked, QList<int>{67});
         QCOMPARE(dialog.calls, granted ? 1 : 0);

@@ -48,8 +48,8 @@ platform::MsgButton MessageAnswers::answer(const platform::ShownMessage &message
     if (m_default != platform::MsgButton::None)
         return m_default;
     ++m_unexpected;
-    const QByteArray what = "unexpected message box: " + message.caption.toUtf8() + ": " +
-                            message.text.toUtf8();
+    const QByteArray what =
+        "unexpected message box: " + message.caption.toUtf8() + ": " + message.text.toUtf8();
     QTest::qFail(what.constData(), __FILE__, __LINE__);
     for (auto b : {platform::MsgButton::Cancel, platform::MsgButton::Abort, platform::MsgButton::No,
                    platform::MsgButton::Ok})

@@ -33,8 +33,8 @@ QString generalErrorText(const QString &text)
 
 void showGeneralError(const QString &text)
 {
-    presentMessage(ShownMessage{applicationTitle(), generalErrorText(text), ShownMessage::Icon::Error,
-                                MsgButton::Ok, MsgButton::Ok});
+    presentMessage(ShownMessage{applicationTitle(), generalErrorText(text),
+                                ShownMessage::Icon::Error, MsgButton::Ok, MsgButton::Ok});
 }
 
 } // namespace platform

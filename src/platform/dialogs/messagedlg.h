@@ -7,9 +7,23 @@
 
 namespace platform {
 
-enum class MsgKind { Warning, Error, Information, Confirmation };
+enum class MsgKind
+{
+    Warning,
+    Error,
+    Information,
+    Confirmation
+};
 
-enum class MsgButton { None = 0, Ok = 0x1, Cancel = 0x2, Abort = 0x4, Yes = 0x8, No = 0x10 };
+enum class MsgButton
+{
+    None = 0,
+    Ok = 0x1,
+    Cancel = 0x2,
+    Abort = 0x4,
+    Yes = 0x8,
+    No = 0x10
+};
 Q_DECLARE_FLAGS(MsgButtons, MsgButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 
@@ -18,7 +32,13 @@ struct ShownMessage
 {
     QString caption;
     QString text;
-    enum class Icon { Warning, Error, Information, Question } icon;
+    enum class Icon
+    {
+        Warning,
+        Error,
+        Information,
+        Question
+    } icon;
     MsgButtons buttons;
     MsgButton defaultButton;
 };

@@ -101,7 +101,8 @@ QString IniFile::readString(const QString &section, const QString &key,
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return decodeAnsi(value.first(std::min<qsizetype>(value.size(), kMaxValueLength)).toByteArray());
+    return decodeAnsi(
+        value.first(std::min<qsizetype>(value.size(), kMaxValueLength)).toByteArray());
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const

@@ -20,7 +20,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << QStringLiteral("Tabelle fehlt") << QStringLiteral("Tabelle fehlt.");
+        QTest::newRow("letter") << QStringLiteral("Tabelle fehlt")
+                                << QStringLiteral("Tabelle fehlt.");
         QTest::newRow("digit") << QStringLiteral("Fehler 42") << QStringLiteral("Fehler 42.");
         QTest::newRow("full stop kept") << QStringLiteral("Fertig.") << QStringLiteral("Fertig.");
         QTest::newRow("exclamation") << QStringLiteral("Halt!") << QStringLiteral("Halt!");
@@ -49,8 +50,7 @@ private slots:
                                << int(ShownMessage::Icon::Error);
         QTest::newRow("information") << int(MsgKind::Information) << QStringLiteral("Information")
                                      << int(ShownMessage::Icon::Information);
-        QTest::newRow("confirmation") << int(MsgKind::Confirmation)
-                                      << QStringLiteral("Bestätigung")
+        QTest::newRow("confirmation") << int(MsgKind::Confirmation) << QStringLiteral("Bestätigung")
                                       << int(ShownMessage::Icon::Question);
     }
 
@@ -144,8 +144,9 @@ private slots:
         QVERIFY(probe.waitForFinished(60000));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         QVERIFY2(probe.exitCode() != 0, qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("unexpected message box: Bestätigung: Niemand antwortet")),
-                 qPrintable(out));
+        QVERIFY2(
+            out.contains(QStringLiteral("unexpected message box: Bestätigung: Niemand antwortet")),
+            qPrintable(out));
     }
 };
 

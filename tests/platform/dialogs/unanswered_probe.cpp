@@ -10,9 +10,9 @@ private slots:
     void unansweredBox()
     {
         testsupport::MessageAnswers answers;
-        const auto answer = platform::MessageDlg(QStringLiteral("Niemand antwortet"),
-                                                 platform::MsgKind::Confirmation,
-                                                 platform::MsgButton::Yes | platform::MsgButton::No);
+        const auto answer = platform::MessageDlg(
+            QStringLiteral("Niemand antwortet"), platform::MsgKind::Confirmation,
+            platform::MsgButton::Yes | platform::MsgButton::No);
         // The box gets its safe answer and the run goes on.
         QCOMPARE(answer, platform::MsgButton::No);
     }

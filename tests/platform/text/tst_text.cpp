@@ -47,50 +47,71 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString def = QStringLiteral("<default>");
-        QTest::newRow("plain") << QByteArray("[db]\r\nPath=C:\\a.mdb\r\n") << "db" << "Path"
+        QTest::newRow("plain") << QByteArray("[db]\r\nPath=C:\\a.mdb\r\n") << "db"
+                               << "Path"
                                << "C:\\a.mdb";
         QTest::newRow("section and key case") << QByteArray("[DB]\r\npath=x\r\n") << "db"
-                                              << "PATH" << "x";
+                                              << "PATH"
+                                              << "x";
         QTest::newRow("blanks trimmed") << QByteArray("[db]\r\n  Path  =   x y  \r\n") << "db"
-                                        << "Path" << "x y";
+                                        << "Path"
+                                        << "x y";
         QTest::newRow("first equals sign") << QByteArray("[db]\nminsql=<= 5 = 6\n") << "db"
-                                           << "minsql" << "<= 5 = 6";
+                                           << "minsql"
+                                           << "<= 5 = 6";
         QTest::newRow("double quotes") << QByteArray("[Help]\ntyp=\"A, B\"\n") << "Help"
-                                       << "typ" << "A, B";
-        QTest::newRow("single quotes") << QByteArray("[Help]\ntyp='A'\n") << "Help" << "typ"
+                                       << "typ"
+                                       << "A, B";
+        QTest::newRow("single quotes") << QByteArray("[Help]\ntyp='A'\n") << "Help"
+                                       << "typ"
                                        << "A";
-        QTest::newRow("quotes inside kept") << QByteArray("[Help]\ntyp= \"A\"\"B\" \n")
-                                            << "Help" << "typ" << "A\"\"B";
+        QTest::newRow("quotes inside kept") << QByteArray("[Help]\ntyp= \"A\"\"B\" \n") << "Help"
+                                            << "typ"
+                                            << "A\"\"B";
         QTest::newRow("unmatched quotes kept") << QByteArray("[Help]\ntyp=\"A'\n") << "Help"
-                                               << "typ" << "\"A'";
-        QTest::newRow("lone quote kept") << QByteArray("[Help]\ntyp=\"\n") << "Help" << "typ"
+                                               << "typ"
+                                               << "\"A'";
+        QTest::newRow("lone quote kept") << QByteArray("[Help]\ntyp=\"\n") << "Help"
+                                         << "typ"
                                          << "\"";
-        QTest::newRow("empty value") << QByteArray("[Help]\ntyp=\n") << "Help" << "typ" << "";
-        QTest::newRow("missing key") << QByteArray("[db]\nPath=x\n") << "db" << "ABPath" << def;
-        QTest::newRow("missing section") << QByteArray("[x]\nPath=x\n") << "db" << "Path" << def;
-        QTest::newRow("no sections") << QByteArray("Path=x\n") << "db" << "Path" << def;
-        QTest::newRow("key of another section") << QByteArray("[a]\nPath=1\n[db]\nmin=2\n")
-                                                << "db" << "Path" << def;
-        QTest::newRow("first key wins") << QByteArray("[db]\nPath=1\nPath=2\n") << "db" << "Path"
+        QTest::newRow("empty value") << QByteArray("[Help]\ntyp=\n") << "Help"
+                                     << "typ"
+                                     << "";
+        QTest::newRow("missing key") << QByteArray("[db]\nPath=x\n") << "db"
+                                     << "ABPath" << def;
+        QTest::newRow("missing section") << QByteArray("[x]\nPath=x\n") << "db"
+                                         << "Path" << def;
+        QTest::newRow("no sections") << QByteArray("Path=x\n") << "db"
+                                     << "Path" << def;
+        QTest::newRow("key of another section") << QByteArray("[a]\nPath=1\n[db]\nmin=2\n") << "db"
+                                                << "Path" << def;
+        QTest::newRow("first key wins") << QByteArray("[db]\nPath=1\nPath=2\n") << "db"
+                                        << "Path"
                                         << "1";
         QTest::newRow("first section only") << QByteArray("[db]\nmin=1\n[db]\nPath=2\n") << "db"
                                             << "Path" << def;
         QTest::newRow("lone LF and CR") << QByteArray("[db]\rPath=a\r\n[Help]\ntyp=b") << "Help"
-                                        << "typ" << "b";
-        QTest::newRow("line without equals ignored") << QByteArray("[db]\nrubbish\nPath=a\n")
-                                                     << "db" << "Path" << "a";
+                                        << "typ"
+                                        << "b";
+        QTest::newRow("line without equals ignored")
+            << QByteArray("[db]\nrubbish\nPath=a\n") << "db"
+            << "Path"
+            << "a";
         QTest::newRow("windows-1252") << QByteArray("[Word]\nA-Fax=M\xfc\x80.doc\n") << "Word"
                                       << "A-Fax" << QStringLiteral("Mü€.doc");
-        QTest::newRow("umlaut key") << QByteArray("[Word]\nA-\xdc" "ber=x\n") << "Word"
-                                    << QStringLiteral("a-über") << "x";
-        QTest::newRow("binary") << QByteArray("\0\x01\xff[db\0\n\xfe=\xfd", 11) << "db" << "Path"
-                                << def;
-        QTest::newRow("asterisk value") << QByteArray("[db]\nPath = *\n") << "db" << "Path"
+        QTest::newRow("umlaut key") << QByteArray("[Word]\nA-\xdc"
+                                                  "ber=x\n")
+                                    << "Word" << QStringLiteral("a-über") << "x";
+        QTest::newRow("binary") << QByteArray("\0\x01\xff[db\0\n\xfe=\xfd", 11) << "db"
+                                << "Path" << def;
+        QTest::newRow("asterisk value") << QByteArray("[db]\nPath = *\n") << "db"
+                                        << "Path"
                                         << "*";
         QTest::newRow("huge line before the key")
-            << (QByteArray("[db]\nrubbish=") + QByteArray(8 * 1024 * 1024, 'x') +
-                "\nPath=found\n")
-            << "db" << "Path" << "found";
+            << (QByteArray("[db]\nrubbish=") + QByteArray(8 * 1024 * 1024, 'x') + "\nPath=found\n")
+            << "db"
+            << "Path"
+            << "found";
     }
 
     void readString()
@@ -113,8 +134,9 @@ private slots:
     void missingFileGivesDefaults()
     {
         IniFile missing(m_dir.filePath(QStringLiteral("none.ini")));
-        QCOMPARE(missing.readString(QStringLiteral("db"), QStringLiteral("Path"), QStringLiteral("*")),
-                 QStringLiteral("*"));
+        QCOMPARE(
+            missing.readString(QStringLiteral("db"), QStringLiteral("Path"), QStringLiteral("*")),
+            QStringLiteral("*"));
         QCOMPARE(missing.readInteger(QStringLiteral("db"), QStringLiteral("min"), 7), 7);
         // A folder in the file's place is unreadable, not a crash.
         IniFile folder(m_dir.path());
@@ -210,7 +232,8 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("Kopf\r\nZeile \xe4\r\nmehr\r\n"));
         bool ok = false;
         QCOMPARE(readAnsiLines(path, &ok),
-                 (QStringList{QStringLiteral("Kopf"), QStringLiteral("Zeile ä"), QStringLiteral("mehr")}));
+                 (QStringList{QStringLiteral("Kopf"), QStringLiteral("Zeile ä"),
+                              QStringLiteral("mehr")}));
         QVERIFY(ok);
         readAnsiLines(m_dir.filePath(QStringLiteral("none.txt")), &ok);
         QVERIFY(!ok);
@@ -221,8 +244,8 @@ private slots:
     {
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("with time") << QDateTime(QDate(2003, 12, 24), QTime(14, 5, 9))
-                                   << "24.12.2003 14:05:09";
+        QTest::newRow("with time")
+            << QDateTime(QDate(2003, 12, 24), QTime(14, 5, 9)) << "24.12.2003 14:05:09";
         QTest::newRow("midnight shows the date alone")
             << QDateTime(QDate(2003, 12, 24), QTime(0, 0)) << "24.12.2003";
         QTest::newRow("one second past midnight")
@@ -236,7 +259,10 @@ private slots:
         QCOMPARE(platform::dateTimeText(value), expected);
     }
 
-    void dateText() { QCOMPARE(platform::dateText(QDate(2003, 1, 2)), QStringLiteral("02.01.2003")); }
+    void dateText()
+    {
+        QCOMPARE(platform::dateText(QDate(2003, 1, 2)), QStringLiteral("02.01.2003"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestText)
