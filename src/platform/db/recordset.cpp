@@ -549,52 +549,36 @@ bool RecordSet::locate(const QString &field, const QVariant &value)
     return true;
 }
 
-bool RecordSet::findFirst()
+bool RecordSet::findFrom(int from, bool forward)
 {
     requireOpen();
     checkBrowseMode();
-    const int row = findMatch(m_filter, -1, true);
+    const int row = findMatch(m_filter, from == kFromCurrent ? m_pos : from, forward);
     if (row < 0)
         return false;
     setCurrent(row);
     m_bof = m_eof = false;
     return true;
+}
+
+bool RecordSet::findFirst()
+{
+    return findFrom(-1, true);
 }
 
 bool RecordSet::findNext()
 {
-    requireOpen();
-    checkBrowseMode();
-    const int row = findMatch(m_filter, m_pos, true);
-    if (row < 0)
-        return false;
-    setCurrent(row);
-    m_bof = m_eof = false;
-    return true;
+    return findFrom(kFromCurrent, true);
 }
 
 bool RecordSet::findLast()
 {
-    requireOpen();
-    checkBrowseMode();
-    const int row = findMatch(m_filter, storedCount(), false);
-    if (row < 0)
-        return false;
-    setCurrent(row);
-    m_bof = m_eof = false;
-    return true;
+    return findFrom(storedCount(), false);
 }
 
 bool RecordSet::findPrior()
 {
-    requireOpen();
-    checkBrowseMode();
-    const int row = findMatch(m_filter, m_pos, false);
-    if (row < 0)
-        return false;
-    setCurrent(row);
-    m_bof = m_eof = false;
-    return true;
+    return findFrom(kFromCurrent, false);
 }
 
 QVariant RecordSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField)

@@ -215,6 +215,9 @@ private:
     bool m_updatingRecord = false;
 
     void runUpdateRecordHandlers();
+    // The current row is read after the pending record is settled, since posting may move it.
+    static constexpr int kFromCurrent = -2;
+    bool findFrom(int from, bool forward);
 };
 
 } // namespace platform::db
