@@ -52,7 +52,7 @@ TPasswordDlg::TPasswordDlg(const QStringList &arguments, QWidget *parent) : QDia
     OKBtn->setDefault(true);
     CancelBtn = placed<QPushButton>(this, "CancelBtn", 101, 76, 75, 23);
     CancelBtn->setText(QStringLiteral("Abbrechen"));
-    CancelBtn->setAutoDefault(false);
+    // Both buttons stay auto-default: Enter presses the focused one, and "OK" otherwise.
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -88,7 +88,7 @@ void TPasswordDlg::prepareForChange()
 void TPasswordDlg::showEvent(QShowEvent *event)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+        move(screen->geometry().center() - (frameGeometry().center() - pos()));
     QDialog::showEvent(event);
 }
 

@@ -11,11 +11,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -300,6 +302,7 @@ private slots:
     void changeDialogLayout();
     void realDialogLogsIn();
     void realDialogEscapeStops();
+    void realDialogEnterOnFocusedCancelStops();
 
     void loginLoop_data();
     void loginLoop();
@@ -374,6 +377,9 @@ void TestLogin::dialogLayout()
     QCOMPARE(d.CancelBtn->text(), QStringLiteral("Abbrechen"));
     for (QWidget *w : d.findChildren<QWidget *>())
         QVERIFY2(d.rect().contains(w->geometry()), qPrintable(w->objectName()));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
 }
 
 void TestLogin::argumentPresetsUser_data()
@@ -458,6 +464,35 @@ void TestLogin::realDialogEscapeStops()
     } catch (const platform::Halt &h) {
         halted = h.exitCode() != 0;
     }
+    QVERIFY(halted);
+    QVERIFY(o.answers.shown().isEmpty());
+}
+
+// Enter presses the button that has the focus, as the old dialog did: tabbing to "Abbrechen" and
+// pressing Enter must not log in (nor, in the change, stop the program over a mismatch).
+void TestLogin::realDialogEnterOnFocusedCancelStops()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    bool onCancel = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TPasswordDlg *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        QTRY_COMPARE(QApplication::focusWidget(), d->Password);
+        QTest::keyClicks(d->Password, QStringLiteral("geheim"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        onCancel = QApplication::focusWidget() == d->CancelBtn;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    bool halted = false;
+    try {
+        runLogin({QStringLiteral("AB")});
+    } catch (const platform::Halt &) {
+        halted = true;
+    }
+    QVERIFY(onCancel);
     QVERIFY(halted);
     QVERIFY(o.answers.shown().isEmpty());
 }
