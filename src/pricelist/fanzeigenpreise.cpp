@@ -8,6 +8,8 @@
 #include "platform/dbwidgets/fieldlink.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/messagedlg.h"
+#include "platform/report/pagestore.h"
+#include "platform/report/printersetup.h"
 #include "platform/report/report.h"
 #include "platform/shell/fonts.h"
 #include "pricelist/banzpreise.h"
@@ -38,7 +40,10 @@ QString numberText(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return {};
-    return QLocale().toString(value.toDouble(), 'g', 15);
+    // As the printed list shows it: no thousands grouping (1234, not 1.234).
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value.toDouble(), 'g', 15);
 }
 
 QToolButton *flatButton(QWidget *parent, const char *name, const QRect &geometry,
@@ -164,9 +169,14 @@ void Tfanzeigenpreise::printPriceList()
     report.Bericht->printerSetup(this);
     if (report.Bericht->tag() != 0)
         return;
-    if (!report.Bericht->print(this))
+    // Only a missing printer is named; a range beyond the list or a job the user cancelled in
+    // the progress window prints nothing and needs no message.
+    if (!report::printerUsable(report.Bericht->pageStore()->printer())) {
         platform::MessageDlg(
             QStringLiteral("Die Preisliste wurde nicht gedruckt: es ist kein Drucker "
                            "verfügbar."),
             platform::MsgKind::Error, platform::MsgButton::Ok);
+        return;
+    }
+    report.Bericht->print(this);
 }

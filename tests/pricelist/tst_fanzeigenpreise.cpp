@@ -75,6 +75,11 @@ private slots:
     void createdReadOnlyWithItsColumns()
     {
         PriceTable prices(5);
+        // A whole Nr of four digits shows as the printed list shows it, without grouping.
+        prices.table->moveTo(4);
+        prices.table->edit();
+        prices.table->field(QStringLiteral("Nr")).setAsFloat(1234);
+        prices.table->post();
         prices.table->moveTo(3);
         auto *window = new Tfanzeigenpreise(prices.table.get());
         QPointer<Tfanzeigenpreise> guard = window;
@@ -90,6 +95,24 @@ private slots:
         QCOMPARE(window->Button2->text(), QStringLiteral("Abbruch"));
         // The window leaves the table's cursor where it stood.
         QCOMPARE(prices.table->recNo(), 3);
+
+        using Nav = platform::dbwidgets::DBNavigator;
+        QCOMPARE(window->DBNavigator->geometry(), QRect(3, 2, 120, 18));
+        QCOMPARE(window->editbt->geometry(), QRect(130, 2, 61, 18));
+        QCOMPARE(window->SpeedButton1->geometry(), QRect(195, 2, 23, 18));
+        QCOMPARE(window->Button1->geometry(), QRect(310, 10, 75, 25));
+        QCOMPARE(window->Button2->geometry(), QRect(395, 10, 75, 25));
+        QVERIFY(window->Button1->isDefault());
+        QStringList hints;
+        for (Nav::Button b : {Nav::First, Nav::Prior, Nav::Next, Nav::Last, Nav::Post, Nav::Cancel})
+            hints.append(window->DBNavigator->button(b)->isVisibleTo(window->DBNavigator)
+                             ? window->DBNavigator->button(b)->toolTip()
+                             : QString());
+        QCOMPARE(
+            hints,
+            (QStringList{QStringLiteral("Erster Datensatz"), QStringLiteral("Vorheriger Datensatz"),
+                         QStringLiteral("Nächster Datensatz"), QStringLiteral("Letzter Datensatz"),
+                         QStringLiteral("Übernehmen"), QStringLiteral("Bearbeiten abbrechen")}));
 
         QStringList titles;
         for (int c = 0; c < window->tab->model()->columnCount(); ++c)
@@ -109,6 +132,7 @@ private slots:
         // Currency in the locale's currency format; Nr without decimals when whole.
         QCOMPARE(cellText(*window, 0, 0), QStringLiteral("1"));
         QCOMPARE(cellText(*window, 2, 0), QStringLiteral("2,5"));
+        QCOMPARE(cellText(*window, 4, 0), QStringLiteral("1234"));
         QCOMPARE(cellText(*window, 0, 4), QStringLiteral("100,50\u00A0€"));
         QCOMPARE(cellText(*window, 2, 4), QStringLiteral("1.234,50\u00A0€"));
         window->close();
@@ -228,29 +252,75 @@ private slots:
         QVERIFY(!anzpreise->field(QStringLiteral("Beschreibung")).asString().isEmpty());
     }
 
+    // An empty price list still prints its one page: title, captions and the page number.
+    void printingAnEmptyPriceTable()
+    {
+        PriceTable prices(0);
+        QTemporaryDir out;
+        fixtures::PdfDialog dialog;
+        dialog.file = out.filePath(QStringLiteral("leer.pdf"));
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(testsupport::pdfPageCount(dialog.file), 1);
+        QStringList texts;
+        for (const testsupport::PdfWord &w : testsupport::pdfWords(dialog.file))
+            texts.append(w.text);
+        QCOMPARE(texts, (QStringList{QStringLiteral("Preisliste"), QStringLiteral("Nr"),
+                                     QStringLiteral("Beschreibung"), QStringLiteral("Größe"),
+                                     QStringLiteral("Laufzeit"), QStringLiteral("Preis"),
+                                     QStringLiteral("Laufzeit"), QStringLiteral("2"),
+                                     QStringLiteral("Preis"), QStringLiteral("2"),
+                                     QStringLiteral("Folgemonat"), QStringLiteral("Seite"),
+                                     QStringLiteral("1")}));
+    }
+
     void printing_data()
     {
         QTest::addColumn<bool>("granted");
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("refused") << false << true;
-        QTest::newRow("cancelled") << true << false;
-        QTest::newRow("confirmed") << true << true;
+        QTest::addColumn<bool>("printer"); // false: no usable printer was chosen
+        QTest::addColumn<int>("from");     // page range; 0: all pages
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << false << true << true << 0 << 0 << false << QString();
+        QTest::newRow("cancelled") << true << false << true << 0 << 0 << false << QString();
+        QTest::newRow("confirmed") << true << true << true << 0 << 0 << true << QString();
+        QTest::newRow("no usable printer")
+            << true << true << false << 0 << 0 << false
+            << QStringLiteral("Die Preisliste wurde nicht gedruckt: es ist kein Drucker "
+                              "verfügbar.");
+        // The list has two pages: a range beyond them prints nothing, and that is no fault.
+        QTest::newRow("range beyond the list")
+            << true << true << true << 3 << 4 << false << QString();
     }
 
     void printing()
     {
         QFETCH(bool, granted);
         QFETCH(bool, confirm);
+        QFETCH(bool, printer);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, printed);
+        QFETCH(QString, message);
         QList<int> asked;
         app::setRightsOverride([&](int right) {
             asked.append(right);
             return granted;
         });
+        testsupport::MessageAnswers answers;
+        if (!message.isEmpty())
+            answers.setNextAnswer(platform::MsgButton::Ok);
         PriceTable prices(60);
         QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("liste.pdf"));
         fixtures::PdfDialog dialog;
-        dialog.file = out.filePath(QStringLiteral("liste.pdf"));
+        dialog.file = printer ? file : QString();
         dialog.confirm = confirm;
+        dialog.from = from;
+        dialog.to = to;
 
         Tfanzeigenpreise window(prices.table.get());
         window.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -262,11 +332,12 @@ private slots:
         QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
         QCOMPARE(asked, QList<int>{67});
         QCOMPARE(dialog.calls, granted ? 1 : 0);
-        QCOMPARE(QFile::exists(dialog.file), granted && confirm);
+        QCOMPARE(QFile::exists(file), printed);
+        QCOMPARE(answers.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         // Printing leaves the grid's row and its edit alone.
         QCOMPARE(prices.table->recNo(), 59);
         QCOMPARE(prices.table->state(), platform::db::RecordSet::State::Edit);
-        if (!(granted && confirm))
+        if (!printed)
             return;
         QString error;
         const QList<testsupport::PdfWord> words = testsupport::pdfWords(dialog.file, &error);
@@ -278,6 +349,10 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Preisliste")));
         QVERIFY(texts.contains(QStringLiteral("60")));
         QVERIFY(!texts.contains(QStringLiteral("Ungespeichert")));
+        // The stored values through the report's masks: prices grouped, Nr in general format.
+        QVERIFY(texts.contains(QStringLiteral("100,50")));
+        QVERIFY(texts.contains(QStringLiteral("1.234,50")));
+        QVERIFY(texts.contains(QStringLiteral("2,5")));
         prices.table->cancel();
 
         // A second print makes a report of its own.

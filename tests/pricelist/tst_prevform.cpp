@@ -1,6 +1,5 @@
 #include "fixtures.h"
 #include "platform/report/pagestore.h"
-#include "testsupport/pdfwords.h"
 #include "platform/report/preview.h"
 #include "platform/report/report.h"
 #include "platform/shell/documentopener.h"
@@ -8,6 +7,7 @@
 #include "pricelist/prevform.h"
 #include "pricelist/zoomedit.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/pdfwords.h"
 #include "testsupport/tempoffice.h"
 
 #include <QAction>
@@ -140,6 +140,16 @@ void TestPrevForm::createdShownAndEmpty()
     QCOMPARE(form->findChild<QToolButton *>(u"T8"_s)->toolButtonStyle(),
              Qt::ToolButtonTextBesideIcon);
     QCOMPARE(form->findChild<QWidget *>(u"Panel1"_s)->height(), 25);
+    // The status panel's controls stand where the form put them.
+    QCOMPARE(form->findChild<QLabel *>(u"Seite"_s)->geometry().right() + 1, 49);
+    QVERIFY(form->findChild<QLabel *>(u"Seite"_s)->alignment() & Qt::AlignRight);
+    QCOMPARE(zoom->geometry(), QRect(60, 2, 45, 22));
+    QCOMPARE(form->findChild<QLabel *>(u"Label1"_s)->pos(), QPoint(107, 5));
+    QCOMPARE(form->findChild<QLabel *>(u"Label1"_s)->font().pointSize(), 10);
+    QCOMPARE(form->findChild<QLabel *>(u"status"_s)->pos(), QPoint(135, 5));
+    QCOMPARE(bar->height(), 21);
+    auto *panel = form->findChild<QFrame *>(u"Panel1"_s);
+    QCOMPARE(bar->geometry().right() + 1, panel->width() - panel->frameWidth());
     delete guard.data();
 }
 

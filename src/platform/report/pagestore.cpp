@@ -51,6 +51,9 @@ QPrinter &PageStore::printer()
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPageSize(QPageSize(QPageSize::A4));
         m_printer->setPageOrientation(m_settings.orientation);
+        // The design prints one-sided from the automatic bin, whatever the printer's default.
+        m_printer->setDuplex(QPrinter::DuplexNone);
+        m_printer->setPaperSource(QPrinter::Auto);
     }
     return *m_printer;
 }

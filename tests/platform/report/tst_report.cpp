@@ -1,4 +1,3 @@
-#include "testsupport/pdfwords.h"
 #include "platform/core/errors.h"
 #include "platform/report/datasource.h"
 #include "platform/report/generator.h"
@@ -8,6 +7,7 @@
 #include "platform/report/report.h"
 #include "platform/report/valueformat.h"
 #include "platform/shell/fonts.h"
+#include "testsupport/pdfwords.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -112,6 +112,7 @@ struct PdfDialog
     int calls = 0;
     int seenMin = -1, seenMax = -1, seenCopies = -1;
     QPageLayout::Orientation seenOrientation = QPageLayout::Landscape;
+    QPrinter::DuplexMode seenDuplex = QPrinter::DuplexAuto;
 
     void install()
     {
@@ -121,6 +122,7 @@ struct PdfDialog
             seenMax = maxPage;
             seenCopies = printer.copyCount();
             seenOrientation = printer.pageLayout().orientation();
+            seenDuplex = printer.duplex();
             if (!confirm)
                 return false;
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -532,6 +534,7 @@ void TestReport::printerSetupTakesOverChoices()
     QCOMPARE(dialog.seenMax, 9999);
     QCOMPARE(dialog.seenCopies, 1);
     QCOMPARE(dialog.seenOrientation, QPageLayout::Portrait);
+    QCOMPARE(dialog.seenDuplex, QPrinter::DuplexNone);
     const PrintSettings &s = rep.pageStore()->settings();
     QCOMPARE(s.copies, 2);
     QCOMPARE(s.firstPage, 2);
