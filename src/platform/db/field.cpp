@@ -132,6 +132,23 @@ qint64 currencyFromDouble(double d)
     return qint64(std::llround(d * double(kCurrencyScale)));
 }
 
+// Whole numbers and amounts that the field's column cannot hold are refused on writing, so that
+// both databases refuse them alike instead of one storing them and the other failing the post.
+bool fitsWholeNumber(FieldType type, qint64 n)
+{
+    if (type == FieldType::SmallInt)
+        return n >= -32768 && n <= 32767;
+    if (type == FieldType::Integer)
+        return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+    return true;
+}
+
+bool fitsCurrency(double d)
+{
+    return std::isfinite(d) &&
+           std::fabs(d) < double(std::numeric_limits<qint64>::max() / kCurrencyScale);
+}
+
 QDateTime localDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
@@ -345,10 +362,7 @@ QVariant fromText(const FieldDef &def, const QString &text)
         const qint64 n = t.toLongLong(&ok);
         if (!ok)
             conversionError(text, def.type);
-        if (def.type == FieldType::SmallInt && (n < -32768 || n > 32767))
-            conversionError(text, def.type);
-        if (def.type == FieldType::Integer &&
-            (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()))
+        if (!fitsWholeNumber(def.type, n))
             conversionError(text, def.type);
         return n;
     }
@@ -407,14 +421,24 @@ QVariant fromAny(const FieldDef &def, const QVariant &given)
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
-    case FieldType::AutoInc:
-        if (id == QMetaType::Double || id == QMetaType::Float)
-            return qint64(std::llround(given.toDouble()));
+    case FieldType::AutoInc: {
         if (id == QMetaType::Bool)
             return qint64(given.toBool() ? 1 : 0);
-        if (given.canConvert<qlonglong>())
-            return given.toLongLong();
-        break;
+        qint64 n = 0;
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double d = given.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                conversionError(given.toString(), def.type);
+            n = qint64(std::llround(d));
+        } else if (given.canConvert<qlonglong>()) {
+            n = given.toLongLong();
+        } else {
+            break;
+        }
+        if (!fitsWholeNumber(def.type, n))
+            conversionError(given.toString(), def.type);
+        return n;
+    }
     case FieldType::Float:
         if (given.canConvert<double>()) {
             const double d = given.toDouble();
@@ -425,11 +449,16 @@ QVariant fromAny(const FieldDef &def, const QVariant &given)
         break;
     case FieldType::Currency:
         if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::UInt ||
-            id == QMetaType::ULongLong)
+            id == QMetaType::ULongLong) {
+            const bool isUnsigned = id == QMetaType::UInt || id == QMetaType::ULongLong;
+            if (isUnsigned ? !fitsCurrency(double(given.toULongLong()))
+                           : !fitsCurrency(double(given.toLongLong())))
+                conversionError(given.toString(), def.type);
             return given.toLongLong() * kCurrencyScale;
+        }
         if (given.canConvert<double>()) {
             const double d = given.toDouble();
-            if (!std::isfinite(d))
+            if (!fitsCurrency(d))
                 conversionError(given.toString(), def.type);
             return currencyFromDouble(d);
         }

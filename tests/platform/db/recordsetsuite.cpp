@@ -757,6 +757,21 @@ void RecordSetSuite::writingInBrowseIsRefused()
     QCOMPARE(t.field(QStringLiteral("KDNr")).asInteger(), 100);
 }
 
+void RecordSetSuite::numberTooLargeIsRefusedOnWriting()
+{
+    // Refused where it is written, on every engine alike; what the record held stays.
+    Table &t = *m_table;
+    t.edit();
+    t.field(QStringLiteral("Versandart")).setAsInteger(2);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             t.field(QStringLiteral("Versandart")).setAsInteger(100000));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.field(QStringLiteral("Preis")).setAsFloat(1e20));
+    QCOMPARE(t.field(QStringLiteral("Versandart")).asInteger(), 2);
+    QVERIFY(t.field(QStringLiteral("Preis")).isNull());
+    t.post();
+    QCOMPARE(storedCount(QStringLiteral("id = 1 AND Versandart = 2 AND Preis IS NULL")), 1);
+}
+
 void RecordSetSuite::editReadsWhatIsStoredNow()
 {
     Table &t = *m_table;

@@ -68,6 +68,7 @@ private slots:
     void editedKeyMovesRecord();
     void deleteMakesNextCurrent();
     void writingInBrowseIsRefused();
+    void numberTooLargeIsRefusedOnWriting();
     void editReadsWhatIsStoredNow();
     void updateOfRecordDeletedElsewhere();
 

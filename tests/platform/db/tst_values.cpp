@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using namespace platform::db;
 
@@ -88,6 +89,49 @@ void TestValues::badNumberText()
     } catch (const DatabaseError &e) {
         QCOMPARE(e.message(), message);
     }
+}
+
+void TestValues::valueOutOfRange_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("given");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("small integer") << int(FieldType::SmallInt) << QVariant(qlonglong(100000))
+                                   << QStringLiteral("„100000“ ist kein gültiger Integerwert.");
+    QTest::newRow("integer") << int(FieldType::Integer) << QVariant(qlonglong(1) << 40)
+                             << QStringLiteral("„1099511627776“ ist kein gültiger Integerwert.");
+    QTest::newRow("integer from a float")
+        << int(FieldType::Integer) << QVariant(1e20)
+        << QStringLiteral("„1e+20“ ist kein gültiger Integerwert.");
+    QTest::newRow("currency from a float")
+        << int(FieldType::Currency) << QVariant(1e20)
+        << QStringLiteral("„1e+20“ ist kein gültiger Gleitkommawert.");
+    QTest::newRow("currency from a whole number")
+        << int(FieldType::Currency) << QVariant(qlonglong(1) << 62)
+        << QStringLiteral("„4611686018427387904“ ist kein gültiger Gleitkommawert.");
+    QTest::newRow("currency from an unsigned number")
+        << int(FieldType::Currency) << QVariant(std::numeric_limits<qulonglong>::max())
+        << QStringLiteral("„18446744073709551615“ ist kein gültiger Gleitkommawert.");
+}
+
+// A number the column cannot hold is refused when written, never stored wrapped or cut.
+void TestValues::valueOutOfRange()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, given);
+    QFETCH(QString, message);
+    FieldDef def{QStringLiteral("F"), FieldType(type)};
+    try {
+        value::fromAny(def, given);
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    // The largest values that fit pass unchanged.
+    QCOMPARE(value::fromAny({QStringLiteral("V"), FieldType::SmallInt}, 32767).toLongLong(), 32767);
+    QCOMPARE(value::toText(FieldType::Currency,
+                           value::fromAny({QStringLiteral("P"), FieldType::Currency}, 1e12)),
+             QStringLiteral("1000000000000,00"));
 }
 
 void TestValues::textIsCutToSize()

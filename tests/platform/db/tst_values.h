@@ -15,6 +15,8 @@ private slots:
     void currencyText();
     void badNumberText_data();
     void badNumberText();
+    void valueOutOfRange_data();
+    void valueOutOfRange();
     void textIsCutToSize();
     void emptyTextIsNull_data();
     void emptyTextIsNull();
