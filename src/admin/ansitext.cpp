@@ -1,6 +1,7 @@
 #include "admin/ansitext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -75,6 +76,9 @@ QByteArray encodeAnsi(const QString &text)
 
 std::optional<QString> readAnsiText(const QString &path)
 {
+    // A pipe would block the window for good, and a device is no text file to replace on saving.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -15,7 +15,8 @@ QString decodeAnsi(const QByteArray &bytes);
 // the code page cannot hold becomes "?". Adds or removes no line break at the end.
 QByteArray encodeAnsi(const QString &text);
 
-// The file's text, or nothing when it cannot be read.
+// The file's text, or nothing when it cannot be read or is no plain file (a folder, pipe or
+// device).
 std::optional<QString> readAnsiText(const QString &path);
 // Replaces the file through a temporary file beside it, so a failed write leaves the old file
 // whole. False when the file could not be written.

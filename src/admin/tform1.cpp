@@ -221,7 +221,8 @@ void TForm1::switchTab(int index)
     m_current = index;
     setSaveState(QString());
     const QString &path = m_paths.at(index);
-    const auto text = readAnsiText(localPath(path));
+    // "*" stands for a missing path key and names no file, even where the file system allows it.
+    const auto text = path == QLatin1String("*") ? std::nullopt : readAnsiText(localPath(path));
     if (text) {
         m_memo->setPlainText(*text);
         m_memo->setEnabled(true);

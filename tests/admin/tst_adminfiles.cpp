@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace admin;
 using namespace Qt::StringLiterals;
@@ -248,6 +249,8 @@ void TestAdminFiles::readFailures_data()
     QTest::newRow("folder") << "ordner";
     QTest::newRow("star") << "*";
     QTest::newRow("below a file") << "a.txt/b.txt";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "/dev/null";
 }
 
 void TestAdminFiles::readFailures()
@@ -257,7 +260,10 @@ void TestAdminFiles::readFailures()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ordner")));
     writeBytes(dir.filePath(QStringLiteral("a.txt")), "a");
-    QVERIFY(!readAnsiText(dir.filePath(name)).has_value());
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
+             0);
+    const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
+    QVERIFY(!readAnsiText(path).has_value());
 }
 
 void TestAdminFiles::writeReplacesFile()

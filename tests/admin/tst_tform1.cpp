@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -450,6 +451,14 @@ void TestTForm1::everySwitchReadsFromDisk()
     chooseCategory(1);
     chooseCategory(0);
     QCOMPARE(memo()->toPlainText(), u"noch einmal A\n"_s);
+
+    // The ini file, too, is read again at every choice of a category.
+    QVERIFY(writeBytes(file(u"velmaroadmin.ini"_s),
+                       "[1]\r\n1b=Neu\r\n1d=" + m_dir->path().toLocal8Bit() + "/b.txt\r\n"));
+    chooseCategory(1);
+    QCOMPARE(control()->count(), 1);
+    QCOMPARE(control()->tabText(0), u"Neu"_s);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
     QVERIFY(m_answers->shown().isEmpty());
 }
 
@@ -525,6 +534,11 @@ void TestTForm1::unreadableFileGetsNoOtherText()
     QFETCH(int, tab);
     QFETCH(QString, path);
     const QString shownPath = path == u"*"_s ? path : file(path);
+    // Where the file system allows a file named "*", a missing path key still names none.
+    QVERIFY(writeBytes(file(u"*"_s), "Stern\r\n"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
 
     chooseCategory(0);
     typeAtStart(u"Fremd "_s);
@@ -553,6 +567,9 @@ void TestTForm1::unreadableFileGetsNoOtherText()
     QVERIFY(m_form->close());
     QCOMPARE(m_answers->shown().size(), 2);
 
+    QCOMPARE(readBytes(file(u"*"_s)), QByteArray("Stern\r\n"));
+    QDir::setCurrent(before);
+    restore.dismiss();
     QVERIFY(!QFile::exists(file(u"fehlt.txt"_s)));
     QVERIFY(!QFile::exists(u"*"_s));
     QVERIFY(QFileInfo(file(u"ordner"_s)).isDir());
