@@ -26,6 +26,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A handler of the window, run inside the handler guard.
+auto guardedHandler(TPrevForm *form, void (TPrevForm::*handler)())
+{
+    return [form, handler] { platform::guarded([&] { (form->*handler)(); }); };
+}
+
 constexpr int ToolbarButtonHeightWithCaptions = 20;
 
 QFrame *bevel(QWidget *parent, int x)
@@ -73,12 +80,12 @@ TPrevForm::TPrevForm(QWidget *owner) : QWidget(owner, Qt::Window)
     Schlieen1->setShortcut(QKeySequence(Qt::Key_Escape));
     Schlieen1->setShortcutContext(Qt::WindowShortcut);
     addAction(Schlieen1);
-    connect(Schlieen1, &QAction::triggered, this, &TPrevForm::Schlieen1Click);
+    connect(Schlieen1, &QAction::triggered, this, guardedHandler(this, &TPrevForm::Schlieen1Click));
 
     // F1 anywhere in the window asks for the same help topic.
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setObjectName(QStringLiteral("HelpShortcut"));
-    connect(help, &QShortcut::activated, this, &TPrevForm::T11Click);
+    connect(help, &QShortcut::activated, this, guardedHandler(this, &TPrevForm::T11Click));
 
     m_statusTexts = {
         {T2, QStringLiteral("Vorherige Seite anzeigen.")},
@@ -134,7 +141,7 @@ void TPrevForm::createToolBars()
     Symbolunterschriften1->setCheckable(true);
     Symbolunterschriften1->setChecked(true);
     connect(Symbolunterschriften1, &QAction::triggered, this,
-            &TPrevForm::Symbolunterschriften1Click);
+            guardedHandler(this, &TPrevForm::Symbolunterschriften1Click));
 
     const auto makeBar = [&](const char *name, int width) {
         auto *bar = new QToolBar(CoolBar1);
@@ -210,9 +217,11 @@ void TPrevForm::createToolBars()
     onClick(T8, &TPrevForm::DruckenClick);
     onClick(T11, &TPrevForm::T11Click);
     onClick(T10, &TPrevForm::SchliessenClick);
-    connect(GesamteSeite1, &QAction::triggered, this, &TPrevForm::GesamteSeite1Click);
-    connect(BreitederSeite1, &QAction::triggered, this, &TPrevForm::BreitederSeite1Click);
-    connect(N111, &QAction::triggered, this, &TPrevForm::N111Click);
+    connect(GesamteSeite1, &QAction::triggered, this,
+            guardedHandler(this, &TPrevForm::GesamteSeite1Click));
+    connect(BreitederSeite1, &QAction::triggered, this,
+            guardedHandler(this, &TPrevForm::BreitederSeite1Click));
+    connect(N111, &QAction::triggered, this, guardedHandler(this, &TPrevForm::N111Click));
 
     bands->addWidget(Toolbar);
     bands->addWidget(ToolBar1, 1);
