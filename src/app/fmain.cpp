@@ -105,18 +105,25 @@ void Tfmain::addDocument(DocumentWindow *document)
     QMdiSubWindow *sub = m_mdi->addSubWindow(document);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
-    connect(document, &QObject::destroyed, this, [this] { mergeMenus(); });
+    // The document may go with its sub-window, which is then half destroyed: leave it out.
+    connect(document, &QObject::destroyed, this, [this, sub] { mergeMenus(sub); });
     mergeMenus();
 }
 
-void Tfmain::mergeMenus()
+void Tfmain::mergeMenus(const QMdiSubWindow *leaving)
 {
     // As the old frame did: the active document's menus join the bar in the order of their group
     // index, and a document menu takes the place of the frame's menu with the same index.
     QList<QMenu *> menus{m_datei, m_hilfe};
     QMdiSubWindow *active = m_mdi->activeSubWindow();
-    if (!active && !m_mdi->subWindowList().isEmpty())
-        active = m_mdi->subWindowList().constLast();
+    if (active == leaving)
+        active = nullptr;
+    if (!active) {
+        const QList<QMdiSubWindow *> subs = m_mdi->subWindowList();
+        for (auto it = subs.crbegin(); it != subs.crend() && !active; ++it)
+            if (*it != leaving)
+                active = *it;
+    }
     if (active) {
         if (auto *document = qobject_cast<DocumentWindow *>(active->widget())) {
             for (QMenu *menu : document->mergedMenus()) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QAction;
 
@@ -48,7 +49,7 @@ protected:
 
 private:
     void FormCreate(const QStringList &arguments);
-    void mergeMenus();
+    void mergeMenus(const QMdiSubWindow *leaving = nullptr);
 
     QMdiArea *m_mdi = nullptr;
     QMenu *m_datei = nullptr;
