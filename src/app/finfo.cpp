@@ -97,8 +97,12 @@ TFinfo::TFinfo(QWidget *parent)
 
 void TFinfo::FormCreate()
 {
-    const QDateTime modified = QFileInfo(platform::programFile()).lastModified();
-    m_revision->setText(platform::dateTimeText(modified));
+    QDateTime modified = QFileInfo(platform::programFile()).lastModified();
+    // The office's file times count in steps of two seconds; the revision shows them so.
+    const QTime time = modified.time();
+    modified = modified.addMSecs(-(qint64(time.second() % 2) * 1000 + time.msec()));
+    if (modified.isValid())
+        m_revision->setText(platform::dateTimeText(modified));
     // The label grows to the left: its right edge stays where the form put it.
     const int right = 193 + 43;
     const int width = std::max(43, m_revision->sizeHint().width());

@@ -38,7 +38,8 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
     m_mdi->setObjectName(QStringLiteral("ClientArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { mergeMenus(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this] { platform::guarded([this] { mergeMenus(); }); });
 
     m_datei = new QMenu(QStringLiteral("&Datei"), this);
     m_datei->setObjectName(QStringLiteral("Datei1"));
@@ -62,7 +63,14 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
     mergeMenus();
 
     g_fmain = this;
-    platform::guarded([&] { FormCreate(arguments); });
+    try {
+        platform::guarded([&] { FormCreate(arguments); });
+    } catch (...) {
+        // A stop during the login: no one may reach a main window that never came to be.
+        disconnect(m_mdi, nullptr, this, nullptr);
+        g_fmain = nullptr;
+        throw;
+    }
 }
 
 Tfmain::~Tfmain()
@@ -106,7 +114,8 @@ void Tfmain::addDocument(DocumentWindow *document)
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     // The document may go with its sub-window, which is then half destroyed: leave it out.
-    connect(document, &QObject::destroyed, this, [this, sub] { mergeMenus(sub); });
+    connect(document, &QObject::destroyed, this,
+            [this, sub] { platform::guarded([this, sub] { mergeMenus(sub); }); });
     mergeMenus();
 }
 
@@ -161,15 +170,15 @@ void Tfmain::Info1Click()
 
 void Tfmain::closeEvent(QCloseEvent *event)
 {
-    bool mayClose = true;
+    // A question that fails keeps everything open, as a refusal does.
+    bool mayClose = false;
     platform::guarded([&] {
         for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
             auto *document = qobject_cast<DocumentWindow *>(sub->widget());
-            if (document && !document->closeQuery()) {
-                mayClose = false;
+            if (document && !document->closeQuery())
                 return;
-            }
         }
+        mayClose = true;
     });
     if (!mayClose) {
         event->ignore();

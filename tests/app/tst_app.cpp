@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "app/kalvorini.h"
 #include "app/login.h"
+#include "platform/core/errors.h"
 #include "platform/shell/programfolder.h"
 #include "platform/shell/termination.h"
 #include "testsupport/messageanswers.h"
@@ -38,9 +39,12 @@ public:
     bool closeQuery() override
     {
         ++asked;
+        if (failQuery)
+            throw platform::Error(QStringLiteral("Der Datensatz ist gesperrt"));
         return m_mayClose;
     }
     int asked = 0;
+    bool failQuery = false;
 
 private:
     QMenu *m_menu;
@@ -165,22 +169,36 @@ private slots:
         delete guard.data();
     }
 
+    void revisionIsTheProgramFileTime_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("revision");
+        QTest::newRow("even second") << QTime(14, 5, 8) << QStringLiteral("24.12.2003 14:05:08");
+        // File times count in steps of two seconds.
+        QTest::newRow("odd second, fraction")
+            << QTime(14, 5, 9, 700) << QStringLiteral("24.12.2003 14:05:08");
+        QTest::newRow("just after midnight") << QTime(0, 0, 1, 500) << QStringLiteral("24.12.2003");
+        QTest::newRow("midnight") << QTime(0, 0) << QStringLiteral("24.12.2003");
+    }
+
     void revisionIsTheProgramFileTime()
     {
+        QFETCH(QTime, time);
+        QFETCH(QString, revision);
         testsupport::TempOffice office;
         office.write(QStringLiteral("kalvor"), "x");
         QFile program(office.path(QStringLiteral("kalvor")));
         QVERIFY(program.open(QIODevice::ReadWrite));
-        QVERIFY(program.setFileTime(QDateTime(QDate(2003, 12, 24), QTime(14, 5, 8)),
+        QVERIFY(program.setFileTime(QDateTime(QDate(2003, 12, 24), time),
                                     QFileDevice::FileModificationTime));
         program.close();
         platform::setProgramFile(program.fileName());
         TFinfo info;
         info.setAttribute(Qt::WA_DeleteOnClose, false);
         platform::setProgramFile({});
-        auto *revision = info.findChild<QLabel *>(QStringLiteral("Revision"));
-        QCOMPARE(revision->text(), QStringLiteral("24.12.2003 14:05:08"));
-        QCOMPARE(revision->geometry().right() + 1, 236);
+        auto *label = info.findChild<QLabel *>(QStringLiteral("Revision"));
+        QCOMPARE(label->text(), revision);
+        QCOMPARE(label->geometry().right() + 1, 236);
     }
 
     void mainWindowCaptionAndState()
@@ -254,19 +272,29 @@ private slots:
 
     void closingAsksEachDocument_data()
     {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("questionFails");
         QTest::addColumn<bool>("mayClose");
-        QTest::newRow("refused") << false;
-        QTest::newRow("agreed") << true;
+        QTest::newRow("refused") << false << false << false;
+        QTest::newRow("agreed") << true << false << true;
+        // An error while asking is shown, and nothing closes.
+        QTest::newRow("question fails") << true << true << false;
     }
 
     void closingAsksEachDocument()
     {
+        QFETCH(bool, answer);
+        QFETCH(bool, questionFails);
         QFETCH(bool, mayClose);
         testsupport::TempOffice office;
+        testsupport::MessageAnswers answers;
+        if (questionFails)
+            answers.setNextAnswer(platform::MsgButton::Ok);
         int terminated = 0;
         platform::setTerminateHandler([&] { ++terminated; });
         Tfmain fmain({});
-        auto *document = new TestDocument(mayClose);
+        auto *document = new TestDocument(answer);
+        document->failQuery = questionFails;
         fmain.addDocument(document);
         fmain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fmain));
@@ -276,6 +304,9 @@ private slots:
         QCOMPARE(closed, mayClose);
         QCOMPARE(fmain.isVisible(), !mayClose);
         QCOMPARE(terminated, mayClose ? 1 : 0);
+        QCOMPARE(answers.texts(), questionFails
+                                      ? QStringList{QStringLiteral("Der Datensatz ist gesperrt.")}
+                                      : QStringList());
     }
 
     void infoMenuShowsTheInfoBox()
@@ -283,15 +314,21 @@ private slots:
         testsupport::TempOffice office;
         Tfmain fmain({});
         bool buttonShown = false;
+        QPoint bottomRight, expected(-1, -1);
         QTimer::singleShot(0, &fmain, [&] {
             auto *info = qobject_cast<TFinfo *>(QApplication::activeModalWidget());
             QVERIFY(info);
             auto *b = info->findChild<QPushButton *>(QStringLiteral("Button1"));
             buttonShown = b->isVisible();
+            // At the bottom right of the screen, not centred on the frame.
+            const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+            bottomRight = info->frameGeometry().bottomRight() + QPoint(1, 1);
+            expected = QPoint(screen.width() - 30, screen.height() - 30);
             QTest::keyClick(info, Qt::Key_Return);
         });
         fmain.findChild<QAction *>(QStringLiteral("Info1"))->trigger();
         QVERIFY(buttonShown);
+        QCOMPARE(bottomRight, expected);
         QTRY_VERIFY(fmain.findChildren<TFinfo *>().isEmpty());
     }
 };

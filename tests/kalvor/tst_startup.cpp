@@ -1,5 +1,6 @@
 #include "app/finfo.h"
 #include "app/fmain.h"
+#include "app/kalvorini.h"
 #include "app/login.h"
 #include "app/passworddlg.h"
 #include "app/passwordhash.h"
@@ -9,13 +10,17 @@
 #include "data/setup.h"
 #include "kalvor/startup.h"
 #include "platform/report/preview.h"
+#include "platform/shell/programfolder.h"
+#include "platform/text/ansitext.h"
 #include "pricelist/prevform.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -139,6 +144,25 @@ private slots:
             QVERIFY(!qobject_cast<app::TFinfo *>(w));
     }
 
+    void cancelledLoginStopsTheStartUp()
+    {
+        Office office;
+        office.writeIni("[db]\r\nPath=daten/velmaro.db\r\nABPath=daten/angebot.db\r\n");
+        testsupport::MessageAnswers answers;
+        app::setPasswordDialogRunner([](app::TPasswordDlg &) { return int(QDialog::Rejected); });
+        KalvorRun run;
+        const int status = startKalvor(run, {});
+        app::setPasswordDialogRunner({});
+        QVERIFY(status != 0);
+        QVERIFY(!run.fmain);
+        // Nothing may reach the main window that never came to be, nor a later window.
+        QVERIFY(!app::Tfmain::instance());
+        QVERIFY(!run.PrevForm);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<app::TFinfo *>(w) && !qobject_cast<app::Tfmain *>(w));
+        QCOMPARE(answers.shown().size(), 0);
+    }
+
     void pathWithoutOfferPathStartsWithoutAMessage()
     {
         Office office;
@@ -151,6 +175,79 @@ private slots:
         QVERIFY(run.fmain);
         QVERIFY(run.DataF->Faxdb->params().isEmpty());
         QVERIFY(run.DataF->Anzpreise->isOpen());
+    }
+
+    // The office that ./run starts on: the program, every key of kalvor.ini, the text lists, a
+    // document for every type and dispatch kind, and the empty protocol folder.
+    void demoOfficeHasEverything()
+    {
+        QTemporaryDir dir;
+        const QString office = dir.filePath(QStringLiteral("demo"));
+        const auto setup = [&office](const QStringList &more) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZZ_BUILD_DIR"), QStringLiteral(BUILD_DIR));
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(
+                QStringLiteral("bash"),
+                QStringList{QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office} + more);
+            if (!process.waitForFinished(120000))
+                return -1;
+            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        // A mistyped option makes nothing.
+        QVERIFY(setup({QStringLiteral("--replac")}) != 0);
+        QVERIFY(!QFileInfo::exists(office));
+        QCOMPARE(setup({}), 0);
+
+        QVERIFY(QFileInfo(office + QStringLiteral("/kalvor")).isExecutable());
+        QVERIFY(QFileInfo(office + QStringLiteral("/system")).isDir());
+        QVERIFY(QFileInfo(office + QStringLiteral("/Protokoll")).isDir());
+        QVERIFY(QDir(office + QStringLiteral("/Protokoll"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        QFile iniFile(office + QStringLiteral("/kalvor.ini"));
+        QVERIFY(iniFile.open(QIODevice::ReadOnly));
+        const QByteArray iniBytes = iniFile.readAll();
+        QVERIFY(!iniBytes.isEmpty());
+        QCOMPARE(iniBytes.count('\n'), iniBytes.count("\r\n"));
+
+        platform::setProgramFolder(office);
+        const QString folder = platform::programFolder();
+        const QString path = app::readDatabasePath();
+        const QString abPath = app::readOfferDatabasePath();
+        const int minimum = app::readNumberMinimum();
+        const QString condition = app::readNumberCondition();
+        const QString hint = app::readTypeHint();
+        bool typesOk = false, kindsOk = false;
+        const QStringList types =
+            platform::readAnsiLines(folder + QStringLiteral("txt/typen.txt"), &typesOk);
+        const QStringList kinds =
+            platform::readAnsiLines(folder + QStringLiteral("txt/angebot.txt"), &kindsOk);
+        QStringList documents;
+        for (const QString &type : types)
+            for (const QString &kind : kinds)
+                documents.append(app::readDispatchDocument(type, kind));
+        platform::setProgramFolder({});
+
+        QVERIFY(QFileInfo(folder + path).isFile());
+        QVERIFY(QFileInfo(folder + abPath).isFile());
+        QVERIFY(minimum > 0);
+        QVERIFY(condition != QStringLiteral("?50000") && !condition.trimmed().isEmpty());
+        QVERIFY(!hint.isEmpty() && !hint.startsWith(QLatin1Char('"')));
+        QVERIFY(typesOk && kindsOk);
+        QVERIFY(!types.isEmpty());
+        QCOMPARE(kinds.size(), 3);
+        for (const QString &document : documents)
+            QVERIFY2(QFileInfo(folder + document).isFile(), qPrintable(document));
+
+        // An office is never made over an existing one.
+        QVERIFY(setup({}) != 0);
+        QFile again(office + QStringLiteral("/kalvor.ini"));
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), iniBytes);
+        QCOMPARE(setup({QStringLiteral("--replace")}), 0);
     }
 
     void unopenableDatabaseIsShownAndStartUpGoesOn()

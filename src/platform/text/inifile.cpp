@@ -115,8 +115,11 @@ bool parseIniInteger(const QString &text, int *value)
 {
     if (text.size() > 2 && text.at(0) == QLatin1Char('0') &&
         (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X'))) {
-        // Hexadecimal: up to eight digits, read as the 32-bit pattern they spell.
-        const QStringView digits = QStringView(text).sliced(2);
+        // Hexadecimal: up to eight digits after any leading zeros, read as the 32-bit pattern
+        // they spell.
+        QStringView digits = QStringView(text).sliced(2);
+        while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+            digits = digits.sliced(1);
         if (digits.size() > 8)
             return false;
         quint32 result = 0;

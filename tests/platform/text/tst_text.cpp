@@ -154,6 +154,7 @@ private slots:
         QTest::newRow("hex upper") << "0X1F" << 31;
         QTest::newRow("hex all bits") << "0xFFFFFFFF" << -1;
         QTest::newRow("hex too long") << "0x100000000" << -99;
+        QTest::newRow("hex leading zeros") << "0x0000000100" << 256;
         QTest::newRow("hex rubbish") << "0xZ1" << -99;
         QTest::newRow("just 0x") << "0x" << -99;
         QTest::newRow("zero") << "0" << 0;
