@@ -166,7 +166,15 @@ CurrentUser runLogin(const QStringList &arguments)
             MessageDlg(tooLongText(), MsgKind::Error, MsgButton::Ok);
             continue;
         }
-        switch (checkPassword(stored, password)) {
+        Check check = Check::Mismatch;
+        try {
+            check = checkPassword(stored, password);
+        } catch (const platform::Error &e) {
+            // Unchecked, no one comes in: the dialog comes back, as after a wrong password.
+            MessageDlg(e.message(), MsgKind::Error, MsgButton::Ok);
+            continue;
+        }
+        switch (check) {
         case Check::Match:
             found = true;
             break;

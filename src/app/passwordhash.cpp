@@ -67,9 +67,9 @@ bool verifyPasswordHash(const QByteArray &stored, const QString &password)
 
 bool passwordNeedsRehash(const QByteArray &stored)
 {
-    initSodium();
     if (!stored.startsWith("$argon2id$"))
         return true;
+    initSodium();
     return crypto_pwhash_str_needs_rehash(stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
 }

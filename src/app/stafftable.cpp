@@ -247,8 +247,8 @@ Image readHeader(const QString &path)
         const QByteArray raw = descriptors.mid(at, 11);
         field.name = raw.left(int(qstrnlen(raw.constData(), 11)));
         field.type = descriptors[at + 11];
-        // As shapelib reads them: numbers keep a decimal count, a text field's width goes on
-        // into the next byte.
+        // Numbers keep a decimal count; a text field's width goes on into the next byte (long
+        // texts of Clipper tables), which shapelib itself ignores: we read the fields ourselves.
         if (field.type == 'N' || field.type == 'F') {
             field.width = quint8(descriptors[at + 16]);
             field.decimals = quint8(descriptors[at + 17]);
@@ -423,15 +423,34 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
         Dbf dbf(DBFCreateLL(tempName.constData(),
                             image.languageDriver ? codePage.constData() : nullptr, &h));
         if (dbf) {
-            for (const Field &f : image.fields)
-                if (DBFAddNativeFieldType(dbf.get(), f.name.constData(), f.type, f.width,
-                                          f.decimals) < 0)
+            int recordLength = 1;
+            for (const Field &f : image.fields) {
+                recordLength += f.width;
+                const int at = DBFAddNativeFieldType(dbf.get(), f.name.constData(), f.type, f.width,
+                                                     f.decimals);
+                int width = 0;
+                if (at >= 0)
+                    DBFGetFieldInfo(dbf.get(), at, nullptr, &width, nullptr);
+                if (at < 0) {
                     hookError("Feldbeschreibung nicht geschrieben");
+                } else if (width != f.width) {
+                    // shapelib cuts a text field to 255 characters: the rows would shift.
+                    io.state.failed = true;
+                    io.state.message = QStringLiteral("das Feld %1 ist breiter als %2 Zeichen")
+                                           .arg(QString::fromLatin1(f.name))
+                                           .arg(XBASE_FLD_MAX_WIDTH);
+                }
+            }
+            if (!io.state.failed && dbf->nRecordLength != recordLength) {
+                io.state.failed = true;
+                io.state.message = QStringLiteral("die Satzlänge passt nicht zu den Feldern");
+            }
             const QDate today = platform::Clock::now().date();
             DBFSetLastModifiedDate(dbf.get(), today.year() - 1900, today.month(), today.day());
             for (int i = 0; i < image.records.size() && !io.state.failed; ++i) {
                 QByteArray record = image.records[i];
-                if (!DBFWriteTuple(dbf.get(), i, record.data()))
+                // shapelib copies a whole record's length from the buffer.
+                if (record.size() != recordLength || !DBFWriteTuple(dbf.get(), i, record.data()))
                     hookError("Datensatz nicht geschrieben");
             }
             dbf.reset(); // DBFClose writes the header's record count and flushes

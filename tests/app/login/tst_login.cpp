@@ -75,7 +75,9 @@ QByteArray buildDbf(const Dbf &dbf)
         QByteArray d(32, '\0');
         d.replace(0, f.name.size(), f.name);
         d[11] = f.type;
-        d[16] = char(f.width);
+        d[16] = char(f.width & 0xFF);
+        if (f.type == 'C')
+            d[17] = char(f.width >> 8); // long texts, as Clipper writes them
         out += d;
     }
     out += '\r';
@@ -565,6 +567,8 @@ void TestLogin::loginLoop()
     const QByteArray before = o.tableBytes();
     const auto result = o.login(entries);
     QCOMPARE(shownMessages(o.answers), messages);
+    for (const auto &m : o.answers.shown())
+        QCOMPARE(m.buttons, platform::MsgButtons(MsgButton::Ok));
     QCOMPARE(result ? result->shortCode + QLatin1Char('|') + result->displayName : QString(), user);
     // Logging in with a current hash, or not at all, writes nothing.
     QCOMPARE(o.tableBytes(), before);
@@ -904,6 +908,8 @@ void TestLogin::failedWriteKeepsTable_data()
         << QStringLiteral("locked") << QStringLiteral("wird gerade an einem anderen Arbeitsplatz");
     QTest::newRow("row gone meanwhile")
         << QStringLiteral("gone") << QStringLiteral("steht nicht genau einmal");
+    QTest::newRow("a text field wider than can be written back")
+        << QStringLiteral("wide") << QStringLiteral("das Feld NOTIZ ist breiter als 255 Zeichen");
 }
 
 void TestLogin::failedWriteKeepsTable()
@@ -911,9 +917,20 @@ void TestLogin::failedWriteKeepsTable()
     QFETCH(QString, how);
     QFETCH(QString, says);
     Office o;
-    o.writeTable(
-        staffTable({{ansi("Jürgen"), ansi("Müßig"), "JM", ""}, {"Anna", "Berg", "AB", ""}}, 10));
+    if (how == QStringLiteral("wide")) {
+        Dbf wide;
+        wide.fields = kFourFields;
+        wide.fields[3].width = 10;
+        wide.fields.insert(2, {"NOTIZ", 'C', 300});
+        wide.records = {{{ansi("Jürgen"), ansi("Müßig"), QByteArray(300, 'n'), "JM", ""}},
+                        {{"Anna", "Berg", "lang", "AB", ""}}};
+        o.writeTable(buildDbf(wide));
+    } else {
+        o.writeTable(staffTable(
+            {{ansi("Jürgen"), ansi("Müßig"), "JM", ""}, {"Anna", "Berg", "AB", ""}}, 10));
+    }
     const StaffTable table(o.tablePath());
+    QCOMPARE(table.findByShortCode(QStringLiteral("AB")).size(), 1);
     QLockFile other(table.lockPath());
     if (how == QStringLiteral("folder"))
         QVERIFY(QDir().mkdir(table.temporaryPath()));
