@@ -29,6 +29,37 @@ const QHash<char32_t, char> &upperHalf()
     return table;
 }
 
+// Calls f with each character of the text, a surrogate pair as one character.
+template <class F> void forEachChar(const QString &text, F &&f)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        f(c);
+    }
+}
+
+bool isLineBreak(char32_t c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The byte of the code page for a character other than a line break.
+std::optional<char> ansiByte(char32_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    const auto &table = upperHalf();
+    const auto found = table.constFind(c);
+    if (found == table.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 } // namespace
 
 QString decodeAnsi(const QByteArray &bytes)
@@ -52,26 +83,25 @@ QString decodeAnsi(const QByteArray &bytes)
 
 QByteArray encodeAnsi(const QString &text)
 {
-    const auto &table = upperHalf();
     QByteArray bytes;
     bytes.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            ++i;
-        }
-        if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+    forEachChar(text, [&bytes](char32_t c) {
+        if (isLineBreak(c))
             bytes.append("\r\n");
-        } else if (c < 0x80) {
-            bytes.append(char(c));
-        } else {
-            const auto found = table.constFind(c);
-            bytes.append(found != table.constEnd() ? *found : '?');
-        }
-    }
+        else
+            bytes.append(ansiByte(c).value_or('?'));
+    });
     return bytes;
+}
+
+QList<char32_t> unmappableChars(const QString &text)
+{
+    QList<char32_t> chars;
+    forEachChar(text, [&chars](char32_t c) {
+        if (!isLineBreak(c) && !ansiByte(c) && !chars.contains(c))
+            chars.append(c);
+    });
+    return chars;
 }
 
 std::optional<QString> readAnsiText(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,9 @@ QString decodeAnsi(const QByteArray &bytes);
 // Encodes to Windows-1252 with every "\n" (and the editor's line separator) as CR LF; a character
 // the code page cannot hold becomes "?". Adds or removes no line break at the end.
 QByteArray encodeAnsi(const QString &text);
+// The characters of the text that the code page cannot hold, each once, in the order they first
+// appear: what encodeAnsi would write as "?".
+QList<char32_t> unmappableChars(const QString &text);
 
 // The file's text, or nothing when it cannot be read or is no plain file (a folder, pipe or
 // device).

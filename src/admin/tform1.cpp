@@ -42,6 +42,31 @@ template <class F> void guarded(F &&f)
     }
 }
 
+// A character the code page cannot hold would reach the file as "?": only on the user's word.
+// The code point is shown too, as a pasted character may be invisible.
+bool lossAccepted(const QString &text, const QString &path)
+{
+    const QList<char32_t> lost = unmappableChars(text);
+    if (lost.isEmpty())
+        return true;
+    constexpr qsizetype shownChars = 5;
+    QStringList shown;
+    for (qsizetype i = 0; i < lost.size() && i < shownChars; ++i) {
+        const char32_t c = lost.at(i);
+        shown << QStringLiteral("\"%1\" (U+%2)")
+                     .arg(QString::fromUcs4(&c, 1),
+                          QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    if (lost.size() > shownChars)
+        shown << QStringLiteral("…");
+    const QString question =
+        QStringLiteral("In der Datei \"%1\" (Windows-1252) gibt es diese Zeichen nicht: %2. "
+                       "Sie würden als \"?\" gespeichert. Trotzdem speichern?")
+            .arg(path, shown.join(QStringLiteral(", ")));
+    return messageDlg(question, MsgKind::Warning, {MsgButton::Yes, MsgButton::No}) ==
+           MsgButton::Yes;
+}
+
 // Resets a flag on every way out of a scope.
 class Updating
 {
@@ -163,7 +188,11 @@ bool TForm1::saveClick()
         messageDlg(QStringLiteral("Soll %1 (%2) gesepeichert werden?").arg(currentCaption(), path),
                    MsgKind::Confirmation, {MsgButton::Yes, MsgButton::No});
     if (answer == MsgButton::Yes) {
-        if (!writeAnsiText(localPath(path), m_memo->document()->toRawText())) {
+        const QString text = m_memo->document()->toRawText();
+        // Declined: nothing is written and the text stays marked, like a failed save.
+        if (!lossAccepted(text, path))
+            return false;
+        if (!writeAnsiText(localPath(path), text)) {
             messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden.").arg(path),
                        MsgKind::Error, {MsgButton::Ok});
             return false;

@@ -32,8 +32,9 @@ public:
     int currentTab() const { return m_current; }
 
 public slots:
-    // Offers to save an edited text. False only when the file could not be written, so that the
-    // action asking for the save goes no further.
+    // Offers to save an edited text. False only when the user chose to save but nothing was
+    // written (the file could not be written, or "?" for lost characters was declined), so that
+    // the action asking for the save goes no further.
     bool saveClick();
 
 protected:

@@ -242,6 +242,26 @@ void TestAdminFiles::everyByteComesBack()
     QCOMPARE(encodeAnsi(decodeAnsi(all)), all);
 }
 
+void TestAdminFiles::unmappableChars_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<char32_t>>("chars");
+
+    QTest::newRow("all in the code page")
+        << u"Grüße € „x“ – … \u00a0\n\u2029\u2028"_s << QList<char32_t>{};
+    QTest::newRow("each once, in order")
+        << u"a\u2192b\u0100c\u2192"_s << QList<char32_t>{0x2192, 0x100};
+    QTest::newRow("invisible") << u"a\u200bb"_s << QList<char32_t>{0x200b};
+    QTest::newRow("surrogate pair is one character") << u"\U0001F600"_s << QList<char32_t>{0x1F600};
+}
+
+void TestAdminFiles::unmappableChars()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<char32_t>, chars);
+    QCOMPARE(admin::unmappableChars(text), chars);
+}
+
 void TestAdminFiles::readFailures_data()
 {
     QTest::addColumn<QString>("name");

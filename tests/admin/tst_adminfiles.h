@@ -22,6 +22,8 @@ private slots:
     void encode_data();
     void encode();
     void everyByteComesBack();
+    void unmappableChars_data();
+    void unmappableChars();
 
     void readFailures_data();
     void readFailures();

@@ -5,9 +5,11 @@
 #include "adminanswers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -183,7 +185,14 @@ void TestTForm1::startState()
     QCOMPARE(memo()->toPlainText(), u"\n\n   Wählen Sie links die Kategorie aus!"_s);
     QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(control()->count(), 0);
-    QVERIFY(m_form->findChild<QStatusBar *>(u"Status"_s));
+    auto *status = m_form->findChild<QStatusBar *>(u"Status"_s);
+    QVERIFY(status);
+    QCOMPARE(status->geometry().bottom(), m_form->rect().bottom());
+    const auto panels = status->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(panels.size(), 2);
+    QCOMPARE(panels.at(0)->width(), 120);
+    QVERIFY(panels.at(1)->width() >= 50);
+    QCOMPARE(panels.at(0)->text(), m_form->statusText(0));
     QVERIFY(!m_form->statusText(0).isEmpty());
     QCOMPARE(m_form->statusText(1), QString());
 
@@ -518,6 +527,64 @@ void TestTForm1::failedSave()
     QCOMPARE(m_answers->shown().size(), 3);
     QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
     QCOMPARE(readBytes(file(longName)), textA);
+}
+
+void TestTForm1::unmappableCharacters_data()
+{
+    QTest::addColumn<bool>("bySwitch");
+    QTest::addColumn<MsgButton>("answer");
+    QTest::newRow("Speichern, yes") << false << MsgButton::Yes;
+    QTest::newRow("Speichern, no") << false << MsgButton::No;
+    QTest::newRow("tab switch, yes") << true << MsgButton::Yes;
+    QTest::newRow("tab switch, no") << true << MsgButton::No;
+}
+
+void TestTForm1::unmappableCharacters()
+{
+    QFETCH(bool, bySwitch);
+    QFETCH(MsgButton, answer);
+
+    // Such characters come in by pasting, as no German keyboard types them.
+    chooseCategory(0);
+    QApplication::clipboard()->setText(u"Pfeil \u2192 "_s);
+    typeAtStart(QString());
+    QTest::keyClick(memo(), Qt::Key_V, Qt::ControlModifier);
+    const QString edited = u"Pfeil \u2192 Inhalt A\nZeile 2\n"_s;
+    QCOMPARE(memo()->toPlainText(), edited);
+
+    m_answers->setNextAnswer(MsgButton::Yes);
+    m_answers->setNextAnswer(answer);
+    if (bySwitch)
+        chooseTab(1);
+    else
+        QTest::mouseClick(m_form->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
+
+    QCOMPARE(m_answers->shown().size(), 2);
+    const ShownMessage &warning = m_answers->shown().back();
+    QCOMPARE(warning.kind, MsgKind::Warning);
+    QCOMPARE(warning.buttonTexts, (QStringList{u"&Ja"_s, u"&Nein"_s}));
+    QVERIFY2(warning.text.contains(file(u"a.txt"_s)), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(u"U+2192"_s), qPrintable(warning.text));
+
+    if (answer == MsgButton::Yes) {
+        QCOMPARE(readBytes(file(u"a.txt"_s)), QByteArray("Pfeil ? Inhalt A\r\nZeile 2\r\n"));
+        QVERIFY(!m_form->changed());
+        QCOMPARE(m_form->currentTab(), bySwitch ? 1 : 0);
+        QCOMPARE(m_form->statusText(1), bySwitch ? QString() : u"Gespeichert"_s);
+        QVERIFY(m_form->close());
+        return;
+    }
+    // Declined: nothing written, and the action stops with the text still marked.
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+    QVERIFY(m_form->changed());
+    QCOMPARE(m_form->statusText(1), u"Geändert"_s);
+    QCOMPARE(m_form->currentTab(), 0);
+    QCOMPARE(control()->currentIndex(), 0);
+    QCOMPARE(memo()->toPlainText(), edited);
+    m_answers->setNextAnswer(MsgButton::No);
+    QVERIFY(m_form->close());
+    QCOMPARE(m_answers->shown().size(), 3);
+    QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
 }
 
 void TestTForm1::unreadableFileGetsNoOtherText_data()

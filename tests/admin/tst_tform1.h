@@ -42,6 +42,8 @@ private slots:
     void everySwitchReadsFromDisk();
     void failedSave_data();
     void failedSave();
+    void unmappableCharacters_data();
+    void unmappableCharacters();
     void unreadableFileGetsNoOtherText_data();
     void unreadableFileGetsNoOtherText();
     void demoOffice();
