@@ -4,6 +4,7 @@
 #include "platform/dialogs/messagedlg.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/preview.h"
+#include "platform/report/printersetup.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/fonts.h"
 #include "platform/shell/programfolder.h"
@@ -66,8 +67,11 @@ TPrevForm::TPrevForm(QWidget *owner) : QWidget(owner, Qt::Window)
     Preview = new report::Preview(this);
     Preview->setObjectName(QStringLiteral("Preview"));
     layout->addWidget(Preview, 1);
-    connect(Preview, &report::Preview::pageAvailable, this, &TPrevForm::PreviewPageAvailable);
-    connect(Preview, &report::Preview::progressUpdate, this, &TPrevForm::PreviewProgressUpdate);
+    connect(Preview, &report::Preview::pageAvailable, this, [this](int pagesFinished) {
+        platform::guarded([&] { PreviewPageAvailable(pagesFinished); });
+    });
+    connect(Preview, &report::Preview::progressUpdate, this,
+            [this](int progress) { platform::guarded([&] { PreviewProgressUpdate(progress); }); });
 
     createStatusPanel();
     layout->addWidget(Panel1);
@@ -396,8 +400,15 @@ void TPrevForm::DruckenClick()
     report::PageStore *s = store();
     if (!s)
         return;
-    if (s->printSetup(this))
-        s->print(this);
+    if (!s->printSetup(this))
+        return;
+    if (!report::printerUsable(s->printer())) {
+        platform::MessageDlg(
+            QStringLiteral("Der Bericht wurde nicht gedruckt: es ist kein Drucker verfügbar."),
+            platform::MsgKind::Error, platform::MsgButton::Ok);
+        return;
+    }
+    s->print(this);
 }
 
 void TPrevForm::T11Click()

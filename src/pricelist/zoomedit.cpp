@@ -37,6 +37,12 @@ void ZoomEdit::noteText()
     emit changed();
 }
 
+void ZoomEdit::setValue(int value)
+{
+    QSpinBox::setValue(value);
+    noteText();
+}
+
 QString ZoomEdit::fieldText() const
 {
     return lineEdit()->text();

@@ -15,6 +15,11 @@ class ZoomEdit : public QSpinBox
 public:
     explicit ZoomEdit(QWidget *parent = nullptr);
 
+    // Writes a value (brought into 0 to 300). Hides QSpinBox::setValue: when the value is the
+    // one held but the text shown differs (cleared or typed out of range), the spin box rewrites
+    // the text silently; that is a change of the text shown too.
+    void setValue(int value);
+
     // The number shown, or 0 for an empty or unreadable text.
     int fieldValue() const;
     QString fieldText() const;

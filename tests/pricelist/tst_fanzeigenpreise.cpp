@@ -135,6 +135,17 @@ private slots:
         QCOMPARE(cellText(*window, 4, 0), QStringLiteral("1234"));
         QCOMPARE(cellText(*window, 0, 4), QStringLiteral("100,50\u00A0€"));
         QCOMPARE(cellText(*window, 2, 4), QStringLiteral("1.234,50\u00A0€"));
+        QCOMPARE(cellText(*window, 0, 5), QString()); // an empty price shows nothing
+        QCOMPARE(header->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(header->font().pointSize(), 8);
+        QCOMPARE(window->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 31);
+        QCOMPARE(window->findChild<QWidget *>(QStringLiteral("Panel2"))->height(), 41);
+        // A sizeable tool window with system menu and maximise, but no minimise.
+        const Qt::WindowFlags flags = window->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         window->close();
         QVERIFY(
             guard.isNull() ||
@@ -182,6 +193,52 @@ private slots:
         QTest::mouseClick(window.editbt, Qt::LeftButton);
         QVERIFY(!window.editbt->isChecked());
         QVERIFY(window.tab->isReadOnly());
+    }
+
+    // Insert adds a row and Ctrl+Delete deletes one after the grid's question, with editing on
+    // only; with editing off the keys change nothing and ask nothing.
+    void gridKeysFollowTheEditState_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Insert, editing off") << false << "Insert";
+        QTest::newRow("Insert, editing on") << true << "Insert";
+        QTest::newRow("Ctrl+Delete, editing off") << false << "Ctrl+Delete";
+        QTest::newRow("Ctrl+Delete, editing on") << true << "Ctrl+Delete";
+    }
+
+    void gridKeysFollowTheEditState()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, key);
+        app::setRightsOverride([](int) { return true; });
+        testsupport::MessageAnswers answers;
+        const bool deleting = key == QStringLiteral("Ctrl+Delete");
+        if (editing && deleting)
+            answers.setNextAnswer(platform::MsgButton::Ok);
+        PriceTable prices(3);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (editing)
+            QTest::mouseClick(window.editbt, Qt::LeftButton);
+        QCOMPARE(window.tab->isReadOnly(), !editing);
+        window.tab->setFocus();
+        window.tab->setCurrentIndex(window.tab->model()->index(1, 1));
+        if (deleting)
+            QTest::keyClick(window.tab, Qt::Key_Delete, Qt::ControlModifier);
+        else
+            QTest::keyClick(window.tab, Qt::Key_Insert);
+
+        using State = platform::db::RecordSet::State;
+        QCOMPARE(answers.texts(), editing && deleting
+                                      ? QStringList{QStringLiteral("Datensatz löschen?")}
+                                      : QStringList());
+        QCOMPARE(prices.table->state(), editing && !deleting ? State::Insert : State::Browse);
+        prices.table->cancel();
+        QCOMPARE(prices.table->recordCount(), editing && deleting ? 2 : 3);
+        QVERIFY(window.isVisible()); // the keys never close the window
     }
 
     void modalResults_data()

@@ -144,6 +144,8 @@ void TestPrevForm::createdShownAndEmpty()
     QCOMPARE(form->findChild<QLabel *>(u"Seite"_s)->geometry().right() + 1, 49);
     QVERIFY(form->findChild<QLabel *>(u"Seite"_s)->alignment() & Qt::AlignRight);
     QCOMPARE(zoom->geometry(), QRect(60, 2, 45, 22));
+    QCOMPARE(zoom->toolTip(), u"Zoomfaktor einstellen"_s);
+    QCOMPARE(form->findChild<QLabel *>(u"Seite"_s)->toolTip(), u"Seite / Gesamt"_s);
     QCOMPARE(form->findChild<QLabel *>(u"Label1"_s)->pos(), QPoint(107, 5));
     QCOMPARE(form->findChild<QLabel *>(u"Label1"_s)->font().pointSize(), 10);
     QCOMPARE(form->findChild<QLabel *>(u"status"_s)->pos(), QPoint(135, 5));
@@ -295,8 +297,9 @@ void TestPrevForm::progressHidesBarAndSetsCaption()
 
 void TestPrevForm::zoomRules_data()
 {
-    QTest::addColumn<int>("start");    // zoom of preview and field before the step
-    QTest::addColumn<QString>("step"); // a command, or "type:<text>" / "leave:<text>"
+    QTest::addColumn<int>("start"); // zoom of preview and field before the steps
+    // A command, or "type:<text>" / "leave:<text>"; several steps are separated by "|".
+    QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("previewZoom");
     QTest::newRow("zoom in") << 100 << u"T5"_s << u"110"_s << 110;
@@ -311,12 +314,17 @@ void TestPrevForm::zoomRules_data()
     QTest::newRow("typed above range, corrected on leaving")
         << 100 << u"leave:500"_s << u"300"_s << 300;
     QTest::newRow("letters are refused") << 100 << u"type:ab"_s << u"100"_s << 100;
+    QTest::newRow("cleared at 5 shows 5") << 5 << u"type:"_s << u"5"_s << 5;
+    QTest::newRow("cleared twice shows 5 each time") << 5 << u"type:|type:"_s << u"5"_s << 5;
+    QTest::newRow("typed 0 after clearing at 5") << 5 << u"type:|type:0"_s << u"5"_s << 5;
+    QTest::newRow("a command while a typed value is out of range")
+        << 100 << u"type:500|N111"_s << u"100"_s << 100;
 }
 
 void TestPrevForm::zoomRules()
 {
     QFETCH(int, start);
-    QFETCH(QString, step);
+    QFETCH(QString, steps);
     QFETCH(QString, field);
     QFETCH(int, previewZoom);
     TPrevForm form;
@@ -325,24 +333,26 @@ void TestPrevForm::zoomRules()
     form.preview()->setZoom(start);
     zoom->setValue(start);
     QCOMPARE(form.preview()->zoom(), start);
-    if (step.startsWith(u"type:"_s) || step.startsWith(u"leave:"_s)) {
-        const QString text = step.mid(step.indexOf(u':') + 1);
-        QLineEdit *edit = editOf(zoom);
-        zoom->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-        if (step.startsWith(u"leave:"_s)) {
-            QCOMPARE(zoom->fieldText(), text); // stands while typing
-            form.preview()->setFocus();
-            QTRY_VERIFY(!zoom->hasFocus());
+    for (const QString &step : steps.split(u'|')) {
+        if (step.startsWith(u"type:"_s) || step.startsWith(u"leave:"_s)) {
+            const QString text = step.mid(step.indexOf(u':') + 1);
+            QLineEdit *edit = editOf(zoom);
+            zoom->setFocus();
+            edit->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(edit, text);
+            if (step.startsWith(u"leave:"_s)) {
+                QCOMPARE(zoom->fieldText(), text); // stands while typing
+                form.preview()->setFocus();
+                QTRY_VERIFY(!zoom->hasFocus());
+            }
+        } else if (QAction *action = form.findChild<QAction *>(step)) {
+            action->trigger();
+        } else {
+            QTest::mouseClick(form.findChild<QToolButton *>(step), Qt::LeftButton);
         }
-    } else if (QAction *action = form.findChild<QAction *>(step)) {
-        action->trigger();
-    } else {
-        QTest::mouseClick(form.findChild<QToolButton *>(step), Qt::LeftButton);
     }
     QCOMPARE(zoom->fieldText(), field);
     QCOMPARE(form.preview()->zoom(), previewZoom);
@@ -527,6 +537,15 @@ void TestPrevForm::printFromPreview()
     QTest::mouseClick(shown.button(u"T8"_s), Qt::LeftButton);
     QCOMPARE(dialog.calls, 2);
     QVERIFY(!QFile::exists(dialog.file));
+    // Confirmed without a usable printer: nothing printed, and the user is told.
+    dialog.confirm = true;
+    dialog.file.clear();
+    testsupport::MessageAnswers answers;
+    answers.setNextAnswer(platform::MsgButton::Ok);
+    QTest::mouseClick(shown.button(u"T8"_s), Qt::LeftButton);
+    QCOMPARE(dialog.calls, 3);
+    QCOMPARE(answers.texts(),
+             QStringList{u"Der Bericht wurde nicht gedruckt: es ist kein Drucker verfügbar."_s});
 }
 
 #include "tst_prevform.moc"

@@ -63,11 +63,11 @@ struct Glyphs
     std::array<qreal, 256> advance;
 };
 
-Glyphs &glyphsFor(const QFont &deviceFont)
+Glyphs &glyphsFor(const QFont &deviceFont, int deviceDpi)
 {
     static QHash<QString, std::shared_ptr<Glyphs>> cache;
-    const QString key =
-        deviceFont.key() + QLatin1Char('@') + QString::number(deviceFont.pixelSize());
+    // The raw font is in the device's pixels, which the font's key does not tell apart.
+    const QString key = deviceFont.key() + QLatin1Char('@') + QString::number(deviceDpi);
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.insert(key, std::make_shared<Glyphs>(deviceFont));
@@ -110,7 +110,7 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm, QPointF orig
             font.setPointSizeF(item.font.pointSizeF() * fontScale);
             painter.setFont(font);
             if (glyphRuns)
-                glyphs = &glyphsFor(QFont(font, device));
+                glyphs = &glyphsFor(QFont(font, device), device->logicalDpiY());
         }
         painter.setPen(item.color);
         // Lines are placed from the layout's own measures (the same font at paper resolution).

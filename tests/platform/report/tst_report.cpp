@@ -1,6 +1,7 @@
 #include "platform/core/errors.h"
 #include "platform/report/datasource.h"
 #include "platform/report/generator.h"
+#include "platform/report/pagepainter.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/preview.h"
 #include "platform/report/printersetup.h"
@@ -11,6 +12,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -175,6 +177,7 @@ private slots:
     void printRangeAndCopies_data();
     void printRangeAndCopies();
     void printedPdfHoldsTextAtItsPlace();
+    void printersOfDifferentResolutionsInOneRun();
     void noUsablePrinterPrintsNothing();
 
     void previewLimits();
@@ -657,6 +660,42 @@ void TestReport::printedPdfHoldsTextAtItsPlace()
     QVERIFY(!amount.isNull());
     QVERIFY(qAbs(amount.right() - 140.0) < 0.5); // right-aligned on its box
     QVERIFY(qAbs(amount.top() - 50.0) < 1.0);
+}
+
+void TestReport::printersOfDifferentResolutionsInOneRun()
+{
+    // Printers differ in resolution; what one printout learnt of a font must not scale the next.
+    auto data = rows(2);
+    Report rep;
+    rep.setDefinition(smallReport());
+    rep.setDataSource(data.get());
+    const Page page = *rep.prepare()->page(1);
+    QList<QRectF> titles;
+    for (int dpi : {1200, 300, 1200}) {
+        const QString file =
+            m_dir.filePath(QStringLiteral("dpi%1-%2.pdf").arg(dpi).arg(titles.size()));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(dpi);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter;
+        QVERIFY(painter.begin(&printer));
+        paintPage(painter, page, printer.resolution() / 25.4);
+        QVERIFY(painter.end());
+        QRectF title;
+        for (const auto &w : testsupport::pdfWords(file))
+            if (w.text == QLatin1String("Liste"))
+                title = w.box;
+        QVERIFY2(!title.isNull(), qPrintable(file));
+        titles.append(title);
+    }
+    for (const QRectF &title : titles) {
+        QVERIFY2(qAbs(title.width() - titles.first().width()) < 0.2,
+                 qPrintable(QString::number(title.width())));
+        QVERIFY(qAbs(title.left() - page.text(QStringLiteral("Titel"))->box.left()) < 0.5);
+    }
 }
 
 void TestReport::noUsablePrinterPrintsNothing()
