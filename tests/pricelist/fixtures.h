@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/report/datasource.h"
-#include "platform/report/printersetup.h"
+#include "testsupport/pdfdialog.h"
 
 #include <QPageLayout>
 #include <QPrinter>
@@ -24,36 +24,6 @@ inline std::unique_ptr<report::MemoryDataSource> anzpreise(int count = 0)
     return data;
 }
 
-// Plays the user at the print dialog: confirms into a PDF file with the given range and copies,
-// or cancels. Restores the real dialog when it goes.
-struct PdfDialog
-{
-    QString file;
-    int from = 0;
-    int to = 0;
-    bool confirm = true;
-    int calls = 0;
-
-    PdfDialog()
-    {
-        report::setPrintDialog([this](QPrinter &printer, int, int, QWidget *) {
-            ++calls;
-            if (!confirm)
-                return false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            if (from > 0) {
-                printer.setPrintRange(QPrinter::PageRange);
-                printer.setFromTo(from, to);
-            } else {
-                printer.setPrintRange(QPrinter::AllPages);
-            }
-            return true;
-        });
-    }
-    ~PdfDialog() { report::setPrintDialog({}); }
-    PdfDialog(const PdfDialog &) = delete;
-    PdfDialog &operator=(const PdfDialog &) = delete;
-};
+using testsupport::PdfDialog;
 
 } // namespace fixtures

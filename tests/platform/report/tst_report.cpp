@@ -8,6 +8,7 @@
 #include "platform/report/report.h"
 #include "platform/report/valueformat.h"
 #include "platform/shell/fonts.h"
+#include "testsupport/pdfdialog.h"
 #include "testsupport/pdfwords.h"
 
 #include <QFontDatabase>
@@ -103,44 +104,7 @@ QStringList textsOf(const Page &page, const QString &element)
     return texts;
 }
 
-// Plays the user at the print dialog: a PDF file instead of a printer, and the choices given.
-struct PdfDialog
-{
-    QString file;
-    int from = 0;
-    int to = 0;
-    int copies = 1;
-    bool confirm = true;
-    int calls = 0;
-    int seenMin = -1, seenMax = -1, seenCopies = -1;
-    QPageLayout::Orientation seenOrientation = QPageLayout::Landscape;
-    QPrinter::DuplexMode seenDuplex = QPrinter::DuplexAuto;
-
-    void install()
-    {
-        setPrintDialog([this](QPrinter &printer, int minPage, int maxPage, QWidget *) {
-            ++calls;
-            seenMin = minPage;
-            seenMax = maxPage;
-            seenCopies = printer.copyCount();
-            seenOrientation = printer.pageLayout().orientation();
-            seenDuplex = printer.duplex();
-            if (!confirm)
-                return false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            printer.setCopyCount(copies);
-            if (from > 0) {
-                printer.setPrintRange(QPrinter::PageRange);
-                printer.setFromTo(from, to);
-            } else {
-                printer.setPrintRange(QPrinter::AllPages);
-            }
-            return true;
-        });
-    }
-    ~PdfDialog() { setPrintDialog({}); }
-};
+using testsupport::PdfDialog;
 
 } // namespace
 
@@ -523,7 +487,6 @@ void TestReport::printerSetupTakesOverChoices()
     dialog.from = 2;
     dialog.to = 3;
     dialog.copies = 2;
-    dialog.install();
     auto data = rows(3);
     Report rep;
     rep.setDefinition(smallReport());
@@ -548,7 +511,6 @@ void TestReport::printerSetupCancelled()
 {
     PdfDialog dialog;
     dialog.confirm = false;
-    dialog.install();
     auto data = rows(3);
     Report rep;
     rep.setDefinition(smallReport());
@@ -614,7 +576,6 @@ void TestReport::printRangeAndCopies()
     dialog.from = from;
     dialog.to = to;
     dialog.copies = copies;
-    dialog.install();
     auto data = rows(12 + 12 + 1); // three pages
     Report rep;
     rep.setDefinition(smallReport());
@@ -636,7 +597,6 @@ void TestReport::printedPdfHoldsTextAtItsPlace()
 {
     PdfDialog dialog;
     dialog.file = m_dir.filePath(QStringLiteral("place.pdf"));
-    dialog.install();
     auto data = rows(2);
     Report rep;
     rep.setDefinition(smallReport());
