@@ -346,8 +346,14 @@ QVariant fromText(const FieldDef &def, const QString &text)
     if (def.isText() || def.type == FieldType::Lookup) {
         if (text.isEmpty())
             return {};
-        if (def.type == FieldType::String && def.size > 0 && text.size() > def.size)
-            return text.left(def.size);
+        if (def.type == FieldType::String && def.size > 0 && text.size() >= def.size) {
+            QString cut = text.left(def.size);
+            // Never half of a character written with two UTF-16 units: the database would
+            // store a replacement character instead.
+            if (cut.back().isHighSurrogate())
+                cut.chop(1);
+            return cut.isEmpty() ? QVariant() : QVariant(cut);
+        }
         return text;
     }
     const QString t = text.trimmed();

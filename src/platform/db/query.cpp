@@ -1,9 +1,15 @@
 #include "platform/db/query.h"
 
+#include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+
+#ifdef ZZ_DB_SQLITE3
+#include <sqlite3.h>
+#endif
 
 namespace platform::db {
 
@@ -43,6 +49,37 @@ FieldDef fieldOf(const QSqlField &f, Backend backend)
         break;
     }
     return def;
+}
+
+// The declared types of the result columns of sql, as SQLite reports them (empty for a computed
+// column). Qt's driver knows only integer, real and boolean columns and hands dates, amounts and
+// sized texts over as plain text; read so, they would differ from a Table and from PostgreSQL.
+QStringList sqliteDeclaredTypes(Database &db, const QString &sql)
+{
+#ifdef ZZ_DB_SQLITE3
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!h)
+        return {};
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    QStringList types;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK &&
+        stmt) {
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const char *declared = sqlite3_column_decltype(stmt, i);
+            types.append(declared ? QString::fromUtf8(declared) : QString());
+        }
+    }
+    sqlite3_finalize(stmt);
+    return types;
+#else
+    Q_UNUSED(db);
+    Q_UNUSED(sql);
+    return {};
+#endif
 }
 
 } // namespace
@@ -96,17 +133,25 @@ QSqlQuery Query::run()
 void Query::readResult(QSqlQuery &q)
 {
     const QSqlRecord record = q.record();
+    const Backend backend = database()->backend();
+    const QStringList declared =
+        backend == Backend::Sqlite ? sqliteDeclaredTypes(*database(), m_sql) : QStringList();
     QVector<FieldDef> defs;
-    for (int i = 0; i < record.count(); ++i)
-        defs.append(fieldOf(record.field(i), database()->backend()));
+    QVector<bool> guessed;
+    for (int i = 0; i < record.count(); ++i) {
+        const bool known = declared.size() == record.count() && !declared[i].isEmpty();
+        defs.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
+                          : fieldOf(record.field(i), backend));
+        guessed.append(!known);
+    }
     m_rows.clear();
     while (q.next()) {
         QVector<QVariant> row(defs.size());
         for (int i = 0; i < defs.size(); ++i) {
             const QVariant raw = q.value(i);
             // SQLite names no type for computed columns: take the first value's kind.
-            if (m_rows.isEmpty() && defs[i].type == FieldType::String && raw.isValid() &&
-                !raw.isNull()) {
+            if (m_rows.isEmpty() && guessed[i] && defs[i].type == FieldType::String &&
+                raw.isValid() && !raw.isNull()) {
                 if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
                     defs[i].type = FieldType::LargeInt;
                 else if (raw.typeId() == QMetaType::Double)

@@ -108,6 +108,9 @@ void RecordSet::setStoredFields(const QVector<FieldDef> &fields)
 {
     m_fields = fields;
     m_storedCount = int(fields.size());
+    // A query that reads its result again on refresh keeps its lookup fields.
+    if (isOpen())
+        m_fields += m_lookups;
 }
 
 QStringList RecordSet::fieldNames() const

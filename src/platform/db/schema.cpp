@@ -90,6 +90,42 @@ void createIndex(Database &db, const QString &table, const QString &field)
                .arg(table, def.name, key.isEmpty() ? QString() : QStringLiteral(", ") + key));
 }
 
+FieldDef sqliteFieldDef(const QString &name, const QString &declared, bool pk)
+{
+    FieldDef def;
+    def.name = name;
+    const QString t = declared.trimmed().toUpper();
+    static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto sizeMatch = sizeRe.match(t);
+    const int size = sizeMatch.hasMatch() ? sizeMatch.captured(1).toInt() : 0;
+    if (pk && (t == u"INTEGER" || t.startsWith(u"INT"))) {
+        def.type = FieldType::AutoInc;
+    } else if (t.contains(u"CHAR")) {
+        def.type = FieldType::String;
+        def.size = size;
+    } else if (t.contains(u"TEXT") || t.contains(u"CLOB") || t.contains(u"MEMO")) {
+        def.type = FieldType::Memo;
+    } else if (t.startsWith(u"SMALLINT") || t.startsWith(u"TINYINT")) {
+        def.type = FieldType::SmallInt;
+    } else if (t.startsWith(u"BIGINT")) {
+        def.type = FieldType::LargeInt;
+    } else if (t.startsWith(u"BOOL")) {
+        def.type = FieldType::Boolean;
+    } else if (t.contains(u"INT")) {
+        def.type = FieldType::Integer;
+    } else if (t.startsWith(u"NUMERIC") || t.startsWith(u"DECIMAL") || t.startsWith(u"CURRENCY") ||
+               t.startsWith(u"MONEY")) {
+        def.type = FieldType::Currency;
+    } else if (t.contains(u"REAL") || t.contains(u"DOUB") || t.contains(u"FLOA")) {
+        def.type = FieldType::Float;
+    } else if (t.startsWith(u"DATE") || t.startsWith(u"TIME")) {
+        def.type = FieldType::DateTime;
+    } else {
+        def.type = FieldType::Memo;
+    }
+    return def;
+}
+
 bool tableExists(Database &db, const QString &table)
 {
     QSqlQuery q =

@@ -14,6 +14,10 @@ namespace platform::db {
 // The column type of a field in the database's own words.
 QString columnType(const FieldDef &field, Backend backend);
 
+// The field a SQLite column of the declared type reads as (the way back from columnType); a
+// lone INTEGER primary key is the row identity.
+FieldDef sqliteFieldDef(const QString &name, const QString &declared, bool primaryKey);
+
 // Creates the table; throws DatabaseError if it exists or a name is not a plain identifier.
 void createTable(Database &db, const QString &table, const QVector<FieldDef> &fields);
 

@@ -555,6 +555,33 @@ void RecordSetSuite::longTextIsCut()
     QCOMPARE(storedCount(QStringLiteral("length(Vorname) = 50")), 1);
 }
 
+void RecordSetSuite::cutKeepsWholeCharacters_data()
+{
+    // Name holds 20 UTF-16 units; 😀 takes two of them.
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString a19(19, u'a'), a18(18, u'a');
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("pair across the limit") << a19 + smiley + u'b' << a19;
+    QTest::newRow("pair up to the limit") << a18 + smiley + u'b' << a18 + smiley;
+    QTest::newRow("half a pair at the limit") << a19 + QChar(0xD83D) << a19;
+    QTest::newRow("only a pair that does not fit")
+        << QString(QStringLiteral("😀").repeated(10)) + u'x'
+        << QString(QStringLiteral("😀").repeated(10));
+}
+
+void RecordSetSuite::cutKeepsWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    Table &t = *m_table;
+    t.edit();
+    t.field(QStringLiteral("Name")).setAsString(text);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), stored);
+    t.post();
+    QCOMPARE(storedName(1), stored);
+}
+
 void RecordSetSuite::nullInEveryFieldType()
 {
     Table &t = *m_table;
@@ -962,6 +989,15 @@ void RecordSetSuite::lookupField()
     QVERIFY(t.field(QStringLiteral("Gruppe")).isNull());
     QCOMPARE(name.asString(), QString());
     t.cancel();
+    // A query keeps its lookup field when it reads its rows again.
+    Query kunden(m_db.get(), QStringLiteral("select id, Gruppe from Kunden order by id"));
+    kunden.addLookupField(lookup);
+    kunden.open();
+    kunden.next();
+    QCOMPARE(kunden.field(QStringLiteral("GruppenName")).asString(), QStringLiteral("Stammkunden"));
+    kunden.refresh();
+    QCOMPARE(kunden.fieldCount(), 3);
+    QCOMPARE(kunden.field(QStringLiteral("GruppenName")).asString(), QStringLiteral("Stammkunden"));
 }
 
 void RecordSetSuite::missingSortKeysAreFilledOnOpen()
@@ -1017,6 +1053,52 @@ void RecordSetSuite::queryIsReadOnly()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.insert());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.deleteRecord());
     QCOMPARE(q.state(), State::Browse);
+}
+
+void RecordSetSuite::queryReadsFieldsAsTheTableDoes()
+{
+    Table &t = *m_table;
+    t.edit();
+    t.field(QStringLiteral("Preis")).setAsString(QStringLiteral("12,5"));
+    t.field(QStringLiteral("Faktor")).setAsFloat(2.5);
+    t.field(QStringLiteral("aktiv")).setAsBoolean(true);
+    t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)));
+    t.field(QStringLiteral("Versandart")).setAsInteger(2);
+    t.post();
+    // Columns as stored, and under other names; the types come from the columns, not the values.
+    for (const QString &sql :
+         {QStringLiteral("select * from Kunden where id = :id"),
+          QStringLiteral("select Preis, Faktor, aktiv, angelegt, Versandart, Name, KDNr, Bemerkung "
+                         "from Kunden where id = :id"),
+          QStringLiteral("select k.Preis as Preis, k.angelegt as angelegt, k.Name as Name from "
+                         "Kunden k where k.id = :id")}) {
+        Query q(m_db.get(), sql);
+        q.setParam(QStringLiteral("id"), 1);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        for (const QString &name : q.fieldNames()) {
+            if (isSortKeyColumn(name))
+                continue; // the table's business, not a field
+            const Field mine = q.field(name);
+            const Field table = t.field(name);
+            QVERIFY2(mine.asString() == table.asString(),
+                     qPrintable(sql + u' ' + name + u' ' + mine.asString()));
+            QCOMPARE(mine.isNull(), table.isNull());
+        }
+        QCOMPARE(q.field(QStringLiteral("Preis")).type(), FieldType::Currency);
+        QCOMPARE(q.field(QStringLiteral("Preis")).asString(), QStringLiteral("12,50"));
+        QCOMPARE(q.field(QStringLiteral("angelegt")).type(), FieldType::DateTime);
+        QCOMPARE(q.field(QStringLiteral("angelegt")).asString(),
+                 QStringLiteral("02.01.2020 03:04:00"));
+        QCOMPARE(q.field(QStringLiteral("Name")).type(), FieldType::String);
+        QCOMPARE(q.field(QStringLiteral("Name")).size(), 20);
+    }
+    // A computed column still reads by its values.
+    Query sum(m_db.get(), QStringLiteral("select count(*) as anzahl, max(KDNr) as hoechste "
+                                         "from Kunden"));
+    sum.open();
+    QCOMPARE(sum.field(QStringLiteral("anzahl")).asInteger(), kKunden.size());
+    QCOMPARE(sum.field(QStringLiteral("hoechste")).asString(), QStringLiteral("100"));
 }
 
 void RecordSetSuite::emptyQueryReadsZero()

@@ -60,6 +60,8 @@ private slots:
     void unmodifiedInsertStoresNothing();
     void afterInsertMayPostAndEditAgain();
     void longTextIsCut();
+    void cutKeepsWholeCharacters_data();
+    void cutKeepsWholeCharacters();
     void nullInEveryFieldType();
     void valuesRoundTrip();
     void hostileTextsStoredVerbatim_data();
@@ -84,6 +86,7 @@ private slots:
     void queryWithParameters();
     void queryStatement();
     void queryIsReadOnly();
+    void queryReadsFieldsAsTheTableDoes();
     void emptyQueryReadsZero();
 
     void keepConnection();
