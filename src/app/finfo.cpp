@@ -2,6 +2,7 @@
 
 #include "platform/shell/fonts.h"
 #include "platform/shell/programfolder.h"
+#include "platform/shell/windowframe.h"
 #include "platform/text/localetext.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ TFinfo::TFinfo(QWidget *parent)
     setFixedSize(264, 93);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    // The rule counts from the outer edge, which is known only once the frame is there.
+    new platform::WindowFrameWatcher(this, [this](const QSize &) { placeOnScreen(); });
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));

@@ -1,6 +1,7 @@
 #include "app/passworddlg.h"
 
 #include "platform/shell/fonts.h"
+#include "platform/shell/windowframe.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -31,6 +32,8 @@ TPasswordDlg::TPasswordDlg(const QStringList &arguments, QWidget *parent) : QDia
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(platform::formFont());
     setFixedSize(196, 103);
+    // Centred as a whole, title bar included, once the window manager has framed it.
+    new platform::WindowFrameWatcher(this, [this](const QSize &) { centreOnScreen(); });
     // The old dialog masked with "*", not with the style's bullet.
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
@@ -85,10 +88,15 @@ void TPasswordDlg::prepareForChange()
     benutzer->setFocus();
 }
 
-void TPasswordDlg::showEvent(QShowEvent *event)
+void TPasswordDlg::centreOnScreen()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - (frameGeometry().center() - pos()));
+}
+
+void TPasswordDlg::showEvent(QShowEvent *event)
+{
+    centreOnScreen();
     QDialog::showEvent(event);
 }
 

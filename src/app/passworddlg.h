@@ -34,6 +34,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void centreOnScreen();
     void FormCreate(const QStringList &arguments);
 };
 

@@ -217,6 +217,20 @@ private slots:
         QCOMPARE(fmain.numberCondition(), QStringLiteral("< 50000"));
     }
 
+    // 569 x 549 is the size of the whole window, frame included, and the whole is centred.
+    void mainWindowOuterSizeOnceFramed()
+    {
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("kalvor.ini"), "[db]\r\nmin=100\r\n");
+        Tfmain fmain({});
+        fmain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fmain));
+        QVERIFY(fmain.frameGeometry().size() != fmain.size()); // the platform draws a frame
+        QTRY_COMPARE(fmain.frameGeometry().size(), QSize(569, 549));
+        const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY((fmain.frameGeometry().center() - centre).manhattanLength() <= 2);
+    }
+
     void checkRightGrantsEverything_data()
     {
         QTest::addColumn<int>("right");
