@@ -119,6 +119,8 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
                              QStringLiteral("Speichern"), panel1);
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setGeometry(8, 153, 130, 25);
+    // Enter presses the button that has the focus, as Space does, also outside a dialog.
+    m_save->setAutoDefault(true);
 
     auto *tabArea = new QWidget(central);
     auto *column = new QVBoxLayout(tabArea);

@@ -96,6 +96,8 @@ Tfanzeigenpreise::Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *
                               QStringLiteral("Liste ausdrucken"));
     SpeedButton1->setIcon(pricelist::previewIcon(kPrinterPicture));
     SpeedButton1->setIconSize(QSize(16, 16));
+    // A picture without caption: a screen reader names the button by its hint.
+    SpeedButton1->setAccessibleName(SpeedButton1->toolTip());
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SpeedButton1Click(); }); });
 
@@ -136,6 +138,10 @@ Tfanzeigenpreise::Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *
     layout->addWidget(panel1);
     layout->addWidget(tab, 1);
     layout->addWidget(panel2);
+
+    // The list is what the window is opened for: arrow keys move through it at once, and Enter
+    // picks the row.
+    tab->setFocus();
 }
 
 void Tfanzeigenpreise::reject()

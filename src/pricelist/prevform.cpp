@@ -250,6 +250,8 @@ void TPrevForm::createStatusPanel()
     zoom = new pricelist::ZoomEdit(Panel1);
     zoom->setObjectName(QStringLiteral("zoom"));
     zoom->setToolTip(QStringLiteral("Zoomfaktor einstellen"));
+    // No label names the field ("% " only follows it): a screen reader names it by its hint.
+    zoom->setAccessibleName(zoom->toolTip());
     zoom->setGeometry(60, 2, 45, 22);
     connect(zoom, &pricelist::ZoomEdit::changed, this,
             [this] { platform::guarded([&] { ZoomChange(); }); });

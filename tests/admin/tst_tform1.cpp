@@ -1,15 +1,19 @@
 #include "tst_tform1.h"
 
 #include "admin/messagedlg.h"
+#include "admin/qttranslations.h"
 #include "admin/tform1.h"
 #include "adminanswers.h"
+#include "testsupport/keyboard.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,6 +27,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace admin;
 using namespace Qt::StringLiterals;
@@ -742,4 +747,97 @@ void TestTForm1::realMessageBox()
     QCOMPARE(text, u"Frage?"_s);
     buttons.sort();
     QCOMPARE(buttons, (QStringList{u"&Ja"_s, u"&Nein"_s}));
+}
+
+// The focus starts on the first category; Tab goes down the panel, then to the tabs and the editor;
+// in the open editor Tab is a character, as in any editor. Space and the arrow keys choose a
+// category.
+void TestTForm1::tabOrder_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("walk");
+    QTest::newRow("at start, Tab")
+        << false << false << QStringList{u"Wahl0"_s, u"save"_s, u"control"_s, u"Wahl0"_s};
+    QTest::newRow("at start, Shift+Tab")
+        << false << true << QStringList{u"Wahl0"_s, u"control"_s, u"save"_s, u"Wahl0"_s};
+    QTest::newRow("file open, Tab")
+        << true << false << QStringList{u"Wahl0"_s, u"save"_s, u"control"_s, u"memo"_s, u"memo"_s};
+    QTest::newRow("file open, Shift+Tab")
+        << true << true << QStringList{u"Wahl0"_s, u"memo"_s, u"control"_s, u"save"_s, u"Wahl0"_s};
+}
+
+void TestTForm1::tabOrder()
+{
+    QFETCH(bool, chosen);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, walk);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"Wahl0"_s);
+    if (chosen) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_form->currentTab(), 0);
+        QVERIFY(memo()->isEnabled());
+    }
+    QCOMPARE(testsupport::tabWalk(int(walk.size()) - 1, backwards), walk);
+}
+
+void TestTForm1::arrowKeysChooseCategories()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(control()->count(), 5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"Wahl1"_s);
+    QCOMPARE(control()->count(), 1);
+    QCOMPARE(control()->tabText(0), u"Gruß"_s);
+}
+
+// A user at the keyboard: Space on a category, typing, Shift+Tab back to "Speichern" and Space
+// or Enter there saves.
+void TestTForm1::saveByKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestTForm1::saveByKeyboard()
+{
+    QFETCH(int, key);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(memo(), u"X"_s);
+    QCOMPARE(testsupport::tabWalk(2, true).last(), u"save"_s);
+    m_answers->setNextAnswer(MsgButton::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(m_answers->shown().size(), 1);
+    QCOMPARE(m_form->statusText(1), u"Gespeichert"_s);
+    QCOMPARE(readBytes(file(u"a.txt"_s)), QByteArray("XInhalt A\r\nZeile 2\r\n"));
+}
+
+// Qt's own texts, the editor's context menu and standard buttons, read German once the program's
+// start-up has loaded Qt's translations.
+void TestTForm1::qtTextsAreGerman()
+{
+    QVERIFY(admin::loadQtTranslations());
+    const auto unload = qScopeGuard([] {
+        qDeleteAll(
+            QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly));
+    });
+    chooseCategory(0);
+    std::unique_ptr<QMenu> menu(memo()->createStandardContextMenu());
+    const QStringList texts = testsupport::actionTexts(menu.get());
+    QVERIFY2(texts.size() > 2, qPrintable(texts.join(u" | "_s)));
+    QVERIFY2(texts.at(0).startsWith(u"&Rückgängig"_s), qPrintable(texts.at(0)));
+    QVERIFY2(texts.contains(u"Löschen"_s), qPrintable(texts.join(u" | "_s)));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), u"Abbrechen"_s);
 }

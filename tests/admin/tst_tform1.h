@@ -49,6 +49,12 @@ private slots:
     void demoOffice();
     void realMessageBox_data();
     void realMessageBox();
+    void tabOrder_data();
+    void tabOrder();
+    void arrowKeysChooseCategories();
+    void saveByKeyboard_data();
+    void saveByKeyboard();
+    void qtTextsAreGerman();
 
 private:
     QString file(const QString &name) const;

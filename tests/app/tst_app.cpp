@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/shell/programfolder.h"
 #include "platform/shell/termination.h"
+#include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 
@@ -164,8 +165,17 @@ private slots:
         QPointer<TFinfo> guard = info;
         info->makeInfoBox();
         QCOMPARE(info->findChild<QLabel *>(QStringLiteral("Starttext"))->text(), QString());
-        QTimer::singleShot(0, info, [info, key] { QTest::keyClick(info, Qt::Key(key)); });
+        QString focus;
+        QTimer::singleShot(0, info, [info, key, &focus] {
+            // The user presses the key where the focus is: on "OK", the one control.
+            QWidget *target = info;
+            if (QTest::qWaitForWindowActive(info) && QApplication::focusWidget())
+                target = QApplication::focusWidget();
+            focus = target->objectName();
+            QTest::keyClick(target, Qt::Key(key));
+        });
         QCOMPARE(info->exec(), int(QDialog::Accepted));
+        QCOMPARE(focus, QStringLiteral("Button1"));
         delete guard.data();
     }
 
@@ -267,6 +277,63 @@ private slots:
         delete document->parentWidget();
         QCOMPARE(menuTitles(fmain),
                  (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
+    }
+
+    // The menus open with Alt and their letter, an item with its letter; the letters of one menu
+    // bar or one menu differ; the two shortcuts reach their items from anywhere in the frame.
+    void keyboardReachesMenuItems_data()
+    {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("outcome");
+        const QKeyCombination altD(Qt::AltModifier, Qt::Key_D), altH(Qt::AltModifier, Qt::Key_H);
+        QTest::newRow("Alt+D, B") << QList{altD, QKeyCombination(Qt::Key_B)}
+                                  << QStringLiteral("terminated");
+        QTest::newRow("Alt+F4") << QList{QKeyCombination(Qt::AltModifier, Qt::Key_F4)}
+                                << QStringLiteral("terminated");
+        QTest::newRow("Alt+H, I") << QList{altH, QKeyCombination(Qt::Key_I)}
+                                  << QStringLiteral("Finfo");
+        QTest::newRow("Alt+I") << QList{QKeyCombination(Qt::AltModifier, Qt::Key_I)}
+                               << QStringLiteral("Finfo");
+    }
+
+    void keyboardReachesMenuItems()
+    {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, outcome);
+        testsupport::TempOffice office;
+        QString happened;
+        platform::setTerminateHandler([&] { happened = QStringLiteral("terminated"); });
+        Tfmain fmain({});
+        fmain.addDocument(new TestDocument(true));
+        fmain.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fmain));
+
+        const QStringList titles = menuTitles(fmain);
+        QCOMPARE(testsupport::acceleratorClashes(titles), QStringList());
+        for (QAction *menu : fmain.menuBar()->actions()) {
+            QVERIFY(!testsupport::acceleratorOf(menu->text()).isEmpty());
+            QCOMPARE(testsupport::acceleratorClashes(testsupport::actionTexts(menu->menu())),
+                     QStringList());
+        }
+
+        // The info box is modal: it is closed as soon as it shows, and remembered.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &fmain, [&] {
+            if (auto *info = qobject_cast<TFinfo *>(QApplication::activeModalWidget())) {
+                happened = info->objectName();
+                info->accept();
+            }
+        });
+        closer.start(10);
+        for (const QKeyCombination key : keys) {
+            QWidget *target = QApplication::activePopupWidget();
+            if (!target)
+                target = QApplication::focusWidget() ? QApplication::focusWidget() : &fmain;
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        }
+        QTRY_COMPARE(happened, outcome);
+        platform::setTerminateHandler({});
+        QVERIFY(!QApplication::activePopupWidget());
     }
 
     void beendenEndsWithoutAsking()

@@ -13,15 +13,20 @@
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
 #include "pricelist/prevform.h"
+#include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -78,6 +83,21 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase() { prepareApplication(); }
+
+    // Qt's own texts, a field's context menu and standard buttons, read German after the
+    // start-up's preparation, whatever the desktop's language (the tests run in the C locale).
+    void qtTextsAreGerman()
+    {
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        const QStringList texts = testsupport::actionTexts(menu.get());
+        QVERIFY2(texts.size() > 2, qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("&Rückgängig")), qPrintable(texts.at(0)));
+        QVERIFY2(texts.contains(QStringLiteral("Löschen")),
+                 qPrintable(texts.join(QStringLiteral(" | "))));
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    }
 
     void startsUpToTheMessageLoop()
     {

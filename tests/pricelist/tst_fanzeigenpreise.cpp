@@ -10,10 +10,12 @@
 #include "platform/dbwidgets/dbnavigator.h"
 #include "platform/report/printersetup.h"
 #include "pricelist/fanzeigenpreise.h"
+#include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/pdfwords.h"
 #include "testsupport/tempoffice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -241,6 +243,55 @@ private slots:
         QVERIFY(window.isVisible()); // the keys never close the window
     }
 
+    // The focus starts in the list; Tab moves from cell to cell, Ctrl+Tab on to the buttons,
+    // and Tab then goes round the controls from left to right, top to bottom.
+    void focusAndTabOrder()
+    {
+        PriceTable prices(4);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), window.tab);
+        QTest::keyClick(window.tab, Qt::Key_Down);
+        QCOMPARE(prices.table->recNo(), 1);
+        QTest::keyClick(window.tab, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.tab);
+        QTest::keyClick(window.tab, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(testsupport::tabWalk(4),
+                 (QStringList{QStringLiteral("Button1"), QStringLiteral("Button2"),
+                              QStringLiteral("editbt"), QStringLiteral("SpeedButton1"),
+                              QStringLiteral("tab")}));
+        QVERIFY(window.tab->isReadOnly()); // walking past "Bearbeiten" switches nothing
+    }
+
+    // What a screen reader says for the controls of the panel, the picture-only one included.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("editbt") << QStringLiteral("editbt") << QStringLiteral("Bearbeiten");
+        QTest::newRow("SpeedButton1")
+            << QStringLiteral("SpeedButton1") << QStringLiteral("Liste ausdrucken");
+        QTest::newRow("Button1") << QStringLiteral("Button1") << QStringLiteral("OK");
+        QTest::newRow("Button2") << QStringLiteral("Button2") << QStringLiteral("Abbruch");
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        PriceTable prices(2);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        auto *widget = window.findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
     void modalResults_data()
     {
         QTest::addColumn<QString>("how");
@@ -259,21 +310,27 @@ private slots:
         PriceTable prices(4);
         auto *window = new Tfanzeigenpreise(prices.table.get());
         QPointer<Tfanzeigenpreise> guard = window;
-        QTimer::singleShot(0, window, [window, how] {
-            // The user moves to the third row first; that row is the pick.
-            window->tab->setCurrentIndex(window->tab->model()->index(2, 1));
+        bool startsInList = false;
+        QTimer::singleShot(0, window, [window, how, &startsInList] {
+            startsInList =
+                QTest::qWaitForWindowActive(window) && QApplication::focusWidget() == window->tab;
+            // The user moves down to the third row first; that row is the pick.
+            QTest::keyClick(window->tab, Qt::Key_Down);
+            QTest::keyClick(window->tab, Qt::Key_Down);
+            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
             if (how == QStringLiteral("OK"))
                 QTest::mouseClick(window->Button1, Qt::LeftButton);
             else if (how == QStringLiteral("Abbruch"))
                 QTest::mouseClick(window->Button2, Qt::LeftButton);
             else if (how == QStringLiteral("Enter"))
-                QTest::keyClick(window, Qt::Key_Return);
+                QTest::keyClick(focus, Qt::Key_Return);
             else if (how == QStringLiteral("Esc"))
-                QTest::keyClick(window, Qt::Key_Escape);
+                QTest::keyClick(focus, Qt::Key_Escape);
             else
                 window->close();
         });
         QCOMPARE(window->exec(), result);
+        QVERIFY(startsInList);
         QCOMPARE(prices.table->recNo(), 2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());

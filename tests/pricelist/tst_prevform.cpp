@@ -6,10 +6,12 @@
 #include "pricelist/banzpreise.h"
 #include "pricelist/prevform.h"
 #include "pricelist/zoomedit.h"
+#include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/pdfwords.h"
 #include "testsupport/tempoffice.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -97,6 +99,11 @@ private slots:
     void viewMenuOnRightClick();
 
     void escClosesOnlyThisWindow();
+    void tabOrder_data();
+    void tabOrder();
+    void viewMenuLetters_data();
+    void viewMenuLetters();
+    void zoomFieldHasAName();
     void closeButtonFreesWindow();
     void helpOpensTopic2000();
     void helpFileMissingIsNamed();
@@ -454,6 +461,64 @@ void TestPrevForm::viewMenuOnRightClick()
     QApplication::sendEvent(t8, &onT8);
     QTRY_VERIFY(context->isVisible());
     context->close();
+}
+
+// The focus starts on the page; Tab goes between the page and the zoom field, the only controls
+// a keyboard reaches (the tool buttons take no focus, as the old ones did).
+void TestPrevForm::tabOrder_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("walk");
+    QTest::newRow("Tab") << false << QStringList{u"Preview"_s, u"zoom"_s, u"Preview"_s};
+    QTest::newRow("Shift+Tab") << true << QStringList{u"Preview"_s, u"zoom"_s, u"Preview"_s};
+}
+
+void TestPrevForm::tabOrder()
+{
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, walk);
+    Shown shown(10);
+    activate(shown.form);
+    QCOMPARE(testsupport::tabWalk(int(walk.size()) - 1, backwards), walk);
+}
+
+// In the open "Ansicht" menu a letter picks its item and Esc closes only the menu; the letters
+// of the menu differ.
+void TestPrevForm::viewMenuLetters_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("G") << int(Qt::Key_G) << u"GesamteSeite1"_s;
+    QTest::newRow("S") << int(Qt::Key_S) << u"BreitederSeite1"_s;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString();
+}
+
+void TestPrevForm::viewMenuLetters()
+{
+    QFETCH(int, key);
+    QFETCH(QString, item);
+    Shown shown(10);
+    activate(shown.form);
+    auto *view = shown.child<QMenu>(u"Ansichtmenu"_s);
+    QCOMPARE(testsupport::acceleratorClashes(testsupport::actionTexts(view)), QStringList());
+    QString triggered;
+    connect(view, &QMenu::triggered, view,
+            [&triggered](QAction *action) { triggered = action->objectName(); });
+    view->popup(shown.button(u"T6"_s)->mapToGlobal(QPoint(0, 28)));
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, Qt::Key(key));
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(triggered, item);
+    QVERIFY(shown.form && shown.form->isVisible()); // Esc in the menu leaves the window open
+}
+
+void TestPrevForm::zoomFieldHasAName()
+{
+    TPrevForm form;
+    QAccessibleInterface *accessible =
+        QAccessible::queryAccessibleInterface(form.findChild<pricelist::ZoomEdit *>(u"zoom"_s));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), u"Zoomfaktor einstellen"_s);
 }
 
 void TestPrevForm::escClosesOnlyThisWindow()

@@ -3,6 +3,7 @@
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/messagedlg.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -129,6 +130,16 @@ protected:
                 return true;
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
+                if (key->modifiers() & Qt::ControlModifier) {
+                    // Ctrl+Tab leaves the grid; the cell edit ends first, as on every way out.
+                    if (m_grid->commitEditor(true)) {
+                        m_grid->closeOpenEditor();
+                        QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers());
+                        QCoreApplication::sendEvent(m_grid, &leave);
+                    }
+                    return true;
+                }
+                [[fallthrough]];
             case Qt::Key_Up:
             case Qt::Key_Down:
             case Qt::Key_PageUp:
@@ -380,6 +391,15 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
         deleteRecord();
+        event->accept();
+        return;
+    }
+    // Tab goes from cell to cell and never out; Ctrl+Tab leaves the grid for the next control
+    // (Ctrl+Shift+Tab for the one before), so that a keyboard reaches the form's buttons.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (mods & Qt::ControlModifier)) {
+        QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                                !(mods & Qt::ShiftModifier));
         event->accept();
         return;
     }

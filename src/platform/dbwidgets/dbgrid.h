@@ -12,7 +12,8 @@ namespace platform::dbwidgets {
 // browsing and editing the rows of a record set of any size: the grid's current row is the record
 // set's current record in both directions; typing into a cell edits the record, leaving the row
 // posts it, Esc cancels it, Insert adds a row and Ctrl+Delete deletes one after "Datensatz
-// löschen?". With readOnly set nothing of this changes the table; moving still works.
+// löschen?". With readOnly set nothing of this changes the table; moving still works. Tab moves
+// between cells, Ctrl+Tab out of the grid.
 class DBGrid : public QTableView
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/stafftable.h"
 #include "platform/core/errors.h"
 #include "platform/text/ansitext.h"
+#include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 
@@ -302,6 +303,8 @@ private slots:
     void argumentPresetsUser_data();
     void argumentPresetsUser();
     void changeDialogLayout();
+    void tabOrder_data();
+    void tabOrder();
     void realDialogLogsIn();
     void realDialogEscapeStops();
     void realDialogEnterOnFocusedCancelStops();
@@ -426,6 +429,35 @@ void TestLogin::changeDialogLayout()
     QVERIFY(d.changepw->isHidden());
     QVERIFY(d.benutzer->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), d.benutzer);
+}
+
+// Tab goes round the fields, the check box and the buttons as they stand, top to bottom; the
+// password change leaves out the hidden check box.
+void TestLogin::tabOrder_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("walk");
+    const QString u = QStringLiteral("benutzer"), p = QStringLiteral("Password"),
+                  c = QStringLiteral("changepw"), ok = QStringLiteral("OKBtn"),
+                  cancel = QStringLiteral("CancelBtn");
+    QTest::newRow("login, Tab") << false << false << QStringList{u, p, c, ok, cancel, u};
+    QTest::newRow("login, Shift+Tab") << false << true << QStringList{u, cancel, ok, c, p, u};
+    QTest::newRow("change, Tab") << true << false << QStringList{u, p, ok, cancel, u};
+    QTest::newRow("change, Shift+Tab") << true << true << QStringList{u, cancel, ok, p, u};
+}
+
+void TestLogin::tabOrder()
+{
+    QFETCH(bool, change);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, walk);
+    TPasswordDlg d({});
+    if (change)
+        d.prepareForChange();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QCOMPARE(testsupport::tabWalk(int(walk.size()) - 1, backwards), walk);
 }
 
 void TestLogin::realDialogLogsIn()

@@ -100,6 +100,8 @@ private slots:
     void gridTextThatDoesNotConvertIsReportedAndKept();
     void gridTextThatDoesNotConvertStopsAClickOnAnotherRow();
     void gridEnterEndsTheCellEditOnly();
+    void gridCtrlTabLeavesTheGrid_data();
+    void gridCtrlTabLeavesTheGrid();
     void gridInADesignerForm();
     void gridOpenEditorSurvivesChangesFromElsewhere();
 
@@ -560,6 +562,56 @@ void TestDbWidgets::gridEnterEndsTheCellEditOnly()
     QCOMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(f.table().state(), State::Edit);
     QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Neu"));
+}
+
+// Tab keeps to the cells; Ctrl+Tab and Ctrl+Shift+Tab go on to the controls around the grid, and
+// a cell being edited keeps its text in the record.
+void TestDbWidgets::gridCtrlTabLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Tab") << false << int(Qt::Key_Tab) << 0 << QStringLiteral("grid");
+    QTest::newRow("Ctrl+Tab") << false << int(Qt::Key_Tab) << ctrl << QStringLiteral("after");
+    QTest::newRow("Ctrl+Shift+Tab")
+        << false << int(Qt::Key_Backtab) << ctrlShift << QStringLiteral("before");
+    QTest::newRow("Ctrl+Tab while editing")
+        << true << int(Qt::Key_Tab) << ctrl << QStringLiteral("after");
+}
+
+void TestDbWidgets::gridCtrlTabLeavesTheGrid()
+{
+    QFETCH(bool, editing);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    DbFixture f;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    before->setObjectName(QStringLiteral("before"));
+    auto *grid = new DBGrid(&window);
+    grid->setObjectName(QStringLiteral("grid"));
+    auto *after = new QLineEdit(&window);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->setDataSource(&f.table());
+    grid->setColumns(priceColumns());
+    QVERIFY(showActive(&window));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    if (editing)
+        typeKeys(QStringLiteral("Neu"));
+    pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    if (editing)
+        QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Neu"));
 }
 
 void TestDbWidgets::gridInADesignerForm()
