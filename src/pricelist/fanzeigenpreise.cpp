@@ -129,7 +129,7 @@ Tfanzeigenpreise::Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *
     Button2 = new QPushButton(QStringLiteral("Abbruch"), panel2);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(395, 10, 75, 25);
-    Button2->setAutoDefault(false);
+    Button2->setAutoDefault(true); // Enter on a focused "Abbruch" cancels
     connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     auto *layout = new QVBoxLayout(this);

@@ -300,6 +300,9 @@ private slots:
         QTest::newRow("Enter") << "Enter" << int(Tfanzeigenpreise::mrOk);
         QTest::newRow("Abbruch") << "Abbruch" << int(Tfanzeigenpreise::mrCancel);
         QTest::newRow("Esc") << "Esc" << int(Tfanzeigenpreise::mrCancel);
+        // As on the old desktop, a focused button is the one Enter presses.
+        QTest::newRow("Enter on a focused Abbruch")
+            << "Enter on Abbruch" << int(Tfanzeigenpreise::mrCancel);
         QTest::newRow("close button") << "close" << int(Tfanzeigenpreise::mrCancel);
     }
 
@@ -326,7 +329,10 @@ private slots:
                 QTest::keyClick(focus, Qt::Key_Return);
             else if (how == QStringLiteral("Esc"))
                 QTest::keyClick(focus, Qt::Key_Escape);
-            else
+            else if (how == QStringLiteral("Enter on Abbruch")) {
+                window->Button2->setFocus();
+                QTest::keyClick(window->Button2, Qt::Key_Return);
+            } else
                 window->close();
         });
         QCOMPARE(window->exec(), result);
