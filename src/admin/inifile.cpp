@@ -3,6 +3,7 @@
 #include "admin/ansitext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace admin {
@@ -35,6 +36,9 @@ QString unquote(const QString &value)
 
 IniFile IniFile::load(const QString &path)
 {
+    // A pipe in the file's place would block the window for good.
+    if (!QFileInfo(path).isFile())
+        return IniFile();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return IniFile();

@@ -14,7 +14,8 @@ namespace admin {
 class IniFile
 {
 public:
-    // A file that does not exist or cannot be read gives an ini file without sections.
+    // A file that does not exist, cannot be read or is no plain file gives an ini file without
+    // sections.
     static IniFile load(const QString &path);
     // The file's text as Windows-1252, as an ini file on an office desktop is written.
     static IniFile parse(const QByteArray &bytes);

@@ -218,6 +218,15 @@ Image readHeader(const QString &path)
     if (!file.exists())
         throw StaffTableError(
             QStringLiteral("Die Mitarbeitertabelle %1 wurde nicht gefunden.").arg(shown(path)));
+    // Opening a pipe would wait for a writer for good, and the login with it.
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 ist ein Ordner.").arg(shown(path)));
+    if (!info.isFile())
+        throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 ist keine gewöhnliche "
+                                             "Datei.")
+                                  .arg(shown(path)));
     if (!file.open(QIODevice::ReadOnly))
         throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
                                              "werden: %2.")

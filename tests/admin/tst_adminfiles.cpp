@@ -178,11 +178,25 @@ void TestAdminFiles::adminIniPath()
     QCOMPARE(admin::adminIniPath(program), ini);
 }
 
+void TestAdminFiles::missingIniHasNoEntries_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("pipe") << "pipe";
+}
+
 void TestAdminFiles::missingIniHasNoEntries()
 {
+    QFETCH(QString, what);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const IniFile ini = IniFile::load(dir.filePath(QStringLiteral("velmaroadmin.ini")));
+    const QString path = dir.filePath(QStringLiteral("velmaroadmin.ini"));
+    if (what == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (what == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const IniFile ini = IniFile::load(path);
     for (int category = 0; category < categoryCaptions().size(); ++category)
         QVERIFY(admin::readEntries(ini, category).isEmpty());
 }

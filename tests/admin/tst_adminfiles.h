@@ -15,6 +15,7 @@ private slots:
     void readEntries();
     void adminIniPath_data();
     void adminIniPath();
+    void missingIniHasNoEntries_data();
     void missingIniHasNoEntries();
 
     void decode_data();

@@ -149,6 +149,22 @@ bool fitsCurrency(double d)
            std::fabs(d) < double(std::numeric_limits<qint64>::max() / kCurrencyScale);
 }
 
+// A stored number that no whole number or amount can hold reads as empty, as an unreadable date
+// does, instead of as a wrapped value that would show and print as another number.
+QVariant wholeFromDouble(double d)
+{
+    if (!std::isfinite(d) || d < -0x1p63 || d >= 0x1p63)
+        return {};
+    return qint64(std::llround(d));
+}
+
+QVariant storedCurrency(double d)
+{
+    if (!fitsCurrency(d))
+        return {};
+    return currencyFromDouble(d);
+}
+
 QDateTime localDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
@@ -253,8 +269,10 @@ QVariant fromDb(FieldType type, const QVariant &raw)
             const qint64 n = raw.toString().toLongLong(&ok);
             if (ok)
                 return n;
-            return qint64(std::llround(raw.toString().toDouble()));
+            return wholeFromDouble(raw.toString().toDouble());
         }
+        if (raw.typeId() == QMetaType::Double && !wholeFromDouble(raw.toDouble()).isValid())
+            return {};
         return raw.toLongLong();
     case FieldType::Float:
         return raw.toDouble();
@@ -263,11 +281,16 @@ QVariant fromDb(FieldType type, const QVariant &raw)
             qint64 units = 0;
             if (parseDecimal(raw.toString(), &units))
                 return units;
-            return currencyFromDouble(raw.toString().toDouble());
+            return storedCurrency(raw.toString().toDouble());
         }
-        if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
-            return raw.toLongLong() * kCurrencyScale;
-        return currencyFromDouble(raw.toDouble());
+        if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int) {
+            const qint64 whole = raw.toLongLong();
+            if (whole > std::numeric_limits<qint64>::max() / kCurrencyScale ||
+                whole < std::numeric_limits<qint64>::min() / kCurrencyScale)
+                return {};
+            return whole * kCurrencyScale;
+        }
+        return storedCurrency(raw.toDouble());
     }
     case FieldType::Boolean:
         if (raw.typeId() == QMetaType::QString) {

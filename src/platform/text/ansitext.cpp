@@ -1,6 +1,7 @@
 #include "platform/text/ansitext.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -72,7 +73,8 @@ QStringList splitLines(const QString &text)
 QStringList readAnsiLines(const QString &path, bool *ok)
 {
     QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    // Opening a pipe would wait for a writer for good.
+    const bool opened = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
     if (ok)
         *ok = opened;
     if (!opened)
@@ -82,6 +84,10 @@ QStringList readAnsiLines(const QString &path, bool *ok)
 
 bool writeAnsiLines(const QString &path, const QStringList &lines, bool append)
 {
+    const QFileInfo info(path);
+    // Opening a pipe would wait for a reader for good; a device is no text list either.
+    if (info.exists() && !info.isFile())
+        return false;
     QFile file(path);
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);

@@ -15,10 +15,12 @@ QByteArray encodeAnsi(const QString &text);
 // other empty line is an item, nothing is trimmed; empty text gives an empty list.
 QStringList splitLines(const QString &text);
 
-// Reads a whole text list; a missing or unreadable file gives ok = false and an empty list.
+// Reads a whole text list; a missing or unreadable file, or one that is no plain file (a folder,
+// pipe or device), gives ok = false and an empty list.
 QStringList readAnsiLines(const QString &path, bool *ok = nullptr);
 
-// Writes lines, each ended by CR LF; appends when asked. Returns false when the write failed.
+// Writes lines, each ended by CR LF; appends when asked. Returns false when the write failed or
+// the path is something other than a plain file.
 bool writeAnsiLines(const QString &path, const QStringList &lines, bool append = false);
 
 } // namespace platform

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <optional>
 #include <sodium.h>
+#include <sys/stat.h>
 
 using namespace app;
 using platform::MsgButton;
@@ -797,6 +798,9 @@ void TestLogin::badTableGivesMessage_data()
     const QByteArray good = staffTable({{"Anna", "Berg", "AB", ""}, {"Carl", "Dorn", "CD", ""}});
     const QString broken = QStringLiteral("ist beschädigt oder unvollständig.");
     QTest::newRow("missing") << QByteArray("-") << QStringLiteral("wurde nicht gefunden.");
+    QTest::newRow("a folder") << QByteArray("<folder>") << QStringLiteral("ist ein Ordner.");
+    QTest::newRow("a pipe") << QByteArray("<pipe>")
+                            << QStringLiteral("ist keine gewöhnliche Datei.");
     QTest::newRow("empty file") << QByteArray() << broken;
     QTest::newRow("header cut") << good.left(20) << broken;
     QTest::newRow("descriptors cut") << good.left(70) << broken;
@@ -831,7 +835,12 @@ void TestLogin::badTableGivesMessage()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, says);
     Office o;
-    if (bytes != "-")
+    const bool special = bytes == "-" || bytes == "<folder>" || bytes == "<pipe>";
+    if (bytes == "<folder>")
+        QVERIFY(QDir().mkpath(o.tablePath()));
+    else if (bytes == "<pipe>" && QDir().mkpath(QFileInfo(o.tablePath()).absolutePath()))
+        QCOMPARE(::mkfifo(QFile::encodeName(o.tablePath()).constData(), 0600), 0);
+    else if (!special)
         o.writeTable(bytes);
     QVERIFY(!o.login({{QStringLiteral("AB"), QString()}, cancel()}));
     QCOMPARE(o.answers.shown().size(), 1);
@@ -839,7 +848,7 @@ void TestLogin::badTableGivesMessage()
     QCOMPARE(m.caption, QStringLiteral("Fehler"));
     QCOMPARE(m.text, QStringLiteral("Die Mitarbeitertabelle %1 %2")
                          .arg(QDir::toNativeSeparators(o.tablePath()), says));
-    if (bytes != "-")
+    if (!special)
         QCOMPARE(o.tableBytes(), bytes);
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace platform::db;
+using namespace Qt::StringLiterals;
 
 void TestValues::sortKey_data()
 {
@@ -112,6 +113,34 @@ void TestValues::valueOutOfRange_data()
     QTest::newRow("currency from an unsigned number")
         << int(FieldType::Currency) << QVariant(std::numeric_limits<qulonglong>::max())
         << QStringLiteral("„18446744073709551615“ ist kein gültiger Gleitkommawert.");
+}
+
+void TestValues::storedValueOutOfRange_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("raw");
+    QTest::addColumn<QVariant>("held");
+    const int whole = int(FieldType::Integer);
+    const int money = int(FieldType::Currency);
+    QTest::newRow("whole number from a huge float") << whole << QVariant(1e300) << QVariant();
+    QTest::newRow("whole number from huge text") << whole << QVariant(u"-1e300"_s) << QVariant();
+    QTest::newRow("whole number from NaN") << whole << QVariant(u"NaN"_s) << QVariant();
+    QTest::newRow("whole number from a float") << whole << QVariant(2.5) << QVariant(qint64(3));
+    QTest::newRow("amount from a huge whole number")
+        << money << QVariant(qlonglong(-9200000000000000000)) << QVariant();
+    QTest::newRow("amount from a huge float") << money << QVariant(1e300) << QVariant();
+    QTest::newRow("amount from huge text") << money << QVariant(u"1e300"_s) << QVariant();
+    QTest::newRow("largest whole amount") << money << QVariant(qlonglong(922337203685477))
+                                          << QVariant(qint64(922337203685477) * 10000);
+}
+
+// A number in the database that the field cannot hold reads as empty, never as a wrapped value.
+void TestValues::storedValueOutOfRange()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, raw);
+    QFETCH(QVariant, held);
+    QCOMPARE(value::fromDb(FieldType(type), raw), held);
 }
 
 // A number the column cannot hold is refused when written, never stored wrapped or cut.

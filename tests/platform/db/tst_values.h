@@ -15,6 +15,8 @@ private slots:
     void currencyText();
     void badNumberText_data();
     void badNumberText();
+    void storedValueOutOfRange_data();
+    void storedValueOutOfRange();
     void valueOutOfRange_data();
     void valueOutOfRange();
     void textIsCutToSize();

@@ -2,10 +2,12 @@
 #include "platform/text/inifile.h"
 #include "platform/text/localetext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -239,6 +241,30 @@ private slots:
         readAnsiLines(m_dir.filePath(QStringLiteral("none.txt")), &ok);
         QVERIFY(!ok);
         QVERIFY(!writeAnsiLines(m_dir.filePath(QStringLiteral("no/such/folder.txt")), {}));
+    }
+
+    void listsNeedPlainFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+    }
+
+    void listsNeedPlainFiles()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("typen.txt"));
+        if (what == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        bool ok = true;
+        QVERIFY(readAnsiLines(path, &ok).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY(!writeAnsiLines(path, {QStringLiteral("Zeile")}));
+        QVERIFY(!writeAnsiLines(path, {QStringLiteral("Zeile")}, true));
     }
 
     void dateTimeText_data()
