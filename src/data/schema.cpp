@@ -215,11 +215,21 @@ QString agentsSql()
         .arg(key);
 }
 
-void prepareAgents(platform::db::Query &query, Database *velmaro)
+namespace {
+
+// Points the query, closed first, at a connection and a text; callers add their parameters.
+void prepare(platform::db::Query &query, Database *db, const QString &sql)
 {
     query.close();
-    query.setDatabase(velmaro);
-    query.setSql(agentsSql());
+    query.setDatabase(db);
+    query.setSql(sql);
+}
+
+} // namespace
+
+void prepareAgents(platform::db::Query &query, Database *velmaro)
+{
+    prepare(query, velmaro, agentsSql());
     query.setParam(QStringLiteral("aktiv"), true);
 }
 
@@ -230,9 +240,7 @@ QString groupsSql()
 
 void prepareGroups(platform::db::Query &query, Database *angebot)
 {
-    query.close();
-    query.setDatabase(angebot);
-    query.setSql(groupsSql());
+    prepare(query, angebot, groupsSql());
 }
 
 } // namespace schema

@@ -573,6 +573,19 @@ int compare(FieldType type, const QVariant &a, const QVariant &b)
 
 } // namespace value
 
+namespace {
+
+// A held text read as a value of another type, by that type's text rules (empty is null; throws
+// the conversion message when it does not fit).
+QVariant textAs(FieldType type, const QString &text)
+{
+    FieldDef d;
+    d.type = type;
+    return value::fromText(d, text);
+}
+
+} // namespace
+
 QString Field::name() const
 {
     return def().name;
@@ -625,9 +638,7 @@ qint64 Field::asInteger() const
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::Lookup: {
-        FieldDef d;
-        d.type = FieldType::LargeInt;
-        const QVariant n = value::fromText(d, held.toString());
+        const QVariant n = textAs(FieldType::LargeInt, held.toString());
         return n.isValid() ? n.toLongLong() : 0;
     }
     default:
@@ -653,9 +664,7 @@ double Field::asFloat() const
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::Lookup: {
-        FieldDef d;
-        d.type = FieldType::Float;
-        const QVariant n = value::fromText(d, held.toString());
+        const QVariant n = textAs(FieldType::Float, held.toString());
         return n.isValid() ? n.toDouble() : 0.0;
     }
     default:
@@ -670,9 +679,7 @@ QDateTime Field::asDateTime() const
         return {};
     if (type() == FieldType::DateTime)
         return held.toDateTime();
-    FieldDef d;
-    d.type = FieldType::DateTime;
-    const QVariant dt = value::fromText(d, asString());
+    const QVariant dt = textAs(FieldType::DateTime, asString());
     return dt.isValid() ? dt.toDateTime() : QDateTime();
 }
 
@@ -689,9 +696,7 @@ bool Field::asBoolean() const
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::Lookup: {
-        FieldDef d;
-        d.type = FieldType::Boolean;
-        const QVariant b = value::fromText(d, held.toString());
+        const QVariant b = textAs(FieldType::Boolean, held.toString());
         return b.isValid() && b.toBool();
     }
     case FieldType::DateTime:

@@ -212,16 +212,7 @@ int Query::findMatch(const Filter &filter, int from, bool forward)
     QVector<Check> checks;
     for (const Condition &c : filter) {
         const int index = requireField(c.field);
-        const FieldDef &def = fieldDef(index);
-        QVariant v;
-        if (c.op != Condition::IsNull && c.op != Condition::NotNull) {
-            if (def.isText())
-                v = c.value.isValid() && !c.value.toString().isEmpty() ? c.value.toString()
-                                                                       : QVariant();
-            else
-                v = value::fromAny(def, c.value);
-        }
-        checks.append({index, c.op, v});
+        checks.append({index, c.op, searchValue(fieldDef(index), c)});
     }
     const auto matches = [&](const QVector<QVariant> &row) {
         for (const Check &c : checks) {

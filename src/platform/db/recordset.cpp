@@ -88,6 +88,15 @@ int RecordSet::recordCount() const
     return isOpen() ? storedCount() : 0;
 }
 
+QVariant RecordSet::searchValue(const FieldDef &def, const Condition &c)
+{
+    if (c.op == Condition::IsNull || c.op == Condition::NotNull)
+        return {};
+    if (def.isText())
+        return c.value.isValid() && !c.value.toString().isEmpty() ? c.value.toString() : QVariant();
+    return value::fromAny(def, c.value);
+}
+
 void RecordSet::requireOpen() const
 {
     if (!isOpen())
@@ -306,20 +315,20 @@ QVariant RecordSet::heldValue(int index) const
         if (keyIndex < 0 || keyIndex >= m_storedCount || !def.lookupSource ||
             !def.lookupSource->isOpen())
             return {};
-        const QVariant key = m_buf.value(keyIndex);
-        if (!key.isValid())
-            return {};
-        QVariant found = def.lookupSource->lookup(def.lookupKeyField,
-                                                  value::toPublic(m_fields[keyIndex].type, key),
-                                                  def.lookupResultField);
-        if (!found.isValid())
-            return {};
-        QString text = found.toString();
-        if (def.size > 0 && text.size() > def.size)
-            text.truncate(def.size);
-        return text;
+        return lookupText(def, keyIndex, m_buf.value(keyIndex));
     }
     return m_buf.value(index);
+}
+
+QVariant RecordSet::lookupText(const FieldDef &def, int keyIndex, const QVariant &key) const
+{
+    if (!key.isValid() || !def.lookupSource || !def.lookupSource->isOpen())
+        return {};
+    const QVariant found = def.lookupSource->lookup(
+        def.lookupKeyField, value::toPublic(m_fields[keyIndex].type, key), def.lookupResultField);
+    if (!found.isValid())
+        return {};
+    return found.toString().left(def.size > 0 ? def.size : -1);
 }
 
 void RecordSet::setHeldValue(int index, const QVariant &held)
@@ -372,15 +381,7 @@ QVariant RecordSet::rowValue(int row, int field)
             // Lookup of another row: the key of that row through the same search.
             const FieldDef &def = m_fields[field];
             const int keyIndex = fieldIndex(def.keyField);
-            const QVariant key = storedRow(row).value(keyIndex);
-            if (!key.isValid() || !def.lookupSource || !def.lookupSource->isOpen())
-                return {};
-            QVariant found = def.lookupSource->lookup(def.lookupKeyField,
-                                                      value::toPublic(m_fields[keyIndex].type, key),
-                                                      def.lookupResultField);
-            if (!found.isValid())
-                return {};
-            return found.toString().left(def.size > 0 ? def.size : -1);
+            return lookupText(def, keyIndex, storedRow(row).value(keyIndex));
         }
     }
     return value::toPublic(m_fields[field].type, storedRow(row).value(field));

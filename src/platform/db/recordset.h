@@ -185,6 +185,9 @@ protected:
     const FieldDef &fieldDef(int index) const { return m_fields.at(index); }
     int requireField(const QString &name) const;
     void requireOpen() const;
+    // The held value a condition compares with; a search value is not a stored value, so a text
+    // is not cut to the field's size, and an empty text searches for null.
+    static QVariant searchValue(const FieldDef &def, const Condition &c);
     // Moves to row (already settled) and announces it.
     void setCurrent(int row, bool forceReload = false);
     // For subclasses that change their order: the rows were re-sorted, row is current.
@@ -196,6 +199,8 @@ private:
     void loadCurrent();
     void setState(State state);
     void startInsert(int row);
+    // The shown text of a lookup field for the key of its record; null without a match.
+    QVariant lookupText(const FieldDef &def, int keyIndex, const QVariant &key) const;
 
     QPointer<Database> m_db; // a data module may destroy its connection before its tables
     State m_state = State::Inactive;

@@ -1133,43 +1133,40 @@ std::vector<KeyPart> Table::keyFromValues(const QVariantList &values, int *parts
     return key;
 }
 
-void Table::findNearest(const QVariantList &values)
+int Table::seekKey(const QVariantList &values, std::vector<KeyPart> *key, int *parts)
 {
     requireOpen();
-    int parts = 0;
-    const std::vector<KeyPart> key = keyFromValues(values, &parts);
+    *key = keyFromValues(values, parts);
     checkBrowseMode();
-    const int count = storedCount();
-    if (count == 0)
+    if (storedCount() == 0)
+        return -1;
+    if (m_indexFields.isEmpty())
+        return m_keys->lowerBoundWithId({}, key->front().i);
+    return m_keys->lowerBound(*key, *parts);
+}
+
+void Table::findNearest(const QVariantList &values)
+{
+    std::vector<KeyPart> key;
+    int parts = 0;
+    const int pos = seekKey(values, &key, &parts);
+    if (pos < 0)
         return;
-    int pos;
-    if (m_indexFields.isEmpty()) {
-        pos = m_keys->lowerBoundWithId({}, key.front().i);
-    } else {
-        pos = m_keys->lowerBound(key, parts);
-    }
+    const int count = storedCount();
     moveTo(pos >= count ? count - 1 : pos);
 }
 
 bool Table::findKey(const QVariantList &values)
 {
-    requireOpen();
+    std::vector<KeyPart> key;
     int parts = 0;
-    const std::vector<KeyPart> key = keyFromValues(values, &parts);
-    checkBrowseMode();
-    const int count = storedCount();
-    if (count == 0)
+    const int pos = seekKey(values, &key, &parts);
+    if (pos < 0 || pos >= storedCount())
         return false;
-    int pos;
-    if (m_indexFields.isEmpty()) {
-        pos = m_keys->lowerBoundWithId({}, key.front().i);
-        if (pos >= count || m_keys->id(pos) != key.front().i)
-            return false;
-    } else {
-        pos = m_keys->lowerBound(key, parts);
-        if (pos >= count || m_keys->compare(pos, key, parts) != 0)
-            return false;
-    }
+    const bool found = m_indexFields.isEmpty() ? m_keys->id(pos) == key.front().i
+                                               : m_keys->compare(pos, key, parts) == 0;
+    if (!found)
+        return false;
     moveTo(pos);
     return true;
 }
@@ -1185,15 +1182,7 @@ QString Table::whereClause(const Filter &filter, QVariantList *binds) const
                 QStringLiteral("Nach dem Feld „%1“ kann nicht gesucht werden.").arg(c.field));
         const FieldDef &def = fieldDef(index);
         const QString column = m_columns[index].name;
-        QVariant v;
-        if (c.op != Condition::IsNull && c.op != Condition::NotNull) {
-            // A search value is not a stored value: no cut to the field's size.
-            if (def.isText())
-                v = c.value.isValid() && !c.value.toString().isEmpty() ? c.value.toString()
-                                                                       : QVariant();
-            else
-                v = value::fromAny(def, c.value);
-        }
+        const QVariant v = searchValue(def, c);
         switch (c.op) {
         case Condition::IsNull:
             parts.append(column + QStringLiteral(" IS NULL"));

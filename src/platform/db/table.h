@@ -86,6 +86,9 @@ private:
     bool loadKeysNative(const QString &sql, OrderKeys &keys);
     std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
     std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
+    // Settles a pending record, then gives the first position at or after the key of `values`
+    // in the current order (-1 on an empty table) and the key searched for.
+    int seekKey(const QVariantList &values, std::vector<KeyPart> *key, int *parts);
     int positionOf(const std::vector<KeyPart> &key, qint64 id) const;
     QVector<QVariant> fetchById(qint64 id);
     void fetchPage(int row);

@@ -43,9 +43,7 @@ void DBComboBox::applyState()
         connect(edit, &QLineEdit::editingFinished, this, &DBComboBox::finished);
     }
     edit->setReadOnly(!writable());
-    const auto f = m_link->field();
-    edit->setMaxLength(
-        f && f->type() == platform::db::FieldType::String && f->size() > 0 ? f->size() : 32767);
+    edit->setMaxLength(m_link->maxLength());
 }
 
 void DBComboBox::reload()
@@ -65,33 +63,18 @@ void DBComboBox::reload()
     m_loading = false;
 }
 
-bool DBComboBox::startEdit()
-{
-    bool editing = false;
-    platform::guarded([&] {
-        if (!writable())
-            return;
-        m_link->edit();
-        editing = m_link->isEditing();
-    });
-    return editing;
-}
-
 void DBComboBox::userTyped(const QString &text)
 {
     if (m_loading)
         return;
-    if (!startEdit()) {
+    if (!m_link->startEdit(writable())) {
         reload();
         return;
     }
     m_modified = true;
     platform::guarded([&] {
         try {
-            m_link->write([&] {
-                if (auto f = m_link->field())
-                    f->setAsString(text);
-            });
+            m_link->writeText(text);
         } catch (const DatabaseError &) {
             // checked again when the user leaves the field
         }
@@ -102,16 +85,13 @@ void DBComboBox::userChose(int index)
 {
     if (m_loading || index < 0)
         return;
-    if (!startEdit()) {
+    if (!m_link->startEdit(writable())) {
         reload();
         return;
     }
     bool ok = false;
     platform::guarded([&] {
-        m_link->write([&] {
-            if (auto f = m_link->field())
-                f->setAsString(itemText(index));
-        });
+        m_link->writeText(itemText(index));
         ok = true;
     });
     m_modified = false;
@@ -123,10 +103,7 @@ void DBComboBox::updateRecord()
 {
     if (!m_modified || !m_link->isEditing() || !lineEdit())
         return;
-    m_link->write([&] {
-        if (auto f = m_link->field())
-            f->setAsString(lineEdit()->text());
-    });
+    m_link->writeText(lineEdit()->text());
     m_modified = false;
 }
 
@@ -159,20 +136,9 @@ void DBComboBox::showPopup()
 void DBComboBox::keyPressEvent(QKeyEvent *event)
 {
     // A read-only list must not change by arrow keys or initial letters either.
-    if (!writable() && !isEditable()) {
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            break;
-        default:
-            if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                event->accept();
-                return;
-            }
-        }
+    if (!writable() && !isEditable() && changesList(event)) {
+        event->accept();
+        return;
     }
     if (!writable() && isEditable() &&
         (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||

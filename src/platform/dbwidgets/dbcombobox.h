@@ -42,7 +42,6 @@ private:
     void applyState();
     void userTyped(const QString &text);
     void userChose(int index);
-    bool startEdit();
     void finished();
 
     FieldLink *m_link;

@@ -29,14 +29,8 @@ void DBEdit::applyState()
 {
     QLineEdit::setReadOnly(m_readOnly || !m_link->canModify());
     const auto f = m_link->field();
-    int length = 32767;
-    QString chars;
-    if (f) {
-        if (f->type() == platform::db::FieldType::String && f->size() > 0)
-            length = f->size();
-        chars = validChars(f->type());
-    }
-    setMaxLength(length);
+    const QString chars = f ? validChars(f->type()) : QString();
+    setMaxLength(m_link->maxLength());
     if (chars == m_chars)
         return;
     m_chars = chars;
@@ -61,15 +55,7 @@ void DBEdit::userEdited(const QString &text)
 {
     if (m_loading)
         return;
-    bool editing = false;
-    platform::guarded([&] {
-        if (!m_link->canModify() || m_readOnly)
-            return;
-        if (!m_link->isEditing())
-            m_link->edit();
-        editing = m_link->isEditing();
-    });
-    if (!editing) {
+    if (!m_link->startEdit(m_link->canModify() && !m_readOnly)) {
         reload();
         return;
     }
@@ -86,10 +72,7 @@ bool DBEdit::tryWrite(const QString &text)
     bool ok = false;
     platform::guarded([&] {
         try {
-            m_link->write([&] {
-                if (auto f = m_link->field())
-                    f->setAsString(text);
-            });
+            m_link->writeText(text);
             ok = true;
         } catch (const DatabaseError &) {
         }
@@ -101,10 +84,7 @@ void DBEdit::updateRecord()
 {
     if (!m_modified || !m_link->isEditing())
         return;
-    m_link->write([&] {
-        if (auto f = m_link->field())
-            f->setAsString(text());
-    });
+    m_link->writeText(text());
     m_modified = false;
 }
 

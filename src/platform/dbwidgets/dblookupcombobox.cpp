@@ -163,16 +163,13 @@ void DBLookupComboBox::userChose(int index)
 {
     if (m_loading || index < 0 || index >= m_keys.size())
         return;
-    platform::guarded([&] {
-        if (!writable())
-            return;
-        m_link->edit();
-        if (!m_link->isEditing())
-            return;
-        const Source s = source();
-        const QVariant key = m_keys.at(index);
-        m_link->write([&] { m_link->dataSource()->field(s.target).setValue(key); });
-    });
+    if (m_link->startEdit(writable())) {
+        platform::guarded([&] {
+            const Source s = source();
+            const QVariant key = m_keys.at(index);
+            m_link->write([&] { m_link->dataSource()->field(s.target).setValue(key); });
+        });
+    }
     // Shows what the record holds now, also after a refused write.
     reload();
 }
@@ -186,20 +183,9 @@ void DBLookupComboBox::showPopup()
 
 void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    if (!writable()) {
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            break;
-        default:
-            if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                event->accept();
-                return;
-            }
-        }
+    if (!writable() && changesList(event)) {
+        event->accept();
+        return;
     }
     QComboBox::keyPressEvent(event);
 }

@@ -1,7 +1,9 @@
 #include "platform/dbwidgets/fieldlink.h"
 
 #include "platform/db/query.h"
+#include "platform/dialogs/handlerguard.h"
 
+#include <QKeyEvent>
 #include <QValidator>
 #include <QWidget>
 
@@ -102,6 +104,20 @@ QString validChars(FieldType type)
         return QStringLiteral("+-0123456789,.eE");
     default:
         return {};
+    }
+}
+
+bool changesList(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     }
 }
 
@@ -215,6 +231,12 @@ QVariant FieldLink::value() const
     return {};
 }
 
+int FieldLink::maxLength() const
+{
+    const auto f = field();
+    return f && f->type() == FieldType::String && f->size() > 0 ? f->size() : 32767;
+}
+
 bool FieldLink::canModify() const
 {
     if (!isActive() || !isEditable(m_set))
@@ -248,6 +270,26 @@ void FieldLink::write(const std::function<void()> &work)
         throw;
     }
     m_quiet = was;
+}
+
+void FieldLink::writeText(const QString &text)
+{
+    write([&] {
+        if (auto f = field())
+            f->setAsString(text);
+    });
+}
+
+bool FieldLink::startEdit(bool allowed)
+{
+    bool editing = false;
+    platform::guarded([&] {
+        if (!allowed)
+            return;
+        edit();
+        editing = isEditing();
+    });
+    return editing;
 }
 
 void FieldLink::dataChanged()

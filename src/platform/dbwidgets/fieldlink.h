@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QValidator;
 class QWidget;
 
@@ -51,6 +52,8 @@ public:
     // whose table went away), since showing must never throw.
     QString text() const;
     QVariant value() const;
+    // The longest text the field takes: its size for a sized text field, else QLineEdit's default.
+    int maxLength() const;
     bool isEditing() const { return m_set && m_set->isPending(); }
 
     // Puts the record into edit (or insert on an empty set) without the control hearing the
@@ -58,6 +61,11 @@ public:
     void edit();
     // Runs a write to the record; the field change it causes is not reported back to this link.
     void write(const std::function<void()> &work);
+    // Writes a typed or chosen text through the field's text rules. Throws what the field throws.
+    void writeText(const QString &text);
+    // Starts editing for the user's keystroke or choice when `allowed`; an error is shown in the
+    // general error box. True when the record is in edit afterwards.
+    bool startEdit(bool allowed);
 
     // Called when the control must show the field again (another record, a changed value, open,
     // close), when editability may have changed, and when updateRecord asks for unwritten text.
@@ -88,5 +96,8 @@ private:
 QString validChars(platform::db::FieldType type);
 // A validator that refuses other characters, or nullptr for a type that takes every character.
 QValidator *createCharValidator(platform::db::FieldType type, QObject *parent);
+// True for a key that would change the choice of a drop-down list that may not change now: all
+// but Tab, Enter, Esc and keys held with Ctrl or Alt.
+bool changesList(const QKeyEvent *event);
 
 } // namespace platform::dbwidgets
