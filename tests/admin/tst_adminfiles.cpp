@@ -3,6 +3,7 @@
 #include "admin/ansitext.h"
 #include "admin/categories.h"
 #include "admin/inifile.h"
+#include "filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,25 +13,6 @@
 
 using namespace admin;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 void TestAdminFiles::iniValue_data()
 {
@@ -293,7 +275,7 @@ void TestAdminFiles::readFailures()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ordner")));
-    writeBytes(dir.filePath(QStringLiteral("a.txt")), "a");
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("a.txt")), "a"));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600),
              0);
     const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
@@ -305,7 +287,7 @@ void TestAdminFiles::writeReplacesFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("a.txt"));
-    writeBytes(path, "alt\r\nund lang\r\n");
+    QVERIFY(writeBytes(path, "alt\r\nund lang\r\n"));
     QVERIFY(writeAnsiText(path, QStringLiteral("neu\n")));
     QCOMPARE(readBytes(path), QByteArray("neu\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
@@ -323,7 +305,7 @@ void TestAdminFiles::failedWriteKeepsOldFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString(250, QLatin1Char('l')));
     const QByteArray old = "alte Zeile\r\n\xe4\r\n";
-    writeBytes(path, old);
+    QVERIFY(writeBytes(path, old));
     QVERIFY(!writeAnsiText(path, QStringLiteral("neu")));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -4,6 +4,7 @@
 #include "admin/qttranslations.h"
 #include "admin/tform1.h"
 #include "adminanswers.h"
+#include "filebytes.h"
 #include "testsupport/keyboard.h"
 
 #include <QApplication>
@@ -33,20 +34,6 @@ using namespace admin;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const QByteArray textA = "Inhalt A\r\nZeile 2\r\n";
 const QByteArray textB = "Inhalt B\r\n";

@@ -74,6 +74,36 @@ QStringList column(RecordSet &set, const QString &field)
     return out;
 }
 
+// One row, written through a table of its own that is gone again before the case reads it back.
+void addRow(Database *db, const QString &table, const QList<std::pair<QString, QVariant>> &values)
+{
+    Table t(db, table);
+    t.open();
+    appendRow(t, values);
+}
+
+void addGroups(Database *db, const QStringList &names)
+{
+    Table g(db, QStringLiteral("Gruppen"));
+    g.open();
+    for (const QString &name : names)
+        appendRow(g, {{QStringLiteral("Gruppe"), name}});
+}
+
+// FaxAdresse with its lookup field GruppenName over the groups query, as the windows open it.
+struct AdressenWithGroups
+{
+    explicit AdressenWithGroups(Database *db) : adresse(db, QStringLiteral("FaxAdresse"))
+    {
+        data::schema::prepareGroups(gruppen, db);
+        gruppen.open();
+        data::schema::addGruppenName(adresse, &gruppen);
+    }
+
+    Query gruppen;
+    Table adresse;
+};
+
 int countRows(Database &db, const QString &table)
 {
     QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM %1").arg(table));
@@ -257,11 +287,7 @@ void TestSchema::currencyIsExact()
     QFETCH(QString, field);
     QFETCH(QString, entered);
     QFETCH(QString, stored);
-    {
-        Table t(m_angebot.get(), QStringLiteral("FaxAdresse"));
-        t.open();
-        appendRow(t, {{field, entered}});
-    }
+    addRow(m_angebot.get(), QStringLiteral("FaxAdresse"), {{field, entered}});
     Table again(m_angebot.get(), QStringLiteral("FaxAdresse"));
     again.open();
     QCOMPARE(again.field(field).type(), FieldType::Currency);
@@ -291,11 +317,7 @@ void TestSchema::longTextsAreCutToTheFieldSize()
     QFETCH(QString, field);
     QFETCH(QString, entered);
     QFETCH(QString, stored);
-    {
-        Table t(m_angebot.get(), QStringLiteral("FaxAdresse"));
-        t.open();
-        appendRow(t, {{field, entered}});
-    }
+    addRow(m_angebot.get(), QStringLiteral("FaxAdresse"), {{field, entered}});
     QSqlQuery q = m_angebot->run(QStringLiteral("SELECT %1 FROM FaxAdresse").arg(field));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), stored);
@@ -315,18 +337,10 @@ void TestSchema::gruppenName()
 {
     QFETCH(QVariant, gruppe);
     QFETCH(QString, shown);
-    {
-        Table g(m_angebot.get(), QStringLiteral("Gruppen"));
-        g.open();
-        appendRow(g, {{QStringLiteral("Gruppe"), QStringLiteral("Stammkunde")}});
-        appendRow(g, {{QStringLiteral("Gruppe"),
-                       QStringLiteral("Immobilienmakler und Hausverwaltungen")}});
-    }
-    Query gruppen;
-    data::schema::prepareGroups(gruppen, m_angebot.get());
-    gruppen.open();
-    Table adresse(m_angebot.get(), QStringLiteral("FaxAdresse"));
-    data::schema::addGruppenName(adresse, &gruppen);
+    addGroups(m_angebot.get(), {QStringLiteral("Stammkunde"),
+                                QStringLiteral("Immobilienmakler und Hausverwaltungen")});
+    AdressenWithGroups set(m_angebot.get());
+    Table &adresse = set.adresse;
     adresse.open();
     appendRow(adresse, {{QStringLiteral("Name"), QStringLiteral("Kunde")},
                         {QStringLiteral("Gruppe"), gruppe}});
@@ -338,17 +352,9 @@ void TestSchema::gruppenName()
 
 void TestSchema::choosingAGruppenNameWritesTheGroup()
 {
-    {
-        Table g(m_angebot.get(), QStringLiteral("Gruppen"));
-        g.open();
-        appendRow(g, {{QStringLiteral("Gruppe"), QStringLiteral("Stammkunde")}});
-        appendRow(g, {{QStringLiteral("Gruppe"), QStringLiteral("Handwerk")}});
-    }
-    Query gruppen;
-    data::schema::prepareGroups(gruppen, m_angebot.get());
-    gruppen.open();
-    Table adresse(m_angebot.get(), QStringLiteral("FaxAdresse"));
-    data::schema::addGruppenName(adresse, &gruppen);
+    addGroups(m_angebot.get(), {QStringLiteral("Stammkunde"), QStringLiteral("Handwerk")});
+    AdressenWithGroups set(m_angebot.get());
+    Table &adresse = set.adresse;
     adresse.open();
     adresse.append();
     adresse.field(QStringLiteral("Name")).setAsString(QStringLiteral("Kunde"));
@@ -419,12 +425,7 @@ void TestSchema::agentsAreActiveStaffInNameOrder()
 void TestSchema::groupsQueryGivesAllRows()
 {
     QCOMPARE(data::schema::groupsSql(), QStringLiteral("select * from Gruppen"));
-    {
-        Table g(m_angebot.get(), QStringLiteral("Gruppen"));
-        g.open();
-        appendRow(g, {{QStringLiteral("Gruppe"), QStringLiteral("Handwerk")}});
-        appendRow(g, {{QStringLiteral("Gruppe"), QStringLiteral("Einzelhandel")}});
-    }
+    addGroups(m_angebot.get(), {QStringLiteral("Handwerk"), QStringLiteral("Einzelhandel")});
     Query gruppen;
     data::schema::prepareGroups(gruppen, m_angebot.get());
     gruppen.open();
@@ -492,11 +493,8 @@ void TestSchema::demoData()
     QCOMPARE(agents.recordCount(), active);
     const QStringList agentNames = column(agents, QStringLiteral("vermittler"));
 
-    Query gruppen;
-    data::schema::prepareGroups(gruppen, m_angebot.get());
-    gruppen.open();
-    Table adresse(m_angebot.get(), QStringLiteral("FaxAdresse"));
-    data::schema::addGruppenName(adresse, &gruppen);
+    AdressenWithGroups set(m_angebot.get());
+    Table &adresse = set.adresse;
     adresse.setIndexFieldNames(QStringLiteral("Name"));
     adresse.open();
     QSet<qint64> numbers;

@@ -1,11 +1,11 @@
 #include "fixtures.h"
 #include "platform/report/pagestore.h"
-#include "testsupport/pdfwords.h"
 #include "platform/report/preview.h"
 #include "platform/report/report.h"
 #include "platform/report/valueformat.h"
 #include "pricelist/banzpreise.h"
 #include "pricelist/prevform.h"
+#include "testsupport/pdfwords.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,6 +72,13 @@ private:
     std::unique_ptr<TBAnzpreise> report(int rows)
     {
         return std::make_unique<TBAnzpreise>(fixtures::anzpreise(rows));
+    }
+    // The price list of one row, given in the table's field order.
+    std::unique_ptr<TBAnzpreise> reportOf(const QVariantList &row)
+    {
+        auto data = fixtures::anzpreise();
+        data->append(row);
+        return std::make_unique<TBAnzpreise>(std::move(data));
     }
     QTemporaryDir m_dir;
 };
@@ -234,17 +241,15 @@ void TestBAnzpreise::valuesAsPrinted()
     QFETCH(QVariant, preis);
     QFETCH(QString, nrText);
     QFETCH(QString, preisText);
-    auto data = fixtures::anzpreise();
-    data->append({nr,
-                  QStringLiteral("x"),
-                  QVariant(QMetaType(QMetaType::QString)),
-                  {},
-                  preis,
-                  preis,
-                  {},
-                  preis});
-    TBAnzpreise form(std::move(data));
-    const Page &page = *form.Bericht->prepare()->page(1);
+    auto form = reportOf({nr,
+                          QStringLiteral("x"),
+                          QVariant(QMetaType(QMetaType::QString)),
+                          {},
+                          preis,
+                          preis,
+                          {},
+                          preis});
+    const Page &page = *form->Bericht->prepare()->page(1);
     QCOMPARE(page.text(QStringLiteral("QRExpr2"))->text, nrText);
     for (const char *e : {"QRExpr6", "QRExpr8", "QRExpr10"})
         QCOMPARE(page.text(QLatin1String(e))->text, preisText);
@@ -307,11 +312,9 @@ void TestBAnzpreise::lastPageCarriesItsFooter()
 
 void TestBAnzpreise::longDescriptionCutAfterLastWholeWord()
 {
-    auto data = fixtures::anzpreise();
     const QString description = QStringLiteral("Anzeige im Stellenmarkt mit Rahmen und Logo");
-    data->append({1.0, description, {}, {}, 1.0, 1.0, {}, 1.0});
-    TBAnzpreise form(std::move(data));
-    const PlacedItem *item = form.Bericht->prepare()->page(1)->text(QStringLiteral("QRExpr3"));
+    auto form = reportOf({1.0, description, {}, {}, 1.0, 1.0, {}, 1.0});
+    const PlacedItem *item = form->Bericht->prepare()->page(1)->text(QStringLiteral("QRExpr3"));
     const QFont font = arial(10);
     QVERIFY(!item->text.contains(QLatin1Char('\n'))); // 4.50 mm hold one line of 10 pt
     QVERIFY(description.startsWith(item->text + QLatin1Char(' ')));
@@ -325,13 +328,12 @@ void TestBAnzpreise::printedPdfHoldsTitleAndRowAtTheirPlaces()
 {
     fixtures::PdfDialog dialog;
     dialog.file = m_dir.filePath(QStringLiteral("preisliste.pdf"));
-    auto data = fixtures::anzpreise();
-    data->append({7.0, QStringLiteral("Eckfeld"), QStringLiteral("2-spaltig"),
+    auto form =
+        reportOf({7.0, QStringLiteral("Eckfeld"), QStringLiteral("2-spaltig"),
                   QStringLiteral("1 Woche"), 1234.5, 0.0, QStringLiteral("4 Wochen"), 99.0});
-    TBAnzpreise form(std::move(data));
-    form.Bericht->printerSetup();
-    QCOMPARE(form.Bericht->tag(), 0);
-    QVERIFY(form.Bericht->print());
+    form->Bericht->printerSetup();
+    QCOMPARE(form->Bericht->tag(), 0);
+    QVERIFY(form->Bericht->print());
     QString error;
     const auto words = testsupport::pdfWords(dialog.file, &error);
     QVERIFY2(!words.isEmpty(), qPrintable(error));
@@ -341,7 +343,7 @@ void TestBAnzpreise::printedPdfHoldsTitleAndRowAtTheirPlaces()
                 return w.box;
         return QRectF();
     };
-    const Page &page = *form.Bericht->pageStore()->page(1);
+    const Page &page = *form->Bericht->pageStore()->page(1);
     // pdftotext's boxes run from the glyphs' left edge and span the font's ascent and descent.
     const QRectF title = box(QStringLiteral("Preisliste"));
     QVERIFY(!title.isNull());

@@ -63,6 +63,14 @@ QLineEdit *editOf(pricelist::ZoomEdit *zoom)
     return zoom->findChild<QLineEdit *>();
 }
 
+// What a right click on the middle of the widget sends it.
+void rightClick(QWidget *widget)
+{
+    const QPoint centre = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, widget->mapToGlobal(centre));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
 void activate(QWidget *window)
 {
     window->activateWindow();
@@ -446,9 +454,7 @@ void TestPrevForm::viewMenuOnRightClick()
     auto *t6 = form.findChild<QToolButton *>(u"T6"_s);
     auto *view = form.findChild<QMenu *>(u"Ansichtmenu"_s);
     auto *context = form.findChild<QMenu *>(u"Kontextmenu"_s);
-    QContextMenuEvent onT6(QContextMenuEvent::Mouse, t6->rect().center(),
-                           t6->mapToGlobal(t6->rect().center()));
-    QCoreApplication::sendEvent(t6, &onT6);
+    rightClick(t6);
     QTRY_VERIFY(view->isVisible());
     QVERIFY(!context->isVisible());
     view->close();
@@ -456,9 +462,7 @@ void TestPrevForm::viewMenuOnRightClick()
     QTest::mouseClick(t6, Qt::LeftButton); // the button itself has no command
     QCOMPARE(form.preview()->zoom(), 100);
     // Elsewhere on the bars the context menu offers the captions.
-    QContextMenuEvent onT8(QContextMenuEvent::Mouse, t8->rect().center(),
-                           t8->mapToGlobal(t8->rect().center()));
-    QApplication::sendEvent(t8, &onT8);
+    rightClick(t8);
     QTRY_VERIFY(context->isVisible());
     context->close();
 }

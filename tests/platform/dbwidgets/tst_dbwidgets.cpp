@@ -63,6 +63,51 @@ QList<GridColumn> priceColumns()
     return {nr, text, price, amount};
 }
 
+// Shown and active, the focus on one cell of the grid: where a user's typing starts.
+bool focusCell(DBGrid &grid, int row, int column)
+{
+    if (!showActive(grid.window()))
+        return false;
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(row, column));
+    return true;
+}
+
+enum class Columns
+{
+    PriceList,
+    AllFields
+};
+
+// The fixture's price table in a grid of its own, where most grid cases start.
+struct GridFixture : DbFixture
+{
+    explicit GridFixture(Columns columns = Columns::PriceList)
+    {
+        grid.setDataSource(&table());
+        if (columns == Columns::PriceList)
+            grid.setColumns(priceColumns());
+    }
+    bool focusCell(int row, int column) { return ::focusCell(grid, row, column); }
+
+    DBGrid grid;
+};
+
+// A window whose controls stand one below the other, in the order they are added (and tabbed).
+struct StackedWindow
+{
+    template <typename W> W *add(const QString &name = QString())
+    {
+        auto *w = new W(&window);
+        w->setObjectName(name);
+        layout->addWidget(w);
+        return w;
+    }
+
+    QWidget window;
+    QVBoxLayout *layout = new QVBoxLayout(&window);
+};
+
 } // namespace
 
 class TestDbWidgets : public QObject
@@ -286,25 +331,22 @@ void TestDbWidgets::modelFetchesOnlyTheRowsAskedFor()
 
 void TestDbWidgets::gridTitlesAndWidths()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QCOMPARE(grid.model()->columnCount(), 4);
-    QCOMPARE(grid.horizontalHeader()->sectionSize(0), 24);
-    QCOMPARE(grid.horizontalHeader()->sectionSize(1), 100);
-    const int defaultWidth = grid.defaultColumnWidth(2);
+    GridFixture f;
+    QCOMPARE(f.grid.model()->columnCount(), 4);
+    QCOMPARE(f.grid.horizontalHeader()->sectionSize(0), 24);
+    QCOMPARE(f.grid.horizontalHeader()->sectionSize(1), 100);
+    const int defaultWidth = f.grid.defaultColumnWidth(2);
     QVERIFY(defaultWidth > 24);
-    QCOMPARE(grid.horizontalHeader()->sectionSize(2), defaultWidth);
+    QCOMPARE(f.grid.horizontalHeader()->sectionSize(2), defaultWidth);
     // Adding and deleting rows keeps the widths, the given ones and the ones the user dragged.
-    grid.horizontalHeader()->resizeSection(3, 77);
+    f.grid.horizontalHeader()->resizeSection(3, 77);
     f.table().append();
     f.table().field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Neu"));
     f.table().post();
     f.table().close();
     f.table().open();
-    QCOMPARE(grid.horizontalHeader()->sectionSize(1), 100);
-    QCOMPARE(grid.horizontalHeader()->sectionSize(3), 77);
+    QCOMPARE(f.grid.horizontalHeader()->sectionSize(1), 100);
+    QCOMPARE(f.grid.horizontalHeader()->sectionSize(3), 77);
     // Without a column list: every field, titled with its name.
     DBGrid all;
     all.setDataSource(&f.table());
@@ -314,13 +356,8 @@ void TestDbWidgets::gridTitlesAndWidths()
 
 void TestDbWidgets::gridTypingEditsTheRecordAndLeavingTheRowPosts()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(1, 1));
+    GridFixture f;
+    QVERIFY(f.focusCell(1, 1));
     QCOMPARE(f.table().recNo(), 1);
     const qint64 id = f.idAt(1);
     typeKeys(QStringLiteral("Zeitung"));
@@ -333,18 +370,14 @@ void TestDbWidgets::gridTypingEditsTheRecordAndLeavingTheRowPosts()
     QCOMPARE(f.table().state(), State::Browse);
     QCOMPARE(f.stored(QStringLiteral("Beschreibung"), id), QStringLiteral("Zeitung"));
     QCOMPARE(f.table().recNo(), 2);
-    QCOMPARE(grid.currentIndex().row(), 2);
+    QCOMPARE(f.grid.currentIndex().row(), 2);
 }
 
 void TestDbWidgets::gridReadOnlyRefusesEveryChange()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setReadOnly(true);
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(1, 2));
+    GridFixture f(Columns::AllFields);
+    f.grid.setReadOnly(true);
+    QVERIFY(f.focusCell(1, 2));
     typeKeys(QStringLiteral("xy"));
     pressKey(Qt::Key_Insert);
     pressKey(Qt::Key_Delete, Qt::ControlModifier);
@@ -354,7 +387,7 @@ void TestDbWidgets::gridReadOnlyRefusesEveryChange()
     // Moving still works.
     pressKey(Qt::Key_Down);
     QCOMPARE(f.table().recNo(), 2);
-    grid.setReadOnly(false);
+    f.grid.setReadOnly(false);
     typeKeys(QStringLiteral("xy"));
     QCOMPARE(f.table().state(), State::Edit);
     QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("xy"));
@@ -362,25 +395,20 @@ void TestDbWidgets::gridReadOnlyRefusesEveryChange()
 
 void TestDbWidgets::gridInsertKeyAddsARow()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(3, 1));
+    GridFixture f;
+    QVERIFY(f.focusCell(3, 1));
     pressKey(Qt::Key_Insert);
     QCOMPARE(f.table().state(), State::Insert);
-    QCOMPARE(grid.model()->rowCount(), 6);
-    QCOMPARE(grid.currentIndex().row(), 3);
+    QCOMPARE(f.grid.model()->rowCount(), 6);
+    QCOMPARE(f.grid.currentIndex().row(), 3);
     typeKeys(QStringLiteral("Neu"));
     pressKey(Qt::Key_Up);
     QCOMPARE(f.table().state(), State::Browse);
     QCOMPARE(f.storedCount(), 6);
-    QCOMPARE(grid.model()->rowCount(), 6);
+    QCOMPARE(f.grid.model()->rowCount(), 6);
     // Up from the new row (before "Druck") reaches "Chiffre", whatever row the new one took.
     QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("Chiffre"));
-    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
+    QCOMPARE(f.grid.currentIndex().row(), f.table().recNo());
 }
 
 void TestDbWidgets::gridCtrlDeleteAsksFirst_data()
@@ -395,12 +423,8 @@ void TestDbWidgets::gridCtrlDeleteAsksFirst()
 {
     QFETCH(int, answer);
     QFETCH(int, remaining);
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(2, 2));
+    GridFixture f(Columns::AllFields);
+    QVERIFY(f.focusCell(2, 2));
     m_answers->setNextAnswer(MsgButton(answer));
     pressKey(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Datensatz löschen?")});
@@ -408,68 +432,56 @@ void TestDbWidgets::gridCtrlDeleteAsksFirst()
     QCOMPARE(box.icon, platform::ShownMessage::Icon::Question);
     QCOMPARE(box.buttons, MsgButton::Ok | MsgButton::Cancel);
     QCOMPARE(f.storedCount(), remaining);
-    QCOMPARE(grid.model()->rowCount(), remaining);
-    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
+    QCOMPARE(f.grid.model()->rowCount(), remaining);
+    QCOMPARE(f.grid.currentIndex().row(), f.table().recNo());
     QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(),
              remaining == 4 ? QStringLiteral("Druck") : QStringLiteral("Chiffre"));
 }
 
 void TestDbWidgets::gridEscCancelsTheEdit()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(0, 1));
+    GridFixture f;
+    QVERIFY(f.focusCell(0, 1));
     typeKeys(QStringLiteral("Weg"));
     QCOMPARE(f.table().state(), State::Edit);
     pressKey(Qt::Key_Escape);
     QCOMPARE(f.table().state(), State::Browse);
-    QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Anzeige"));
-    QCOMPARE(QApplication::focusWidget(), &grid);
+    QCOMPARE(f.grid.model()->index(0, 1).data().toString(), QStringLiteral("Anzeige"));
+    QCOMPARE(QApplication::focusWidget(), &f.grid);
     // A new row goes away with Esc, too.
     pressKey(Qt::Key_Insert);
     typeKeys(QStringLiteral("Neu"));
     pressKey(Qt::Key_Escape);
     QCOMPARE(f.table().state(), State::Browse);
-    QCOMPARE(grid.model()->rowCount(), 5);
+    QCOMPARE(f.grid.model()->rowCount(), 5);
     QCOMPARE(f.storedCount(), 5);
 }
 
 void TestDbWidgets::gridFollowsTheRecordSetAndMovesIt()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    QVERIFY(showActive(&grid));
-    QCOMPARE(grid.currentIndex().row(), 0);
+    GridFixture f(Columns::AllFields);
+    QVERIFY(showActive(&f.grid));
+    QCOMPARE(f.grid.currentIndex().row(), 0);
     f.table().last();
-    QCOMPARE(grid.currentIndex().row(), 4);
-    grid.setFocus();
+    QCOMPARE(f.grid.currentIndex().row(), 4);
+    f.grid.setFocus();
     pressKey(Qt::Key_Up);
     QCOMPARE(f.table().recNo(), 3);
-    const QRect cell = grid.visualRect(grid.model()->index(1, 2));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = f.grid.visualRect(f.grid.model()->index(1, 2));
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(f.table().recNo(), 1);
-    QCOMPARE(grid.selectionModel()->selectedIndexes().size(), 1);
-    QCOMPARE(grid.selectionModel()->selectedIndexes().first().row(), 1);
+    QCOMPARE(f.grid.selectionModel()->selectedIndexes().size(), 1);
+    QCOMPARE(f.grid.selectionModel()->selectedIndexes().first().row(), 1);
 }
 
 void TestDbWidgets::gridRefusedPostKeepsTheRow()
 {
-    DbFixture f;
+    GridFixture f;
     f.table().setBeforePost([&] {
         if (f.table().field(QStringLiteral("Beschreibung")).asString().isEmpty())
             throw platform::Abort();
     });
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(1, 1));
+    QVERIFY(f.focusCell(1, 1));
     pressKey(Qt::Key_F2);
     QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
@@ -479,23 +491,18 @@ void TestDbWidgets::gridRefusedPostKeepsTheRow()
     pressKey(Qt::Key_Down);
     QCOMPARE(f.table().state(), State::Edit);
     QCOMPARE(f.table().recNo(), 1);
-    QCOMPARE(grid.currentIndex().row(), 1);
-    const QRect cell = grid.visualRect(grid.model()->index(3, 1));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.grid.currentIndex().row(), 1);
+    const QRect cell = f.grid.visualRect(f.grid.model()->index(3, 1));
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(f.table().recNo(), 1);
-    QCOMPARE(grid.currentIndex().row(), 1);
-    QCOMPARE(grid.selectionModel()->selectedIndexes().first().row(), 1);
+    QCOMPARE(f.grid.currentIndex().row(), 1);
+    QCOMPARE(f.grid.selectionModel()->selectedIndexes().first().row(), 1);
 }
 
 void TestDbWidgets::gridTextThatDoesNotConvertIsReportedAndKept()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(1, 2));
+    GridFixture f;
+    QVERIFY(f.focusCell(1, 2));
     typeKeys(QStringLiteral("1,2,3"));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
@@ -505,7 +512,7 @@ void TestDbWidgets::gridTextThatDoesNotConvertIsReportedAndKept()
     QVERIFY(m_answers->texts().first().contains(QStringLiteral("1,2,3")));
     // The row is not left, and the typed text waits in its editor to be corrected.
     QCOMPARE(f.table().recNo(), 1);
-    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(f.grid.currentIndex().row(), 1);
     QCOMPARE(editor->text(), QStringLiteral("1,2,3"));
     // Letters never get into a number cell.
     editor->selectAll();
@@ -518,23 +525,18 @@ void TestDbWidgets::gridTextThatDoesNotConvertIsReportedAndKept()
 
 void TestDbWidgets::gridTextThatDoesNotConvertStopsAClickOnAnotherRow()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(1, 2));
+    GridFixture f;
+    QVERIFY(f.focusCell(1, 2));
     typeKeys(QStringLiteral("-"));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     m_answers->setNextAnswer(MsgButton::Ok);
-    const QRect cell = grid.visualRect(grid.model()->index(3, 1));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = f.grid.visualRect(f.grid.model()->index(3, 1));
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(m_answers->shown().size(), 1);
     QCOMPARE(f.table().recNo(), 1);
     QCOMPARE(f.table().state(), State::Edit);
-    QCOMPARE(grid.currentIndex().row(), 1);
+    QCOMPARE(f.grid.currentIndex().row(), 1);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->text(), QStringLiteral("-"));
     // The navigator's post meets the same text and reports it, too; nothing is stored.
@@ -548,15 +550,11 @@ void TestDbWidgets::gridTextThatDoesNotConvertStopsAClickOnAnotherRow()
 void TestDbWidgets::gridEnterEndsTheCellEditOnly()
 {
     DbFixture f;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *grid = new DBGrid(&window);
-    layout->addWidget(grid);
+    StackedWindow window;
+    auto *grid = window.add<DBGrid>();
     grid->setDataSource(&f.table());
     grid->setColumns(priceColumns());
-    QVERIFY(showActive(&window));
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QVERIFY(focusCell(*grid, 0, 1));
     typeKeys(QStringLiteral("Neu"));
     pressKey(Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), grid);
@@ -589,22 +587,13 @@ void TestDbWidgets::gridCtrlTabLeavesTheGrid()
     QFETCH(int, modifiers);
     QFETCH(QString, focus);
     DbFixture f;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *before = new QLineEdit(&window);
-    before->setObjectName(QStringLiteral("before"));
-    auto *grid = new DBGrid(&window);
-    grid->setObjectName(QStringLiteral("grid"));
-    auto *after = new QLineEdit(&window);
-    after->setObjectName(QStringLiteral("after"));
-    layout->addWidget(before);
-    layout->addWidget(grid);
-    layout->addWidget(after);
+    StackedWindow window;
+    window.add<QLineEdit>(QStringLiteral("before"));
+    auto *grid = window.add<DBGrid>(QStringLiteral("grid"));
+    window.add<QLineEdit>(QStringLiteral("after"));
     grid->setDataSource(&f.table());
     grid->setColumns(priceColumns());
-    QVERIFY(showActive(&window));
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QVERIFY(focusCell(*grid, 0, 1));
     if (editing)
         typeKeys(QStringLiteral("Neu"));
     pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -637,38 +626,33 @@ void TestDbWidgets::gridInADesignerForm()
 
 void TestDbWidgets::gridOpenEditorSurvivesChangesFromElsewhere()
 {
-    DbFixture f;
-    DBGrid grid;
-    grid.setDataSource(&f.table());
-    grid.setColumns(priceColumns());
-    QVERIFY(showActive(&grid));
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(4, 1));
+    GridFixture f;
+    QVERIFY(f.focusCell(4, 1));
     pressKey(Qt::Key_Insert);
     typeKeys(QStringLiteral("Neu"));
     // The window posts on its own (a save button) while the cell editor is open.
     f.table().post();
     QCOMPARE(f.storedCount(), 6);
-    QCOMPARE(grid.model()->rowCount(), 6);
-    QCOMPARE(grid.currentIndex().row(), f.table().recNo());
-    QCOMPARE(grid.model()->index(f.table().recNo(), 1).data().toString(), QStringLiteral("Neu"));
+    QCOMPARE(f.grid.model()->rowCount(), 6);
+    QCOMPARE(f.grid.currentIndex().row(), f.table().recNo());
+    QCOMPARE(f.grid.model()->index(f.table().recNo(), 1).data().toString(), QStringLiteral("Neu"));
     // Typing again edits the posted record, not a neighbour.
     typeKeys(QStringLiteral("X"));
     QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(), QStringLiteral("X"));
     f.table().cancel();
     typeKeys(QStringLiteral("Y"));
     f.table().close();
-    QCOMPARE(grid.model()->rowCount(), 0);
+    QCOMPARE(f.grid.model()->rowCount(), 0);
     f.table().open();
-    QCOMPARE(grid.model()->rowCount(), 6);
-    QCOMPARE(grid.currentIndex().row(), 0);
+    QCOMPARE(f.grid.model()->rowCount(), 6);
+    QCOMPARE(f.grid.currentIndex().row(), 0);
     // Over a query nothing is editable.
     platform::db::Query query(&f.db(), QStringLiteral("SELECT Nr, Beschreibung FROM Preise"));
     query.open();
-    grid.setDataSource(&query);
-    grid.setColumns({});
-    QCOMPARE(grid.model()->columnCount(), 2);
-    QVERIFY(!grid.model()->flags(grid.model()->index(0, 1)).testFlag(Qt::ItemIsEditable));
+    f.grid.setDataSource(&query);
+    f.grid.setColumns({});
+    QCOMPARE(f.grid.model()->columnCount(), 2);
+    QVERIFY(!f.grid.model()->flags(f.grid.model()->index(0, 1)).testFlag(Qt::ItemIsEditable));
     pressKey(Qt::Key_Insert);
     QCOMPARE(query.state(), State::Browse);
 }
@@ -789,15 +773,12 @@ void TestDbWidgets::editReadOnlyWhenTheFieldCannotBeWritten()
 void TestDbWidgets::editReportsATextThatDoesNotConvertOnLeaving()
 {
     DbFixture f;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *price = new DBEdit(&window);
-    auto *other = new QLineEdit(&window);
-    layout->addWidget(price);
-    layout->addWidget(other);
+    StackedWindow window;
+    auto *price = window.add<DBEdit>();
+    auto *other = window.add<QLineEdit>();
     price->setDataSource(&f.table());
     price->setDataField(QStringLiteral("Preis"));
-    QVERIFY(showActive(&window));
+    QVERIFY(showActive(&window.window));
     price->setFocus();
     price->selectAll();
     typeKeys(QStringLiteral("1,2,3"));
@@ -1046,16 +1027,13 @@ void TestDbWidgets::navigatorHintsAndVisibleButtons()
 void TestDbWidgets::navigatorPostHandsOverTheFocusedEdit()
 {
     DbFixture f;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *nav = new DBNavigator(&window);
-    auto *price = new DBEdit(&window);
-    layout->addWidget(nav);
-    layout->addWidget(price);
+    StackedWindow window;
+    auto *nav = window.add<DBNavigator>();
+    auto *price = window.add<DBEdit>();
     nav->setDataSource(&f.table());
     price->setDataSource(&f.table());
     price->setDataField(QStringLiteral("Preis"));
-    QVERIFY(showActive(&window));
+    QVERIFY(showActive(&window.window));
     price->setFocus();
     price->selectAll();
     typeKeys(QStringLiteral("-"));

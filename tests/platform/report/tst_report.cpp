@@ -96,6 +96,23 @@ std::unique_ptr<MemoryDataSource> rows(int count)
     return data;
 }
 
+// The rows are made before the report that reads them and outlive it.
+struct RowsFirst
+{
+    std::unique_ptr<MemoryDataSource> data;
+};
+
+// The small report (or a variant of it) over `count` rows, ready to prepare, preview or print.
+struct SmallReport : RowsFirst, Report
+{
+    explicit SmallReport(int count, const ReportDefinition &definition = smallReport())
+        : RowsFirst{rows(count)}
+    {
+        setDefinition(definition);
+        setDataSource(data.get());
+    }
+};
+
 QStringList textsOf(const Page &page, const QString &element)
 {
     QStringList texts;
@@ -288,10 +305,7 @@ void TestReport::pagesAndBands()
 {
     QFETCH(int, rowCount);
     QFETCH(QList<int>, rowsPerPage);
-    auto data = rows(rowCount);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(rowCount);
     PageStore *store = rep.prepare();
     QVERIFY(store->isComplete());
     QCOMPARE(store->pagesFinished(), rowsPerPage.size());
@@ -321,10 +335,7 @@ void TestReport::pagesAndBands()
 
 void TestReport::elementBoxes()
 {
-    auto data = rows(1);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(1);
     const Page &page = *rep.prepare()->page(1);
     const QFont bold9 = reportFont(QStringLiteral("Arial"), 9, true);
     const QFont regular10 = reportFont(QStringLiteral("Arial"), 10);
@@ -364,10 +375,7 @@ void TestReport::emptyTableWithoutPrintIfEmptyHasNoPages()
 {
     ReportDefinition d = smallReport();
     d.printIfEmpty = false;
-    auto data = rows(0);
-    Report rep;
-    rep.setDefinition(d);
-    rep.setDataSource(data.get());
+    SmallReport rep(0, d);
     QCOMPARE(rep.prepare()->pagesFinished(), 0);
     QVERIFY(rep.pageStore()->isComplete());
 }
@@ -376,10 +384,7 @@ void TestReport::lastPageFooterOff()
 {
     ReportDefinition d = smallReport();
     d.lastPageFooter = false;
-    auto data = rows(13);
-    Report rep;
-    rep.setDefinition(d);
-    rep.setDataSource(data.get());
+    SmallReport rep(13, d);
     PageStore *store = rep.prepare();
     QCOMPARE(store->pagesFinished(), 2);
     QVERIFY(store->page(1)->text(QStringLiteral("Fuss")));
@@ -390,10 +395,7 @@ void TestReport::oversizedDetailStillEnds()
 {
     ReportDefinition d = smallReport();
     d.bands[2].height = 400; // taller than any page
-    auto data = rows(3);
-    Report rep;
-    rep.setDefinition(d);
-    rep.setDataSource(data.get());
+    SmallReport rep(3, d);
     QCOMPARE(rep.prepare()->pagesFinished(), 3);
 }
 
@@ -414,10 +416,7 @@ void TestReport::badExpressionIsReported()
     QFETCH(QString, expression);
     ReportDefinition d = smallReport();
     d.bands[3].elements[0].text = expression;
-    auto data = rows(1);
-    Report rep;
-    rep.setDefinition(d);
-    rep.setDataSource(data.get());
+    SmallReport rep(1, d);
     try {
         rep.prepare();
         QFAIL("no error");
@@ -428,10 +427,7 @@ void TestReport::badExpressionIsReported()
 
 void TestReport::generationYieldsBetweenPages()
 {
-    auto data = rows(12 * 3 + 2); // four pages
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(12 * 3 + 2); // four pages
     PageStore *store = rep.pageStore();
     QList<QPair<int, int>> seen; // pages finished, pages begun at each notification
     QList<int> progress;
@@ -461,13 +457,10 @@ void TestReport::generationYieldsBetweenPages()
 
 void TestReport::storeGoneStopsPreviewSafely()
 {
-    auto data = rows(200);
     Preview preview;
     preview.resize(400, 300);
     {
-        Report rep;
-        rep.setDefinition(smallReport());
-        rep.setDataSource(data.get());
+        SmallReport rep(200);
         rep.setOnPreview([&](PageStore *s) { preview.setPageStore(s); });
         rep.preview();
         QTRY_VERIFY(rep.pageStore()->pagesFinished() >= 1);
@@ -487,10 +480,7 @@ void TestReport::printerSetupTakesOverChoices()
     dialog.from = 2;
     dialog.to = 3;
     dialog.copies = 2;
-    auto data = rows(3);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(3);
     rep.setTag(5);
     QVERIFY(rep.printerSetup());
     QCOMPARE(rep.tag(), 0);
@@ -511,10 +501,7 @@ void TestReport::printerSetupCancelled()
 {
     PdfDialog dialog;
     dialog.confirm = false;
-    auto data = rows(3);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(3);
     QVERIFY(!rep.printerSetup());
     QCOMPARE(rep.tag(), 1);
     const PrintSettings &s = rep.pageStore()->settings();
@@ -525,10 +512,7 @@ void TestReport::printerSetupCancelled()
 
 void TestReport::realPrintDialogOffersNoFileNorSelection()
 {
-    auto data = rows(3);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(3);
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
@@ -576,10 +560,7 @@ void TestReport::printRangeAndCopies()
     dialog.from = from;
     dialog.to = to;
     dialog.copies = copies;
-    auto data = rows(12 + 12 + 1); // three pages
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(12 + 12 + 1); // three pages
     QVERIFY(rep.printerSetup());
     QVERIFY(rep.print());
     QString error;
@@ -597,10 +578,7 @@ void TestReport::printedPdfHoldsTextAtItsPlace()
 {
     PdfDialog dialog;
     dialog.file = m_dir.filePath(QStringLiteral("place.pdf"));
-    auto data = rows(2);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(2);
     QVERIFY(rep.printerSetup());
     QVERIFY(rep.print());
     const auto words = testsupport::pdfWords(dialog.file);
@@ -625,10 +603,7 @@ void TestReport::printedPdfHoldsTextAtItsPlace()
 void TestReport::printersOfDifferentResolutionsInOneRun()
 {
     // Printers differ in resolution; what one printout learnt of a font must not scale the next.
-    auto data = rows(2);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(2);
     const Page page = *rep.prepare()->page(1);
     QList<QRectF> titles;
     for (int dpi : {1200, 300, 1200}) {
@@ -660,10 +635,7 @@ void TestReport::printersOfDifferentResolutionsInOneRun()
 
 void TestReport::noUsablePrinterPrintsNothing()
 {
-    auto data = rows(2);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(2);
     QPrinter &printer = rep.pageStore()->printer();
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(QStringLiteral("kein-solcher-drucker"));
@@ -673,10 +645,7 @@ void TestReport::noUsablePrinterPrintsNothing()
 
 void TestReport::previewLimits()
 {
-    auto data = rows(30); // three pages
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(30); // three pages
     Preview preview;
     preview.resize(600, 500);
     preview.show();
@@ -711,10 +680,7 @@ void TestReport::previewLimits()
 
 void TestReport::previewFitsFirstPageToWidth()
 {
-    auto data = rows(30);
-    Report rep;
-    rep.setDefinition(smallReport());
-    rep.setDataSource(data.get());
+    SmallReport rep(30);
     Preview preview;
     preview.resize(500, 400);
     preview.show();
