@@ -40,12 +40,18 @@ int runDialog(TPasswordDlg &dialog)
     return dialog.exec();
 }
 
-std::optional<quint8> legacyKeyByte()
+QString legacyKeyText()
 {
     const platform::IniFile ini(platform::programFolder() + QStringLiteral("kalvor.ini"));
-    const int key = ini.readInteger(QString::fromUtf16(kLegacyKeySection),
-                                    QString::fromUtf16(kLegacyKeyName), -1);
-    if (key < 0 || key > 255)
+    return ini.readString(QString::fromUtf16(kLegacyKeySection), QString::fromUtf16(kLegacyKeyName),
+                          QString());
+}
+
+// The key byte of the old scramble; nullopt when kalvor.ini has none, or no number 0 to 255.
+std::optional<quint8> legacyKeyByte()
+{
+    int key = -1;
+    if (!platform::parseIniInteger(legacyKeyText(), &key) || key < 0 || key > 255)
         return std::nullopt;
     return quint8(key);
 }
@@ -187,9 +193,12 @@ CurrentUser runLogin(const QStringList &arguments)
             MessageDlg(
                 QStringLiteral("Das Passwort von %1 stammt aus dem alten Programm und kann "
                                "nicht geprüft werden, weil in %2 der Schlüssel [%3] %4 "
-                               "fehlt. Bitte wenden Sie sich an die Systembetreuung.")
+                               "%5. Bitte wenden Sie sich an die Systembetreuung.")
                     .arg(user.shortCode, platform::programFolder() + QStringLiteral("kalvor.ini"),
-                         QString::fromUtf16(kLegacyKeySection), QString::fromUtf16(kLegacyKeyName)),
+                         QString::fromUtf16(kLegacyKeySection), QString::fromUtf16(kLegacyKeyName),
+                         legacyKeyText().trimmed().isEmpty()
+                             ? QStringLiteral("fehlt")
+                             : QStringLiteral("keine Zahl von 0 bis 255 ist")),
                 MsgKind::Error, MsgButton::Ok);
             break;
         }

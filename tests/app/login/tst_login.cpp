@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -318,6 +319,8 @@ private slots:
 
     void legacyPasswordIsStoredAgainAsHash();
     void legacyPasswordNeedsKey();
+    void legacyKeyForms_data();
+    void legacyKeyForms();
     void weakHashIsStoredAgain();
     void hashHelpers();
 
@@ -335,6 +338,8 @@ private slots:
     void createAndAddRows();
     void addRowRefusesBadInput_data();
     void addRowRefusesBadInput();
+    void staffTool_data();
+    void staffTool();
 
 private:
     QByteArray m_geheim; // a hash of "geheim", made once
@@ -638,6 +643,15 @@ void TestLogin::passwordChange_data()
         << QStringList{QStringLiteral("Warnung: Das Passwort darf höchstens 255 Zeichen lang "
                                       "sein. Das bisherige Passwort bleibt gültig.")}
         << false << QStringLiteral("alt");
+    QTest::newRow("255 characters are taken")
+        << hash << Entries{tick, {longText(255), longText(255)}} << QStringList{} << false
+        << longText(255);
+    // The tick counts for the showing it was given in; a try that failed takes it along.
+    QTest::newRow("tick on a wrong try is forgotten")
+        << hash
+        << Entries{{QStringLiteral("AB"), QStringLiteral("falsch"), true},
+                   {QStringLiteral("AB"), QStringLiteral("alt")}}
+        << QStringList{kWrong} << false << QStringLiteral("alt");
     QTest::newRow("not set: asked without the tick")
         << QByteArray() << Entries{{QStringLiteral("AB"), QString()}, {neu, neu}}
         << QStringList{kNotSet} << false << neu;
@@ -759,6 +773,48 @@ void TestLogin::legacyPasswordNeedsKey()
     QVERIFY2(text.contains(QStringLiteral("[Anmeldung] AltSchluessel")), qPrintable(text));
     QVERIFY2(text.contains(o.office.path(QStringLiteral("kalvor.ini"))), qPrintable(text));
     QCOMPARE(o.tableBytes(), before);
+}
+
+// The key may be written in decimal or hex; a value that is no byte is named as such.
+void TestLogin::legacyKeyForms_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("says"); // empty: the old password lets the user in
+    QTest::newRow("hex") << QByteArray("AltSchluessel=0x5A") << QString();
+    QTest::newRow("hex, lower case") << QByteArray("altschluessel=0x5a") << QString();
+    QTest::newRow("decimal") << QByteArray("AltSchluessel=90") << QString();
+    QTest::newRow("empty") << QByteArray("AltSchluessel=")
+                           << QStringLiteral("AltSchluessel fehlt.");
+    QTest::newRow("beyond a byte") << QByteArray("AltSchluessel=346")
+                                   << QStringLiteral("AltSchluessel keine Zahl von 0 bis 255 ist.");
+    QTest::newRow("negative") << QByteArray("AltSchluessel=-1")
+                              << QStringLiteral("AltSchluessel keine Zahl von 0 bis 255 ist.");
+    QTest::newRow("not a number") << QByteArray("AltSchluessel=Z")
+                                  << QStringLiteral("AltSchluessel keine Zahl von 0 bis 255 ist.");
+}
+
+void TestLogin::legacyKeyForms()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, says);
+    Office o;
+    o.office.write(QStringLiteral("kalvor.ini"), "[Anmeldung]\r\n" + ini + "\r\n");
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", ScramblePassword("geheim", 0x5A)}}, 10));
+    const QByteArray before = o.tableBytes();
+    const auto user = o.login(
+        says.isEmpty() ? Entries{{QStringLiteral("AB"), QStringLiteral("geheim")}}
+                       : Entries{{QStringLiteral("AB"), QStringLiteral("geheim")}, cancel()});
+    if (says.isEmpty()) {
+        QVERIFY(user);
+        QVERIFY(o.answers.shown().isEmpty());
+        QVERIFY(verifyPasswordHash(o.storedPw(QStringLiteral("AB")), QStringLiteral("geheim")));
+    } else {
+        QVERIFY(!user);
+        QCOMPARE(o.answers.shown().size(), 1);
+        const QString text = o.answers.shown().first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QCOMPARE(o.tableBytes(), before);
+    }
 }
 
 void TestLogin::weakHashIsStoredAgain()
@@ -1090,6 +1146,105 @@ void TestLogin::addRowRefusesBadInput()
     }
     QVERIFY2(message.contains(says), qPrintable(message));
     QCOMPARE(o.tableBytes(), before);
+}
+
+// The commands of kalvor-staff as the office's guide describes them, run on an office folder.
+void TestLogin::staffTool_data()
+{
+    QTest::addColumn<Rows>("rows");             // the table before; none: no system/ma.dbf
+    QTest::addColumn<QStringList>("arguments"); // "<office>" stands for the office folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");  // in the output or the error output
+    QTest::addColumn<QString>("after"); // the rows then: code, display name, whether pw is set
+
+    const QString office = QStringLiteral("<office>");
+    const Rows staff{{"Anna", "Berg", "AB", m_geheim}, {ansi("Jürgen"), ansi("Müßig"), "JM", ""}};
+    const QString staffAfter = QStringLiteral("AB|Anna Berg|set JM|Jürgen Müßig|-");
+
+    QTest::newRow("create") << Rows{}
+                            << QStringList{QStringLiteral("create"), office, QStringLiteral("jm"),
+                                           QStringLiteral("Jürgen"), QStringLiteral("Müßig")}
+                            << 0
+                            << QStringLiteral("das Passwort wird bei der ersten Anmeldung vergeben")
+                            << QStringLiteral("JM|Jürgen Müßig|-");
+    QTest::newRow("create refuses an existing table")
+        << staff
+        << QStringList{QStringLiteral("create"), office, QStringLiteral("XY"), QStringLiteral("X"),
+                       QStringLiteral("Y")}
+        << 1 << QStringLiteral("gibt es schon") << staffAfter;
+    QTest::newRow("add, code in capitals")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("cd"), QStringLiteral("Carl"),
+                       QStringLiteral("Dorn")}
+        << 0 << QStringLiteral("CD (Carl Dorn)") << staffAfter + QStringLiteral(" CD|Carl Dorn|-");
+    QTest::newRow("add refuses a code that is there")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("ab"), QStringLiteral("Axel"),
+                       QStringLiteral("Bahr")}
+        << 1 << QStringLiteral("Das Kürzel AB steht schon") << staffAfter;
+    QTest::newRow("add refuses a code of six")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("ABCDEF"), QStringLiteral("A"),
+                       QStringLiteral("B")}
+        << 1 << QStringLiteral("zu lang") << staffAfter;
+    QTest::newRow("add without a table")
+        << Rows{}
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("CD"), QStringLiteral("Carl"),
+                       QStringLiteral("Dorn")}
+        << 1 << QStringLiteral("wurde nicht gefunden") << QString();
+    QTest::newRow("reset clears one password")
+        << staff << QStringList{QStringLiteral("reset"), office, QStringLiteral("ab")} << 0
+        << QStringLiteral("AB: Passwort gelöscht")
+        << QStringLiteral("AB|Anna Berg|- JM|Jürgen Müßig|-");
+    QTest::newRow("reset of an unknown code")
+        << staff << QStringList{QStringLiteral("reset"), office, QStringLiteral("XY")} << 1
+        << QStringLiteral("steht nicht genau einmal") << staffAfter;
+    QTest::newRow("list")
+        << staff << QStringList{QStringLiteral("list"), office} << 0
+        << QStringLiteral("AB\tAnna Berg\tPasswort gesetzt\nJM\tJürgen Müßig\tkein Passwort\n")
+        << staffAfter;
+    QTest::newRow("no such office folder")
+        << staff << QStringList{QStringLiteral("list"), QStringLiteral("/nicht/da")} << 1
+        << QStringLiteral("Den Büroordner /nicht/da gibt es nicht.") << staffAfter;
+    QTest::newRow("unknown command") << staff << QStringList{QStringLiteral("drop"), office} << 2
+                                     << QStringLiteral("Aufruf:") << staffAfter;
+    QTest::newRow("add with a name missing")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("CD"), QStringLiteral("Carl")}
+        << 2 << QStringLiteral("Aufruf:") << staffAfter;
+}
+
+void TestLogin::staffTool()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(QString, after);
+    Office o;
+    QVERIFY(QDir().mkpath(o.office.path(QStringLiteral("system"))));
+    if (!rows.isEmpty())
+        o.writeTable(staffTable(rows));
+    arguments.replaceInStrings(QStringLiteral("<office>"), o.office.path(QString()));
+
+    QProcess tool;
+    tool.start(QStringLiteral(STAFF_TOOL), arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAllStandardOutput()) +
+                           QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(output));
+    QVERIFY2(output.contains(says), qPrintable(output));
+
+    QStringList now;
+    if (QFile::exists(o.tablePath())) {
+        for (const StaffRow &row : StaffTable(o.tablePath()).rows())
+            now.append(row.kuerzel + QLatin1Char('|') + row.displayName() + QLatin1Char('|') +
+                       (row.pw.isEmpty() ? QStringLiteral("-") : QStringLiteral("set")));
+    }
+    QCOMPARE(now.join(QLatin1Char(' ')), after);
+    if (!rows.isEmpty() && after == QStringLiteral("AB|Anna Berg|set JM|Jürgen Müßig|-"))
+        QCOMPARE(o.tableBytes(), staffTable(rows)); // refused or only read: not rewritten
 }
 
 QTEST_MAIN(TestLogin)
