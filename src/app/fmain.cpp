@@ -4,6 +4,7 @@
 #include "app/finfo.h"
 #include "app/kalvorini.h"
 #include "app/login.h"
+#include "platform/core/errors.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
 #include "platform/shell/termination.h"
@@ -76,7 +77,14 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
 
     g_fmain = this;
     try {
-        platform::guarded([&] { FormCreate(arguments); });
+        bool created = false;
+        platform::guarded([&] {
+            FormCreate(arguments);
+            created = true;
+        });
+        // An error shown on the way leaves no current user: no one works unchecked, the run stops.
+        if (!created)
+            throw platform::Halt(1);
     } catch (...) {
         // A stop during the login: no one may reach a main window that never came to be.
         disconnect(m_mdi, nullptr, this, nullptr);

@@ -21,8 +21,8 @@ class Tfmain : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Creation reads the numbering values, runs the login (which may throw platform::Halt) and
-    // sets the caption.
+    // Creation reads the numbering values, runs the login and sets the caption. It throws
+    // platform::Halt when the login is cancelled or ends in an error (shown first).
     explicit Tfmain(const QStringList &arguments, QWidget *parent = nullptr);
     ~Tfmain() override;
 

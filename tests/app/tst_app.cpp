@@ -11,6 +11,7 @@
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace app;
 
@@ -145,6 +148,12 @@ private slots:
         QTest::keyClick(&splash, Qt::Key_Return);
         QVERIFY(splash.isVisible());
         QCOMPARE(splash.result(), 0);
+        // Nor through the window manager (Alt+F4, a task-bar menu): only start-up destroys it.
+        QVERIFY(splash.windowHandle());
+        QCloseEvent byWindowManager;
+        QSpontaneKeyEvent::setSpontaneous(&byWindowManager);
+        QCoreApplication::sendEvent(splash.windowHandle(), &byWindowManager);
+        QVERIFY(splash.isVisible());
 
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         QCOMPARE(splash.frameGeometry().bottomRight() + QPoint(1, 1),
@@ -239,6 +248,32 @@ private slots:
         QTRY_COMPARE(fmain.frameGeometry().size(), QSize(569, 549));
         const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
         QVERIFY((fmain.frameGeometry().center() - centre).manhattanLength() <= 2);
+    }
+
+    // No one works in a frame whose login ended in an error: the error is shown, then the run
+    // stops, as after a cancelled login.
+    void errorDuringLoginStops()
+    {
+        testsupport::TempOffice office;
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(platform::MsgButton::Ok);
+        setLoginOverride([](const QStringList &) -> CurrentUser {
+            throw platform::Error(QStringLiteral("Die Mitarbeitertabelle ist gesperrt"));
+        });
+        int exitCode = 0;
+        try {
+            Tfmain fmain({});
+        } catch (const platform::Halt &halt) {
+            exitCode = halt.exitCode();
+        }
+        setLoginOverride([](const QStringList &) {
+            return CurrentUser{QStringLiteral("MK"), QStringLiteral("Maria Kühn")};
+        });
+        QVERIFY(exitCode != 0);
+        QVERIFY(!Tfmain::instance());
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Die Mitarbeitertabelle ist gesperrt.")});
+        QCOMPARE(answers.shown().first().caption, QStringLiteral("Zazevor"));
     }
 
     void checkRightGrantsEverything_data()

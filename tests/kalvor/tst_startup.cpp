@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -75,6 +76,20 @@ struct Login
     ~Login() { app::setPasswordDialogRunner({}); }
 };
 
+// The splash as start-up shows it: on the screen, with its start text and without a button.
+bool splashOnScreen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *info = qobject_cast<app::TFinfo *>(w);
+        if (info && info->isVisible() &&
+            !info->findChild<QPushButton *>(QStringLiteral("Button1"))->isVisible() &&
+            info->findChild<QLabel *>(QStringLiteral("Starttext"))->text() ==
+                QStringLiteral("....wird gestartet."))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -109,6 +124,12 @@ private slots:
         QCOMPARE(startKalvor(run, {}), 0);
         QVERIFY(run.fmain);
         QCOMPARE(run.fmain->numberMinimum(), 5);
+        // The program only reads its configuration; the administration program edits it.
+        QFile ini(office.folder.path(QStringLiteral("kalvor.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            ini.readAll(),
+            QByteArray("[db]\r\nPath=daten/velmaro.db\r\nABPath=daten/angebot.db\r\nmin=5\r\n"));
         QVERIFY(run.fmain->windowTitle().startsWith(QStringLiteral("Zazevor erfassen (")));
         // The data modules come before the main window and live with the run.
         QVERIFY(run.Data);
@@ -181,6 +202,34 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<app::TFinfo *>(w) && !qobject_cast<app::Tfmain *>(w));
         QCOMPARE(answers.shown().size(), 0);
+    }
+
+    // The splash stays on the screen through every slow step: the boxes of the data modules and
+    // the login dialog appear over it, and it is gone before the message loop.
+    void splashStaysThroughStartUp()
+    {
+        Office office(false);
+        office.writeIni("[db]\r\nPath=daten/fehlt.db\r\nABPath=daten/angebot.db\r\n");
+        QList<bool> splashAtBox;
+        platform::setMessagePresenter([&](const platform::ShownMessage &) {
+            splashAtBox.append(splashOnScreen());
+            return platform::MsgButton::Ok;
+        });
+        bool splashAtLogin = false;
+        app::setPasswordDialogRunner([&](app::TPasswordDlg &dialog) {
+            splashAtLogin = splashOnScreen();
+            dialog.benutzer->setText(QStringLiteral("DEMO"));
+            dialog.Password->setText(QStringLiteral("geheim"));
+            return int(QDialog::Accepted);
+        });
+        KalvorRun run;
+        const int status = startKalvor(run, {});
+        platform::setMessagePresenter({});
+        app::setPasswordDialogRunner({});
+        QCOMPARE(status, 0);
+        QCOMPARE(splashAtBox, (QList<bool>{true, true}));
+        QVERIFY(splashAtLogin);
+        QVERIFY(!splashOnScreen());
     }
 
     void pathWithoutOfferPathStartsWithoutAMessage()

@@ -103,14 +103,28 @@ private slots:
         QVERIFY(buttons.contains(QStringLiteral("&Ja")));
     }
 
+    // Esc means Cancel where it is offered, else No, else the only button.
+    void realBoxEscape_data()
+    {
+        QTest::addColumn<MsgButtons>("buttons");
+        QTest::addColumn<MsgButton>("answer");
+        QTest::newRow("cancel alone") << MsgButtons(MsgButton::Cancel) << MsgButton::Cancel;
+        QTest::newRow("yes, no, cancel")
+            << (MsgButton::Yes | MsgButton::No | MsgButton::Cancel) << MsgButton::Cancel;
+        QTest::newRow("yes, no") << (MsgButton::Yes | MsgButton::No) << MsgButton::No;
+        QTest::newRow("ok alone") << MsgButtons(MsgButton::Ok) << MsgButton::Ok;
+        QTest::newRow("abort alone") << MsgButtons(MsgButton::Abort) << MsgButton::Abort;
+    }
+
     void realBoxEscape()
     {
+        QFETCH(MsgButtons, buttons);
+        QFETCH(MsgButton, answer);
         QTimer::singleShot(0, this, [] {
             if (QWidget *box = QApplication::activeModalWidget())
                 QTest::keyClick(box, Qt::Key_Escape);
         });
-        QCOMPARE(MessageDlg(QStringLiteral("Pfad"), MsgKind::Information, MsgButton::Cancel),
-                 MsgButton::Cancel);
+        QCOMPARE(MessageDlg(QStringLiteral("Pfad"), MsgKind::Information, buttons), answer);
     }
 
     void guardShowsErrorsAndSwallowsAbort()
