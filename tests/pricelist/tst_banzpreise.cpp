@@ -359,8 +359,12 @@ void TestBAnzpreise::printedPdfHoldsTitleAndRowAtTheirPlaces()
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {dialog.file});
     QVERIFY(info.waitForFinished(30000));
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
-                .contains(QRegularExpression(QStringLiteral("Title:\\s+Preisliste\\n"))));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY(infoText.contains(QRegularExpression(QStringLiteral("Title:\\s+Preisliste\\n"))));
+    // The job's paper is the report's: A4 portrait.
+    QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x "
+                                                                 "84[12](\\.\\d+)? pts \\(A4\\)"))),
+             qPrintable(infoText));
     const QRectF caption = box(QStringLiteral("Folgemonat"));
     QVERIFY(qAbs(caption.left() - (LeftMargin + 149.49)) < 0.5);
     QVERIFY(qAbs(caption.top() - 20.05) < 1.0);

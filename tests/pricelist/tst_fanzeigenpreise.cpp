@@ -395,6 +395,29 @@ private slots:
                                      QStringLiteral("1")}));
     }
 
+    // Fields the table holds no value in print as the list shows them: an empty number as 0,
+    // an empty price as 0,00, an empty text as nothing.
+    void printingStoredEmptyFields()
+    {
+        PriceTable prices(0);
+        prices.table->append();
+        prices.table->field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Leer"));
+        prices.table->post();
+        QTemporaryDir out;
+        fixtures::PdfDialog dialog;
+        dialog.file = out.filePath(QStringLiteral("leerfelder.pdf"));
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QStringList row; // the words of the detail line, below the captions and above the footer
+        for (const testsupport::PdfWord &w : testsupport::pdfWords(dialog.file))
+            if (w.box.top() > 25 && w.box.top() < 280)
+                row.append(w.text);
+        QCOMPARE(row,
+                 (QStringList{QStringLiteral("0"), QStringLiteral("Leer"), QStringLiteral("0,00"),
+                              QStringLiteral("0,00"), QStringLiteral("0,00")}));
+    }
+
     void printing_data()
     {
         QTest::addColumn<bool>("granted");

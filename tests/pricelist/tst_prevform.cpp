@@ -116,6 +116,8 @@ private slots:
     void helpOpensTopic2000();
     void helpFileMissingIsNamed();
     void printFromPreview();
+    void commandsWhilePagesArrive_data();
+    void commandsWhilePagesArrive();
 
 private:
     QTemporaryDir m_dir;
@@ -313,7 +315,8 @@ void TestPrevForm::progressHidesBarAndSetsCaption()
 void TestPrevForm::zoomRules_data()
 {
     QTest::addColumn<int>("start"); // zoom of preview and field before the steps
-    // A command, or "type:<text>" / "leave:<text>"; several steps are separated by "|".
+    // A command, "type:<text>" / "leave:<text>", or "key:Up" / "key:Down" for the field's
+    // arrows; several steps are separated by "|".
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("previewZoom");
@@ -334,6 +337,9 @@ void TestPrevForm::zoomRules_data()
     QTest::newRow("typed 0 after clearing at 5") << 5 << u"type:|type:0"_s << u"5"_s << 5;
     QTest::newRow("a command while a typed value is out of range")
         << 100 << u"type:500|N111"_s << u"100"_s << 100;
+    QTest::newRow("arrow up steps by 5") << 100 << u"key:Up"_s << u"105"_s << 105;
+    QTest::newRow("arrow down steps by 5") << 100 << u"key:Down|key:Down"_s << u"90"_s << 90;
+    QTest::newRow("arrow up at 300 stays") << 300 << u"key:Up"_s << u"300"_s << 300;
 }
 
 void TestPrevForm::zoomRules()
@@ -363,6 +369,9 @@ void TestPrevForm::zoomRules()
                 form.preview()->setFocus();
                 QTRY_VERIFY(!zoom->hasFocus());
             }
+        } else if (step.startsWith(u"key:"_s)) {
+            zoom->setFocus();
+            QTest::keyClick(editOf(zoom), step == u"key:Up"_s ? Qt::Key_Up : Qt::Key_Down);
         } else if (QAction *action = form.findChild<QAction *>(step)) {
             action->trigger();
         } else {
@@ -615,6 +624,37 @@ void TestPrevForm::printFromPreview()
     QCOMPARE(dialog.calls, 3);
     QCOMPARE(answers.texts(),
              QStringList{u"Der Bericht wurde nicht gedruckt: es ist kein Drucker verfügbar."_s});
+}
+
+// Printing or closing while later pages are still being generated: the print holds every page,
+// and the run goes on to its end without the window.
+void TestPrevForm::commandsWhilePagesArrive_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Druck") << u"T8"_s;
+    QTest::newRow("Schließen") << u"T10"_s;
+}
+
+void TestPrevForm::commandsWhilePagesArrive()
+{
+    QFETCH(QString, button);
+    fixtures::PdfDialog dialog;
+    dialog.file = m_dir.filePath(u"unterwegs.pdf"_s);
+    QFile::remove(dialog.file);
+    Shown shown(50 + 52 * 30, false); // 31 pages
+    while (shown.store()->pagesFinished() < 2)
+        QCoreApplication::processEvents();
+    QVERIFY(!shown.store()->isComplete());
+    QTest::mouseClick(shown.button(button), Qt::LeftButton);
+    QTRY_VERIFY(shown.store()->isComplete());
+    QCOMPARE(shown.store()->pagesFinished(), 31);
+    if (button == u"T10"_s) {
+        QTRY_VERIFY(shown.form.isNull());
+        QCOMPARE(dialog.calls, 0);
+        return;
+    }
+    QCOMPARE(testsupport::pdfPageCount(dialog.file), 31);
+    QTRY_COMPARE(shown.child<QLabel>(u"Seite"_s)->text(), u"1 / 31"_s);
 }
 
 #include "tst_prevform.moc"
