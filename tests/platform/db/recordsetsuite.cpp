@@ -4,6 +4,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
+#include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -196,6 +197,43 @@ void RecordSetSuite::numberOrderIsNumeric()
     QCOMPARE(numbers, (QList<int>{9, 10, 20, 21, 30, 31, 40, 41, 50, 55, 60, 100}));
 }
 
+void RecordSetSuite::fractionalNumberOrder_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("float") << QStringLiteral("Faktor");
+    QTest::newRow("currency") << QStringLiteral("Preis");
+}
+
+void RecordSetSuite::fractionalNumberOrder()
+{
+    // Empty values come first on every engine, then the numbers by value.
+    QFETCH(QString, field);
+    Table &t = *m_table;
+    const QStringList values = {QStringLiteral("10"), QStringLiteral("-2,5"),
+                                QStringLiteral("0,75"), QStringLiteral("1,5"),
+                                QStringLiteral("1,25")};
+    for (int i = 0; i < values.size(); ++i) {
+        t.moveTo(i);
+        t.edit();
+        t.field(field).setAsString(values[i]);
+        t.post();
+    }
+    t.setIndexFieldNames(field);
+    const int index = t.fieldIndex(field);
+    QList<double> order;
+    for (int row = 0; row < t.recordCount(); ++row)
+        order.append(t.rowValue(row, index).isValid() ? t.rowValue(row, index).toDouble() : -99);
+    QList<double> expected(kKunden.size() - values.size(), -99);
+    expected << -2.5 << 0.75 << 1.25 << 1.5 << 10;
+    QCOMPARE(order, expected);
+    t.findNearest(QStringLiteral("1,3"));
+    QCOMPARE(t.field(field).asFloat(), 1.5);
+    t.findNearest(QStringLiteral("-3"));
+    QCOMPARE(t.field(field).asFloat(), -2.5);
+    t.findNearest(QStringLiteral("11"));
+    QCOMPARE(t.field(field).asFloat(), 10.0);
+}
+
 void RecordSetSuite::nearestSearch_data()
 {
     QTest::addColumn<QString>("text");
@@ -353,30 +391,46 @@ Q_DECLARE_METATYPE(Settle)
 void RecordSetSuite::autoPost_data()
 {
     QTest::addColumn<Settle>("action");
-    QTest::newRow("next") << Settle::Next;
-    QTest::newRow("prior") << Settle::Prior;
-    QTest::newRow("first") << Settle::First;
-    QTest::newRow("last") << Settle::Last;
-    QTest::newRow("grid row") << Settle::MoveTo;
-    QTest::newRow("order change") << Settle::Order;
-    QTest::newRow("nearest search") << Settle::Nearest;
-    QTest::newRow("find key") << Settle::FindKey;
-    QTest::newRow("locate") << Settle::Locate;
-    QTest::newRow("filter search") << Settle::FindFirst;
-    QTest::newRow("refresh") << Settle::Refresh;
-    QTest::newRow("insert") << Settle::Insert;
-    QTest::newRow("close") << Settle::Close;
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("next") << Settle::Next << true;
+    QTest::newRow("prior") << Settle::Prior << true;
+    QTest::newRow("first") << Settle::First << true;
+    QTest::newRow("last") << Settle::Last << true;
+    QTest::newRow("grid row") << Settle::MoveTo << true;
+    QTest::newRow("order change") << Settle::Order << true;
+    QTest::newRow("nearest search") << Settle::Nearest << true;
+    QTest::newRow("find key") << Settle::FindKey << true;
+    QTest::newRow("locate") << Settle::Locate << true;
+    QTest::newRow("filter search") << Settle::FindFirst << true;
+    QTest::newRow("refresh") << Settle::Refresh << true;
+    QTest::newRow("insert") << Settle::Insert << true;
+    QTest::newRow("close") << Settle::Close << true;
+    // An edit without changes only ends: no handler runs, nothing is written.
+    QTest::newRow("unchanged, prior") << Settle::Prior << false;
+    QTest::newRow("unchanged, order change") << Settle::Order << false;
+    QTest::newRow("unchanged, nearest search") << Settle::Nearest << false;
+    QTest::newRow("unchanged, find key") << Settle::FindKey << false;
+    QTest::newRow("unchanged, locate") << Settle::Locate << false;
+    QTest::newRow("unchanged, filter search") << Settle::FindFirst << false;
+    QTest::newRow("unchanged, refresh") << Settle::Refresh << false;
+    QTest::newRow("unchanged, insert") << Settle::Insert << false;
+    QTest::newRow("unchanged, close") << Settle::Close << false;
 }
 
 void RecordSetSuite::autoPost()
 {
     QFETCH(Settle, action);
+    QFETCH(bool, modified);
     Table &t = *m_table;
     Counters c;
     count(t, c);
     t.moveTo(1); // Ärmel, id 2
     t.edit();
-    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("geändert"));
+    // Meanwhile another workstation writes the record; only a real change may overwrite that.
+    auto other = newDatabase();
+    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'fremd' WHERE id = 2"));
+    t.field(QStringLiteral("Vorname"))
+        .setAsString(modified ? QStringLiteral("geändert") : QString());
     t.setFilter({{QStringLiteral("KDNr"), Condition::Equal, 55}});
     switch (action) {
     case Settle::Next:
@@ -419,11 +473,12 @@ void RecordSetSuite::autoPost()
         t.close();
         break;
     }
-    QCOMPARE(c.beforePost, 1);
-    QCOMPARE(c.afterPost, 1);
+    QCOMPARE(c.beforePost, modified ? 1 : 0);
+    QCOMPARE(c.afterPost, modified ? 1 : 0);
     QSqlQuery q = m_db->run(QStringLiteral("SELECT Vorname FROM Kunden WHERE id = 2"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("geändert"));
+    QCOMPARE(q.value(0).toString(),
+             modified ? QStringLiteral("geändert") : QStringLiteral("fremd"));
     QCOMPARE(t.state(), action == Settle::Insert  ? State::Insert
                         : action == Settle::Close ? State::Inactive
                                                   : State::Browse);
@@ -484,6 +539,38 @@ void RecordSetSuite::explicitPostWithoutChangesRunsHandlers()
     // Post in browse does nothing.
     t.post();
     QCOMPARE(c.beforePost, 1);
+}
+
+void RecordSetSuite::handlersSeeTheirStateAndRecord()
+{
+    // The window's handlers rely on this: after-edit and after-insert may write the record,
+    // after-post reads the stored record, wherever the order put it.
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    QStringList seen;
+    const auto note = [&](const QString &handler) {
+        seen.append(handler + u' ' +
+                    QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(t.state()))) +
+                    u' ' + t.field(QStringLiteral("Name")).asString());
+    };
+    t.setAfterEdit([&] { note(QStringLiteral("afterEdit")); });
+    t.setAfterInsert([&] { note(QStringLiteral("afterInsert")); });
+    t.setBeforePost([&] { note(QStringLiteral("beforePost")); });
+    t.setAfterPost([&] { note(QStringLiteral("afterPost")); });
+    t.first();
+    t.edit();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Zeller"));
+    t.post();
+    t.insert();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Kaiser"));
+    t.post();
+    QCOMPARE(seen, (QStringList{QStringLiteral("afterEdit Edit adler"),
+                                QStringLiteral("beforePost Edit Zeller"),
+                                QStringLiteral("afterPost Browse Zeller"),
+                                QStringLiteral("afterInsert Insert "),
+                                QStringLiteral("beforePost Insert Kaiser"),
+                                QStringLiteral("afterPost Browse Kaiser")}));
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Kaiser"));
 }
 
 void RecordSetSuite::unmodifiedInsertStoresNothing()
@@ -703,6 +790,12 @@ void RecordSetSuite::hostileTextsStoredVerbatim()
     t.first();
     t.findNearest(text.left(20));
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), text);
+    t.first();
+    t.setFilter({{QStringLiteral("Vorname"), Condition::Equal, text},
+                 {QStringLiteral("Name"), Condition::GreaterEqual, text.left(20)}});
+    QVERIFY(t.findFirst());
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), text);
+    QVERIFY(!t.findNext());
     Query q(m_db.get(), QStringLiteral("SELECT Vorname FROM Kunden WHERE Vorname = :v"));
     q.setParam(QStringLiteral(":v"), text);
     q.open();
@@ -807,6 +900,15 @@ void RecordSetSuite::editReadsWhatIsStoredNow()
     t.first();
     t.edit();
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("neuer Stand"));
+    // While this edit is open another workstation changes a different field; the post stores
+    // only what was changed here and keeps the other change.
+    other->run(QStringLiteral("UPDATE Kunden SET Bemerkung = 'von nebenan' WHERE id = 1"));
+    t.field(QStringLiteral("KDNr")).setAsInteger(101);
+    t.post();
+    QCOMPARE(storedCount(QStringLiteral("id = 1 AND KDNr = 101 AND Bemerkung = 'von nebenan' "
+                                        "AND Vorname = 'neuer Stand'")),
+             1);
+    QCOMPARE(t.field(QStringLiteral("Bemerkung")).asString(), QStringLiteral("von nebenan"));
 }
 
 void RecordSetSuite::updateOfRecordDeletedElsewhere()
@@ -1130,6 +1232,19 @@ void RecordSetSuite::keepConnection()
     t.close();
     q.close();
     QVERIFY(db->isConnected());
+    // A kept connection that is lost while no data set uses it: the next open reports the data
+    // layer's error or connects anew, and an open after that works.
+    breakConnection(*db);
+    try {
+        t.open();
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("VelmaroMDB")), qPrintable(e.message()));
+        QVERIFY(!t.isOpen());
+        t.open();
+    }
+    QCOMPARE(t.recordCount(), kKunden.size());
+    t.last();
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), kKunden.last().first);
 }
 
 void RecordSetSuite::lostConnectionGivesErrorAndReopens()

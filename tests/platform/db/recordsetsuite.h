@@ -43,6 +43,8 @@ private slots:
     void navigationFlags();
     void nameOrderIsGerman();
     void numberOrderIsNumeric();
+    void fractionalNumberOrder_data();
+    void fractionalNumberOrder();
     void nearestSearch_data();
     void nearestSearch();
     void nearestSearchInNumberOrder();
@@ -57,6 +59,7 @@ private slots:
     void refusedAutoPostStopsTheMove();
     void editWithoutChangesPostsNothing();
     void explicitPostWithoutChangesRunsHandlers();
+    void handlersSeeTheirStateAndRecord();
     void unmodifiedInsertStoresNothing();
     void afterInsertMayPostAndEditAgain();
     void longTextIsCut();
