@@ -285,19 +285,29 @@ void TestTForm1::editThenSwitch_data()
 {
     QTest::addColumn<bool>("byCategory");
     QTest::addColumn<MsgButton>("answer");
+    QTest::addColumn<int>("editedTab");
 
-    QTest::newRow("tab, yes") << false << MsgButton::Yes;
-    QTest::newRow("tab, no") << false << MsgButton::No;
-    QTest::newRow("category, yes") << true << MsgButton::Yes;
-    QTest::newRow("category, no") << true << MsgButton::No;
+    QTest::newRow("tab, yes") << false << MsgButton::Yes << 0;
+    QTest::newRow("tab, no") << false << MsgButton::No << 0;
+    QTest::newRow("category, yes") << true << MsgButton::Yes << 0;
+    QTest::newRow("category, no") << true << MsgButton::No << 0;
+    // The question and the file are still those of the tab shown, not of the first tab.
+    QTest::newRow("category from second tab, yes") << true << MsgButton::Yes << 1;
+    QTest::newRow("category from second tab, no") << true << MsgButton::No << 1;
 }
 
 void TestTForm1::editThenSwitch()
 {
     QFETCH(bool, byCategory);
     QFETCH(MsgButton, answer);
+    QFETCH(int, editedTab);
+    const QString caption = editedTab == 0 ? u"Erste"_s : u"Zweite"_s;
+    const QString name = editedTab == 0 ? u"a.txt"_s : u"b.txt"_s;
+    const QByteArray content = editedTab == 0 ? textA : textB;
 
     chooseCategory(0);
+    if (editedTab > 0)
+        chooseTab(editedTab);
     typeAtStart(u"Neu "_s);
     QVERIFY(m_form->changed());
     QCOMPARE(m_form->statusText(1), u"Geändert"_s);
@@ -310,13 +320,14 @@ void TestTForm1::editThenSwitch()
 
     QCOMPARE(m_answers->shown().size(), 1);
     const ShownMessage &question = m_answers->shown().front();
-    QCOMPARE(question.text, u"Soll Erste (%1) gesepeichert werden?"_s.arg(file(u"a.txt"_s)));
+    QCOMPARE(question.text, u"Soll %1 (%2) gesepeichert werden?"_s.arg(caption, file(name)));
     QCOMPARE(question.kind, MsgKind::Confirmation);
     QCOMPARE(question.caption, u"Bestätigung"_s);
     QCOMPARE(question.buttonTexts, (QStringList{u"&Ja"_s, u"&Nein"_s}));
 
-    QCOMPARE(readBytes(file(u"a.txt"_s)),
-             answer == MsgButton::Yes ? QByteArray("Neu Inhalt A\r\nZeile 2\r\n") : textA);
+    QCOMPARE(readBytes(file(name)), answer == MsgButton::Yes ? "Neu " + content : content);
+    QCOMPARE(readBytes(file(editedTab == 0 ? u"b.txt"_s : u"a.txt"_s)),
+             editedTab == 0 ? textB : textA);
     QCOMPARE(memo()->toPlainText(), byCategory ? u"Inhalt C"_s : u"Inhalt B\n"_s);
     QCOMPARE(m_form->statusText(1), QString());
     QVERIFY(!m_form->changed());
@@ -402,6 +413,13 @@ void TestTForm1::savedWithCrLf_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray("X");
     QTest::newRow("windows-1252 kept") << QByteArray("Gr\xfc\xdf\x65\xa0\x80\x81\n")
                                        << QByteArray("XGr\xfc\xdf\x65\xa0\x80\x81\r\n");
+    // Tabs, control characters and NUL pass the editor unchanged: an edit elsewhere spoils none.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            all.append(char(b));
+    }
+    QTest::newRow("every other byte kept") << all << "X" + all;
 }
 
 void TestTForm1::savedWithCrLf()
