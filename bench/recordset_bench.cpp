@@ -363,12 +363,13 @@ int measureFloor(const QString &file)
     }
     say("order_switch", median(times));
 
-    times.clear();
-    {
+    // The floor of a nearest search: the first key at or after the text, then that row.
+    const auto floorOfSearches = [&](const QStringList &texts) {
+        QVector<double> result;
         Stmt seek(db, "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey, "
                       "id LIMIT 1");
         Stmt one(db, "SELECT * FROM FaxAdresse WHERE id = ?");
-        for (const QString &text : keystrokes()) {
+        for (const QString &text : texts) {
             timer.start();
             const QByteArray key = germanSortKeyUtf8(text);
             sqlite3_reset(seek.s);
@@ -380,31 +381,12 @@ int measureFloor(const QString &file)
             sqlite3_bind_int64(one.s, 1, id);
             if (sqlite3_step(one.s) == SQLITE_ROW)
                 readRow(one.s);
-            times.append(ms(timer));
+            result.append(ms(timer));
         }
-    }
-    say("keystroke", median(times));
-    times.clear();
-    {
-        Stmt seek(db, "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey, "
-                      "id LIMIT 1");
-        Stmt one(db, "SELECT * FROM FaxAdresse WHERE id = ?");
-        for (const QString &text : farSearches()) {
-            timer.start();
-            const QByteArray key = germanSortKeyUtf8(text);
-            sqlite3_reset(seek.s);
-            sqlite3_bind_text(seek.s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            qint64 id = order.back();
-            if (sqlite3_step(seek.s) == SQLITE_ROW)
-                id = sqlite3_column_int64(seek.s, 0);
-            sqlite3_reset(one.s);
-            sqlite3_bind_int64(one.s, 1, id);
-            if (sqlite3_step(one.s) == SQLITE_ROW)
-                readRow(one.s);
-            times.append(ms(timer));
-        }
-    }
-    say("search_far", median(times));
+        return result;
+    };
+    say("keystroke", median(floorOfSearches(keystrokes())));
+    say("search_far", median(floorOfSearches(farSearches())));
 
     times.clear();
     {
