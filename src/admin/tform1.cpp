@@ -163,7 +163,7 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     connect(m_save, &QPushButton::clicked, this, [this] { guarded([&] { saveClick(); }); });
     connect(m_control, &QTabBar::currentChanged, this,
             [this](int index) { guarded([&] { controlChange(index); }); });
-    connect(m_memo, &QPlainTextEdit::textChanged, this, &TForm1::memoChange);
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { guarded([&] { memoChange(); }); });
 }
 
 QString TForm1::statusText(int panel) const
