@@ -15,6 +15,8 @@ QStringList categoryCaptions();
 // Only this many files per category can be held; later entries are not read.
 constexpr int MaxEntries = 20;
 
+// One file entry of a category as the ini file lists it: the caption of its tab and its path.
+// It is what the window needs to show one tab and to read and save its file.
 struct Entry
 {
     QString caption;

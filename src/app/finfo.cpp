@@ -93,7 +93,6 @@ TFinfo::TFinfo(QWidget *parent)
     m_button1->hide();
     connect(m_button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    // A closed info window is destroyed.
     setAttribute(Qt::WA_DeleteOnClose);
     FormCreate();
 }

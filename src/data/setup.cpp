@@ -467,7 +467,7 @@ int make(const QString &velmaro, const QString &angebot, bool demo, bool replace
     const auto fail = [&](const QString &message) {
         for (Target &t : targets)
             t.discard();
-        err << "kalvor-db: " << message << Qt::endl;
+        err << QStringLiteral("kalvor-db: ") << message << Qt::endl;
         return 1;
     };
     try {
@@ -497,7 +497,8 @@ int make(const QString &velmaro, const QString &angebot, bool demo, bool replace
         return fail(e.message());
     }
     for (const Target &t : targets)
-        out << "kalvor-db: " << t.db->alias() << " angelegt in " << t.db->displayName()
+        out << QStringLiteral("kalvor-db: %1 angelegt in %2")
+                   .arg(t.db->alias(), t.db->displayName())
             << (demo ? QStringLiteral(" (mit Beispieldaten)") : QString()) << Qt::endl;
     return 0;
 }
@@ -518,7 +519,7 @@ int runKalvorDb(const QStringList &arguments, QTextStream &out, QTextStream &err
             out << usage();
             return 0;
         } else if (a.startsWith(u"--")) {
-            err << "kalvor-db: unbekannte Option " << a << "\n" << usage();
+            err << QStringLiteral("kalvor-db: unbekannte Option %1\n").arg(a) << usage();
             return 2;
         } else
             positional.append(a);
@@ -529,13 +530,15 @@ int runKalvorDb(const QStringList &arguments, QTextStream &out, QTextStream &err
     if (command == u"demo" && positional.size() == 2) {
         const QString office = positional[1];
         if (isPostgres(office) || !QFileInfo(office).isDir()) {
-            err << "kalvor-db: Den Ordner „" << office << "“ gibt es nicht." << Qt::endl;
+            err << QStringLiteral("kalvor-db: Den Ordner „%1“ gibt es nicht.").arg(office)
+                << Qt::endl;
             return 1;
         }
         const QDir dir(office);
         if (!dir.mkpath(QStringLiteral("daten"))) {
-            err << "kalvor-db: Der Ordner „" << dir.filePath(QStringLiteral("daten"))
-                << "“ kann nicht angelegt werden." << Qt::endl;
+            err << QStringLiteral("kalvor-db: Der Ordner „%1“ kann nicht angelegt werden.")
+                       .arg(dir.filePath(QStringLiteral("daten")))
+                << Qt::endl;
             return 1;
         }
         return make(dir.filePath(QStringLiteral("daten/velmaro.db")),

@@ -29,6 +29,8 @@ struct PlacedItem
     QColor color = Qt::black;
 };
 
+// Represents one laid-out page: its number, its paper and the items placed on it. The purpose
+// of this struct is to be the unit a page store hands to previews, printers and tests.
 struct Page
 {
     int number = 0;

@@ -112,8 +112,9 @@ bool PageStore::print(QWidget *parent)
     QPainter painter;
     if (!painter.begin(&p))
         return false;
-    QProgressDialog progress(tr("Drucke %1 ...").arg(m_title), tr("Abbrechen"), 0, total, parent);
-    progress.setWindowTitle(tr("Drucken"));
+    QProgressDialog progress(QStringLiteral("Drucke %1 ...").arg(m_title),
+                             QStringLiteral("Abbrechen"), 0, total, parent);
+    progress.setWindowTitle(QStringLiteral("Drucken"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(800);
     const double pxPerMm = p.resolution() / 25.4;

@@ -56,6 +56,8 @@ struct Element
     double bottomLinePt = 0; // a black line of this thickness along the bottom edge of the box
 };
 
+// Represents one band of a report: its kind, height in millimetres, font and elements. The
+// purpose of this struct is to say what the Generator repeats: once, on every page, or per row.
 struct Band
 {
     QString name;
