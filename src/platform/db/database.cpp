@@ -3,6 +3,7 @@
 #include "platform/shell/programfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -299,6 +300,11 @@ void Database::disconnect()
     if (db.isOpen())
         db.close();
     m_connected = false;
+    // A transaction does not outlive its connection.
+    if (m_depth > 0) {
+        m_depth = 0;
+        emit rolledBack();
+    }
 }
 
 void Database::close()
@@ -384,27 +390,100 @@ void Database::failQuery(const QSqlQuery &query)
                             .arg(displayName(), m_alias, reason));
 }
 
+void Database::failTransaction(const QString &reason)
+{
+    throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                            .arg(displayName(), m_alias, reason));
+}
+
+void Database::execPlain(const QString &sql)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        failQuery(query);
+}
+
 void Database::transaction()
 {
     QSqlDatabase db = connection();
+    if (m_depth > 0) {
+        execPlain(QStringLiteral("SAVEPOINT zz_%1").arg(m_depth));
+    } else if (!db.transaction()) {
+        failTransaction(driverReason(db.lastError()));
+    }
+    ++m_depth;
+}
+
+void Database::beginWriteLock(const QString &lockName)
+{
+    if (m_depth > 0)
+        failTransaction(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
+                                       "anderen Transaktion beginnen."));
+    QSqlDatabase db = connection();
+    if (backend() == Backend::Sqlite) {
+        // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
+        execPlain(QStringLiteral("BEGIN IMMEDIATE"));
+        m_depth = 1;
+        return;
+    }
     if (!db.transaction())
-        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                                .arg(displayName(), m_alias, driverReason(db.lastError())));
+        failTransaction(driverReason(db.lastError()));
+    m_depth = 1;
+    try {
+        QSqlQuery lock(db);
+        if (!lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))")))
+            failQuery(lock);
+        lock.addBindValue(QStringLiteral("zazevor:") + lockName.toLower());
+        exec(lock);
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 void Database::commit()
 {
+    if (m_depth <= 0)
+        failTransaction(QStringLiteral("Es ist keine Transaktion offen."));
+    if (m_depth > 1) {
+        execPlain(QStringLiteral("RELEASE SAVEPOINT zz_%1").arg(m_depth - 1));
+        --m_depth;
+        return;
+    }
     QSqlDatabase db = connection();
-    if (!db.commit())
-        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                                .arg(displayName(), m_alias, driverReason(db.lastError())));
+    if (backend() == Backend::Sqlite) {
+        // BEGIN IMMEDIATE was not Qt's own transaction, so COMMIT goes in as a statement.
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("COMMIT")))
+            failQuery(query);
+    } else if (!db.commit()) {
+        failTransaction(driverReason(db.lastError()));
+    }
+    m_depth = 0;
 }
 
 void Database::rollback()
 {
-    if (!m_connected)
+    if (m_depth <= 0)
         return;
-    QSqlDatabase::database(m_connectionName, false).rollback();
+    if (!m_connected) {
+        m_depth = 0;
+        emit rolledBack();
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (m_depth > 1) {
+        QSqlQuery query(db);
+        const QString name = QStringLiteral("zz_%1").arg(m_depth - 1);
+        --m_depth;
+        if (query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
+            query.exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        return;
+    }
+    m_depth = 0;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("ROLLBACK"));
+    emit rolledBack();
 }
 
 Transaction::Transaction(Database &db) : m_db(db)
@@ -419,6 +498,26 @@ Transaction::~Transaction()
 }
 
 void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+WriteLock::WriteLock(Database &db, const QString &lockName) : m_db(db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_db.beginWriteLock(lockName);
+    m_waitedMs = timer.elapsed();
+}
+
+WriteLock::~WriteLock()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void WriteLock::commit()
 {
     m_db.commit();
     m_done = true;

@@ -80,19 +80,32 @@ public:
     // prepare + bind positional values + exec, in one step.
     QSqlQuery run(const QString &sql, const QVariantList &values = {});
 
+    // Plain transactions nest: an inner one becomes a savepoint of the outer.
     void transaction();
     void commit();
     void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // The write-lock transaction: work that must not interleave between workstations (a new
+    // customer number and its first post). SQLite: BEGIN IMMEDIATE under the busy timeout;
+    // PostgreSQL: a transaction holding pg_advisory_xact_lock on a key made from lockName. Only
+    // one write lock at a time and not inside another transaction; see WriteLock.
+    void beginWriteLock(const QString &lockName);
 
     // The database name as it may be shown: a PostgreSQL URI without any password in it.
     QString displayName() const;
 
 signals:
     void connectionLost();
+    // The outermost transaction was rolled back: what record sets wrote inside it is gone.
+    void rolledBack();
 
 private:
     [[noreturn]] void failOpen(const QString &reason);
     [[noreturn]] void failQuery(const QSqlQuery &query);
+    [[noreturn]] void failTransaction(const QString &reason);
+    void execPlain(const QString &sql);
+
     void openSqlite(QSqlDatabase &db, const QString &name);
     void openPostgres(QSqlDatabase &db, const QString &uri);
     void disconnect();
@@ -105,6 +118,7 @@ private:
     bool m_connected = false;
     int m_users = 0;
     quint64 m_generation = 0;
+    int m_depth = 0; // open transactions, the outermost included
 };
 
 // Begins a transaction and rolls it back unless commit() is called; for a group of statements
@@ -121,6 +135,24 @@ public:
 private:
     Database &m_db;
     bool m_done = false;
+};
+
+// Holds the database's write lock (see Database::beginWriteLock) and rolls the transaction back
+// unless commit() is called. waitedMs() tells how long taking the lock took.
+class WriteLock
+{
+public:
+    WriteLock(Database &db, const QString &lockName);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    void commit();
+    qint64 waitedMs() const { return m_waitedMs; }
+
+private:
+    Database &m_db;
+    bool m_done = false;
+    qint64 m_waitedMs = 0;
 };
 
 // The libpq keyword/value parameters of a "postgresql://" URI (host, port, user, dbname and the
