@@ -1,0 +1,1 @@
+#include "prospects/finteressent.h"

@@ -1,0 +1,1 @@
+#include "prospects/recordrules.h"
