@@ -1,1 +1,87 @@
 #pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAbstractButton;
+
+namespace platform::db {
+class Database;
+class Query;
+class Table;
+} // namespace platform::db
+
+namespace prospects {
+
+// Represents the rules that the prospect table applies to its records by itself, whoever starts
+// the change: the customer number and defaults of a new record, the checks before a post, saving,
+// cancelling, deleting and the question when the window closes. The purpose of this class is to
+// keep those rules out of the window, which only wires its controls to them.
+//
+// The handlers and actions throw (DatabaseError, Abort) like every record-set operation; the
+// window runs them inside the handler guard.
+class RecordRules : public QObject
+{
+    Q_OBJECT
+
+public:
+    // adresse: the prospect table (FaxAdresse); angebot: its database, on which the number query
+    // runs. Attaches the four record-set handlers to adresse.
+    RecordRules(platform::db::Table &adresse, platform::db::Database &angebot,
+                QObject *parent = nullptr);
+    ~RecordRules() override;
+
+    // The number condition (kalvor.ini db/minsql, SQL written right after the column name) and
+    // the number minimum (db/min), as the main window read them at start-up.
+    void setNumberRule(const QString &condition, int minimum);
+    // The current user's short code (upper case), written into Bearbeiter of new records.
+    void setUserCode(const QString &shortCode);
+    // Selects the first item of the type list and gives its text (empty when there is none).
+    void setFirstType(std::function<QString()> firstType);
+    // The save button: enabled when a record enters the edit state, disabled after a post.
+    void setSaveButton(QAbstractButton *save);
+    // Runs after every successful post, before the save button is disabled (the marker label).
+    void setAfterPostHook(std::function<void()> hook);
+    // The rights check of the main window; without one every right is granted.
+    void setCheckRight(std::function<bool(int)> checkRight);
+
+    // True: the next post must pass the name rule.
+    bool nameCheck() const { return m_nameCheck; }
+
+    // Record-set events.
+    void AdresseAfterInsert();
+    void AdresseBeforePost();
+    void AdresseAfterPost();
+    void AdresseAfterEdit();
+
+    // A new record, numbered and stored at once inside the database's write lock, so that two
+    // workstations never share a number; afterwards the record is in the edit state with its
+    // type pending.
+    void insertNew();
+    // Posts a pending record; does nothing in browse (save button, page change, new offer,
+    // dispatch run).
+    void postIfPending();
+    // Drops the pending change.
+    void cancel();
+    // Right 41, the question with the name, then the delete.
+    void deleteCurrent();
+    // The question when the window closes with a pending change; false keeps it open.
+    bool closeQuery();
+
+    platform::db::Query *updatesql = nullptr;
+
+private:
+    platform::db::Table &m_adresse;
+    platform::db::Database &m_angebot;
+    QString m_condition;
+    int m_minimum = 0;
+    QString m_userCode;
+    std::function<QString()> m_firstType;
+    QPointer<QAbstractButton> m_save;
+    std::function<void()> m_afterPost;
+    std::function<bool(int)> m_checkRight;
+    bool m_nameCheck = true;
+};
+
+} // namespace prospects
