@@ -291,6 +291,9 @@ void RecordRulesTest::failedNumbering_data()
                   [](QTestData &r) { r << QStringLiteral("ist keine Bedingung") << false; });
     addEngineRows("condition on an unknown column",
                   [](QTestData &r) { r << QStringLiteral("> gibtsnicht") << false; });
+    addEngineRows("a second statement after the condition", [](QTestData &r) {
+        r << QStringLiteral("> 0; DELETE FROM FaxAdresse") << false;
+    });
     addEngineRows("the database refuses the post",
                   [](QTestData &r) { r << QStringLiteral("> 0") << true; });
 }
