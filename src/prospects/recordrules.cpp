@@ -1,21 +1,52 @@
 #include "prospects/recordrules.h"
 
+#include "platform/core/clock.h"
+#include "platform/core/errors.h"
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/dialogs/messagedlg.h"
 
 #include <QAbstractButton>
 
 namespace prospects {
 
+using platform::MsgButton;
+using platform::MsgKind;
+
+namespace {
+
+// Every workstation that numbers a prospect takes this lock, so no two share a number.
+const QString kNumberLock = QStringLiteral("FaxAdresse");
+
+// The fields the insert defaults write before the immediate post.
+const QStringList kDefaultFields{QStringLiteral("KDNr"), QStringLiteral("angelegt"),
+                                 QStringLiteral("Versandart"), QStringLiteral("Interessent"),
+                                 QStringLiteral("Bearbeiter")};
+
+} // namespace
+
 RecordRules::RecordRules(platform::db::Table &adresse, platform::db::Database &angebot,
                          QObject *parent)
-    : QObject(parent), m_adresse(adresse), m_angebot(angebot)
+    : QObject(parent), m_adresse(adresse), m_adresseAlive(&adresse), m_angebot(angebot)
 {
     updatesql = new platform::db::Query(this);
     updatesql->setDatabase(&m_angebot);
+    m_adresse.setAfterInsert([this] { AdresseAfterInsert(); });
+    m_adresse.setBeforePost([this] { AdresseBeforePost(); });
+    m_adresse.setAfterPost([this] { AdresseAfterPost(); });
+    m_adresse.setAfterEdit([this] { AdresseAfterEdit(); });
 }
 
-RecordRules::~RecordRules() = default;
+RecordRules::~RecordRules()
+{
+    if (m_adresseAlive) {
+        m_adresse.setAfterInsert({});
+        m_adresse.setBeforePost({});
+        m_adresse.setAfterPost({});
+        m_adresse.setAfterEdit({});
+    }
+}
 
 void RecordRules::setNumberRule(const QString &condition, int minimum)
 {
@@ -48,18 +79,132 @@ void RecordRules::setCheckRight(std::function<bool(int)> checkRight)
     m_checkRight = std::move(checkRight);
 }
 
-// To be filled: the rules themselves.
-void RecordRules::AdresseAfterInsert() {}
-void RecordRules::AdresseBeforePost() {}
-void RecordRules::AdresseAfterPost() {}
-void RecordRules::AdresseAfterEdit() {}
-void RecordRules::insertNew() {}
-void RecordRules::postIfPending() {}
-void RecordRules::cancel() {}
-void RecordRules::deleteCurrent() {}
+qint64 RecordRules::nextCustomerNumber()
+{
+    // Replacing the text closes the query. The condition is the office's own SQL and goes in as
+    // configured.
+    updatesql->setSql(QStringLiteral("select kdnr from faxadresse where kdnr ") + m_condition +
+                      QStringLiteral(" order by kdnr desc"));
+    updatesql->open();
+    const qint64 highest =
+        updatesql->isEmpty() ? 0 : updatesql->field(QStringLiteral("kdnr")).asInteger();
+    updatesql->close();
+    return qMax(highest + 1, qint64(m_minimum));
+}
+
+void RecordRules::clearInsertDefaults()
+{
+    if (m_adresse.state() != platform::db::RecordSet::State::Insert)
+        return;
+    for (const QString &name : kDefaultFields)
+        m_adresse.field(name).clear();
+}
+
+void RecordRules::AdresseAfterInsert()
+{
+    {
+        // The number, the defaults and the first post are one step between workstations: the
+        // next one to number sees this record already stored.
+        platform::db::WriteLock lock(m_angebot, kNumberLock);
+        try {
+            m_adresse.field(QStringLiteral("KDNr")).setAsInteger(nextCustomerNumber());
+            m_adresse.field(QStringLiteral("angelegt")).setAsDateTime(platform::Clock::now());
+            m_adresse.field(QStringLiteral("Versandart")).setAsInteger(1);
+            m_adresse.field(QStringLiteral("Interessent")).setAsBoolean(true);
+            m_adresse.field(QStringLiteral("Bearbeiter")).setAsString(m_userCode);
+            m_nameCheck = false;
+            m_adresse.post();
+            lock.commit();
+        } catch (...) {
+            // A number that was never stored must not be saved later without the lock.
+            m_nameCheck = true;
+            clearInsertDefaults();
+            throw;
+        }
+    }
+    m_adresse.edit();
+    const QString type = m_firstType ? m_firstType() : QString();
+    m_adresse.field(QStringLiteral("Typ")).setAsString(type);
+}
+
+void RecordRules::AdresseBeforePost()
+{
+    platform::db::Field preis2 = m_adresse.field(QStringLiteral("Preis2"));
+    if (preis2.asFloat() == 0.0)
+        preis2.clear();
+    if (m_nameCheck && m_adresse.field(QStringLiteral("Name")).asString().isEmpty()) {
+        platform::MessageDlg(QStringLiteral("Sie haben keinen Namen eingegeben!"), MsgKind::Error,
+                             MsgButton::Ok);
+        throw platform::Abort();
+    }
+    m_nameCheck = true;
+}
+
+void RecordRules::AdresseAfterPost()
+{
+    if (m_afterPost)
+        m_afterPost();
+    if (m_save)
+        m_save->setEnabled(false);
+}
+
+void RecordRules::AdresseAfterEdit()
+{
+    if (m_save)
+        m_save->setEnabled(true);
+}
+
+void RecordRules::insertNew()
+{
+    // Settled outside the lock: its name rule may stop here with a message.
+    m_adresse.checkBrowseMode();
+    m_adresse.insert();
+}
+
+void RecordRules::postIfPending()
+{
+    if (m_adresse.isPending())
+        m_adresse.post();
+}
+
+void RecordRules::cancel()
+{
+    m_adresse.cancel();
+}
+
+void RecordRules::deleteCurrent()
+{
+    if (m_checkRight && !m_checkRight(41))
+        return;
+    const QString name = m_adresse.field(QStringLiteral("Name")).asString();
+    const MsgButton answer = platform::MessageDlg(
+        QStringLiteral("Wollen Sie den Interessenten \"%1\" wirklich löschen?").arg(name),
+        MsgKind::Confirmation, MsgButton::Yes | MsgButton::No);
+    if (answer == MsgButton::Yes)
+        m_adresse.deleteRecord();
+}
+
 bool RecordRules::closeQuery()
 {
-    return true;
+    if (!m_adresse.isPending())
+        return true;
+    const MsgButton answer = platform::MessageDlg(
+        QStringLiteral("Der Datensatz ist noch nicht gespeichert! Jetzt speichern?"),
+        MsgKind::Warning, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    switch (answer) {
+    case MsgButton::Yes:
+        try {
+            m_adresse.post();
+        } catch (const platform::Abort &) {
+            return false;
+        }
+        return true;
+    case MsgButton::No:
+        m_adresse.cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace prospects

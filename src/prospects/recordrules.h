@@ -66,13 +66,20 @@ public:
     void cancel();
     // Right 41, the question with the name, then the delete.
     void deleteCurrent();
-    // The question when the window closes with a pending change; false keeps it open.
+    // The question when the window closes with a pending change; false keeps it open. A refused
+    // name throws nothing here (false); a database error while posting throws, and the window
+    // then stays open as well.
     bool closeQuery();
 
     platform::db::Query *updatesql = nullptr;
 
 private:
+    qint64 nextCustomerNumber();
+    void clearInsertDefaults();
+
     platform::db::Table &m_adresse;
+    // The window may destroy its table first; the handlers are detached only while it lives.
+    QPointer<platform::db::Table> m_adresseAlive;
     platform::db::Database &m_angebot;
     QString m_condition;
     int m_minimum = 0;
