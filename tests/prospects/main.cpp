@@ -7,6 +7,7 @@
 
 QObject *newRecordRulesTest();
 QObject *newFInteressentTest();
+QObject *newPricePickTest();
 
 int main(int argc, char **argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::installFontSubstitutes();
     int failed = 0;
-    for (auto make : {newRecordRulesTest, newFInteressentTest}) {
+    for (auto make : {newRecordRulesTest, newFInteressentTest, newPricePickTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }
