@@ -1,0 +1,77 @@
+#include "dispatch/protocolfile.h"
+
+#include "platform/core/errors.h"
+#include "platform/text/localetext.h"
+#include "platform/text/ansitext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dispatch {
+
+namespace {
+
+const QString kFolder = QStringLiteral("Protokoll");
+
+[[noreturn]] void fileError(const QString &what, const QString &path, const QString &reason)
+{
+    throw platform::Error(
+        QStringLiteral("%1 „%2“: %3").arg(what, QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace
+
+QString protocolDateTime(const QDateTime &when)
+{
+    return platform::dateTimeText(when);
+}
+
+QString protocolFileName(const QString &userCode, const QDate &day, int counter)
+{
+    // Built from the date itself, so the stamp is yyyymmdd whatever the locale writes.
+    return QStringLiteral("%1/%2-%3_%4.txt")
+        .arg(kFolder, userCode, day.toString(QStringLiteral("yyyyMMdd")))
+        .arg(counter);
+}
+
+QString ProtocolFile::create(const QString &folder, const QString &userCode, const QDate &day)
+{
+    const QDir base(folder);
+    // A folder that cannot be made shows up as the file that cannot be created.
+    base.mkpath(kFolder);
+    for (int counter = 1;; ++counter) {
+        const QString name = protocolFileName(userCode, day, counter);
+        QFile file(base.filePath(name));
+        if (file.exists())
+            continue;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        // Another run took the name between the check and the creation: the next one.
+        if (file.exists())
+            continue;
+        fileError(QStringLiteral("Die Protokolldatei kann nicht angelegt werden:"), file.fileName(),
+                  file.errorString());
+    }
+}
+
+void ProtocolFile::write(const QString &path, const QStringList &lines, bool append)
+{
+    QFile file(path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append
+                                                                     : QIODevice::Truncate);
+    if (!file.open(mode))
+        fileError(QStringLiteral("Die Protokolldatei kann nicht geöffnet werden:"), path,
+                  file.errorString());
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += platform::encodeAnsi(line) + "\r\n";
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fileError(QStringLiteral("Die Protokolldatei kann nicht geschrieben werden:"), path,
+                  file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fileError(QStringLiteral("Die Protokolldatei kann nicht geschlossen werden:"), path,
+                  file.errorString());
+}
+
+} // namespace dispatch
