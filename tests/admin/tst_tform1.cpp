@@ -149,10 +149,10 @@ void TestTForm1::typeAtStart(const QString &text)
 void TestTForm1::startState()
 {
     QCOMPARE(m_form->windowTitle(), u"Velmaro - Administration"_s);
-    QCOMPARE(m_form->size(), QSize(766, 480));
-    const QRect screen = m_form->screen()->availableGeometry();
-    // The frame is centred; the platform may add a border around the 766 x 480.
-    QVERIFY((m_form->frameGeometry().center() - screen.center()).manhattanLength() <= 4);
+    // 766 x 480 is the whole window, frame included, and the whole is centred.
+    QCOMPARE(m_form->frameGeometry().size(), QSize(766, 480));
+    QCOMPARE(m_form->frameGeometry().center(),
+             QGuiApplication::primaryScreen()->geometry().center());
 
     auto *wahl = m_form->findChild<QGroupBox *>(u"Wahl"_s);
     QVERIFY(wahl);

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -87,7 +88,11 @@ private slots:
         QPointer<Tfanzeigenpreise> guard = window;
         window->show();
         QCOMPARE(window->windowTitle(), QStringLiteral("Anzeigenpreise"));
-        QCOMPARE(window->size(), QSize(559, 376));
+        // 559 x 376 is the whole window, frame included, and the whole is centred.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->frameGeometry().size(), QSize(559, 376));
+        QCOMPARE(window->frameGeometry().center(),
+                 QGuiApplication::primaryScreen()->geometry().center());
         QVERIFY(window->tab->isReadOnly());
         QVERIFY(!window->editbt->isChecked());
         QCOMPARE(window->editbt->text(), QStringLiteral("Bearbeiten"));

@@ -1,6 +1,8 @@
 #include "platform/shell/windowframe.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -22,6 +24,82 @@ bool WindowFrameWatcher::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+QRect centredClientGeometry(const QSize &designed, DesignedSize kind, const QMargins &frame,
+                            const QRect &screen)
+{
+    const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize client =
+        kind == DesignedSize::Outer ? (designed - border).expandedTo(QSize(0, 0)) : designed;
+    const QSize outer = client + border;
+    const QPoint frameTopLeft = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                          (screen.height() - outer.height()) / 2);
+    return {frameTopLeft + QPoint(frame.left(), frame.top()), client};
+}
+
+namespace {
+
+// Places its window again on show and when the first frame is known, then rests.
+class CentredPlacement : public QObject
+{
+public:
+    CentredPlacement(QWidget *window, const QSize &designed, DesignedSize kind)
+        : QObject(window), m_window(window), m_designed(designed), m_kind(kind)
+    {
+        window->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || m_framed)
+            return QObject::eventFilter(watched, event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+            type == QEvent::WindowActivate) {
+            const bool framed = !frameMargins(m_window).isNull();
+            if (framed || type == QEvent::Show) {
+                m_framed = framed;
+                apply();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        if (m_window->windowState() &
+            (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        m_window->setGeometry(
+            centredClientGeometry(m_designed, m_kind, frameMargins(m_window), screen->geometry()));
+    }
+
+    QWidget *m_window;
+    QSize m_designed;
+    DesignedSize m_kind;
+    bool m_framed = false;
+};
+
+} // namespace
+
+void placeCentred(QWidget *window, const QSize &designed, DesignedSize kind)
+{
+    new CentredPlacement(window, designed, kind);
 }
 
 } // namespace platform
