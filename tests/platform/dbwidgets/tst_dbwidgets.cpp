@@ -469,10 +469,10 @@ void TestDbWidgets::gridCancelFromAnySourceDropsTheCellText_data()
     QTest::addColumn<QString>("stored");
     for (const char *source : {"navigator", "Esc", "program"}) {
         const QString name = QString::fromLatin1(source);
-        QTest::addRow("%s, text", source) << name << 1 << QStringLiteral("FALSCH")
-                                          << QStringLiteral("Banner");
-        QTest::addRow("%s, price", source) << name << 2 << QStringLiteral("777")
-                                           << QStringLiteral("21");
+        QTest::addRow("%s, text", source)
+            << name << 1 << QStringLiteral("FALSCH") << QStringLiteral("Banner");
+        QTest::addRow("%s, price", source)
+            << name << 2 << QStringLiteral("777") << QStringLiteral("21");
     }
 }
 
