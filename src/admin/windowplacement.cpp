@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace admin {
 
@@ -11,10 +12,9 @@ namespace {
 
 QMargins frameMargins(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    // Asked of the native window: the widget learns of a new frame only with its next move.
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 // Places its window again on show and when the first frame is known, then rests.
@@ -34,12 +34,18 @@ protected:
         if (watched != m_window || m_framed)
             return QObject::eventFilter(watched, event);
         const QEvent::Type type = event->type();
+        // A window manager may frame the window without moving it: the first activation or
+        // paint then finds the frame.
         if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
-            type == QEvent::WindowActivate) {
+            type == QEvent::WindowActivate || type == QEvent::Paint) {
             const bool framed = !frameMargins(m_window).isNull();
             if (framed || type == QEvent::Show) {
                 m_framed = framed;
-                apply();
+                if (type == QEvent::Paint) // not while painting
+                    QMetaObject::invokeMethod(
+                        this, [this] { apply(); }, Qt::QueuedConnection);
+                else
+                    apply();
             }
         }
         return QObject::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -28,10 +29,9 @@ bool WindowFrameWatcher::eventFilter(QObject *watched, QEvent *event)
 
 QMargins frameMargins(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    // Asked of the native window: the widget learns of a new frame only with its next move.
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 QRect centredClientGeometry(const QSize &designed, DesignedSize kind, const QMargins &frame,
@@ -65,12 +65,18 @@ protected:
         if (watched != m_window || m_framed)
             return QObject::eventFilter(watched, event);
         const QEvent::Type type = event->type();
+        // A window manager may frame the window without moving it: the first activation or
+        // paint then finds the frame.
         if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
-            type == QEvent::WindowActivate) {
+            type == QEvent::WindowActivate || type == QEvent::Paint) {
             const bool framed = !frameMargins(m_window).isNull();
             if (framed || type == QEvent::Show) {
                 m_framed = framed;
-                apply();
+                if (type == QEvent::Paint) // not while painting
+                    QMetaObject::invokeMethod(
+                        this, [this] { apply(); }, Qt::QueuedConnection);
+                else
+                    apply();
             }
         }
         return QObject::eventFilter(watched, event);
