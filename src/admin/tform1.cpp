@@ -3,6 +3,7 @@
 #include "admin/ansitext.h"
 #include "admin/inifile.h"
 #include "admin/messagedlg.h"
+#include "admin/windowplacement.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -88,7 +88,6 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     initAdminResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velmaro - Administration"));
-    resize(766, 480);
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
@@ -150,11 +149,8 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     status->addWidget(m_panel1, 1);
     setStatusBar(status);
 
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // 766 x 480 is the whole window, frame included, centred on the screen.
+    placeCentred(this, QSize(766, 480));
 
     connect(m_wahlItems, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)

@@ -16,9 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
 #include <algorithm>
-#include <utility>
 
 namespace app {
 
@@ -33,19 +31,7 @@ Tfmain::Tfmain(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
     setObjectName(QStringLiteral("fmain"));
     setWindowTitle(QStringLiteral("Rerivedazerezada"));
     setFont(platform::formFont());
-    resize(569, 549);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - QPoint(569 / 2, 549 / 2));
-    // 569 x 549 is the outer size, frame included: once the window manager has framed the window,
-    // the client area gives up the frame's share, and the whole is centred again. Only the first
-    // time: later frames (maximised, another theme) keep the size the user sees.
-    new platform::WindowFrameWatcher(this, [this, fitted = false](const QSize &frame) mutable {
-        if (std::exchange(fitted, true))
-            return;
-        resize(QSize(569, 549) - (frame - size()));
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - QPoint(569 / 2, 549 / 2));
-    });
+    platform::placeCentred(this, QSize(569, 549), platform::DesignedSize::Outer);
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("ClientArea"));

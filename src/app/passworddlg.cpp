@@ -4,11 +4,9 @@
 #include "platform/shell/windowframe.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace app {
 
@@ -32,8 +30,7 @@ TPasswordDlg::TPasswordDlg(const QStringList &arguments, QWidget *parent) : QDia
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(platform::formFont());
     setFixedSize(196, 103);
-    // Centred as a whole, title bar included, once the window manager has framed it.
-    new platform::WindowFrameWatcher(this, [this](const QSize &) { centreOnScreen(); });
+    platform::placeCentred(this, QSize(196, 103), platform::DesignedSize::Client);
     // The old dialog masked with "*", not with the style's bullet.
     setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
@@ -86,18 +83,6 @@ void TPasswordDlg::prepareForChange()
     changepw->setVisible(false);
     benutzer->clear();
     benutzer->setFocus();
-}
-
-void TPasswordDlg::centreOnScreen()
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - (frameGeometry().center() - pos()));
-}
-
-void TPasswordDlg::showEvent(QShowEvent *event)
-{
-    centreOnScreen();
-    QDialog::showEvent(event);
 }
 
 } // namespace app

@@ -30,11 +30,7 @@ public:
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void centreOnScreen();
     void FormCreate(const QStringList &arguments);
 };
 

@@ -12,18 +12,17 @@
 #include "platform/report/printersetup.h"
 #include "platform/report/report.h"
 #include "platform/shell/fonts.h"
+#include "platform/shell/windowframe.h"
 #include "pricelist/banzpreise.h"
 #include "pricelist/previewicons.h"
 #include "pricelist/recordsetreportsource.h"
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,9 +67,7 @@ Tfanzeigenpreise::Tfanzeigenpreise(platform::db::RecordSet *anzpreise, QWidget *
     setObjectName(QStringLiteral("fanzeigenpreise"));
     setWindowTitle(QStringLiteral("Anzeigenpreise"));
     setFont(platform::formFont());
-    resize(559, 376);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    platform::placeCentred(this, QSize(559, 376), platform::DesignedSize::Outer);
     // Every close destroys the window; the next opening starts read-only again.
     setAttribute(Qt::WA_DeleteOnClose);
 

@@ -3,6 +3,7 @@
 #include "admin/messagedlg.h"
 #include "admin/qttranslations.h"
 #include "admin/tform1.h"
+#include "admin/windowplacement.h"
 #include "adminanswers.h"
 #include "filebytes.h"
 #include "testsupport/keyboard.h"
@@ -139,6 +140,27 @@ void TestTForm1::chooseTab(int index)
     QTest::mouseClick(control(), Qt::LeftButton, {}, control()->tabRect(index).center());
 }
 
+// The window's 766 x 480 hold the frame and title bar; the whole stands centred.
+void TestTForm1::placementCountsTheFrame_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("client");
+    QTest::newRow("title bar") << QMargins(1, 25, 1, 1) << QRect(0, 0, 1920, 1080)
+                               << QRect(578, 325, 764, 454);
+    QTest::newRow("second screen")
+        << QMargins(4, 30, 4, 4) << QRect(1920, 0, 1280, 1024) << QRect(2181, 302, 758, 446);
+    QTest::newRow("no frame") << QMargins() << QRect(0, 0, 1024, 768) << QRect(129, 144, 766, 480);
+}
+
+void TestTForm1::placementCountsTheFrame()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, client);
+    QCOMPARE(admin::centredClientGeometry(QSize(766, 480), frame, screen), client);
+}
+
 void TestTForm1::typeAtStart(const QString &text)
 {
     memo()->setFocus();
@@ -149,10 +171,10 @@ void TestTForm1::typeAtStart(const QString &text)
 void TestTForm1::startState()
 {
     QCOMPARE(m_form->windowTitle(), u"Velmaro - Administration"_s);
-    QCOMPARE(m_form->size(), QSize(766, 480));
-    const QRect screen = m_form->screen()->availableGeometry();
-    // The frame is centred; the platform may add a border around the 766 x 480.
-    QVERIFY((m_form->frameGeometry().center() - screen.center()).manhattanLength() <= 4);
+    // 766 x 480 is the whole window, frame included, and the whole is centred.
+    QCOMPARE(m_form->frameGeometry().size(), QSize(766, 480));
+    QCOMPARE(m_form->frameGeometry().center(),
+             QGuiApplication::primaryScreen()->geometry().center());
 
     auto *wahl = m_form->findChild<QGroupBox *>(u"Wahl"_s);
     QVERIFY(wahl);

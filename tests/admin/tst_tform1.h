@@ -26,6 +26,8 @@ private slots:
     void cleanup();
 
     void startState();
+    void placementCountsTheFrame_data();
+    void placementCountsTheFrame();
     void entriesGiveTabs_data();
     void entriesGiveTabs();
     void categoryWithoutEntries();

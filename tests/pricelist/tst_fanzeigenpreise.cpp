@@ -13,13 +13,18 @@
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/pdfwords.h"
+#include "testsupport/temphome.h"
 #include "testsupport/tempoffice.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -87,7 +92,11 @@ private slots:
         QPointer<Tfanzeigenpreise> guard = window;
         window->show();
         QCOMPARE(window->windowTitle(), QStringLiteral("Anzeigenpreise"));
-        QCOMPARE(window->size(), QSize(559, 376));
+        // 559 x 376 is the whole window, frame included, and the whole is centred.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->frameGeometry().size(), QSize(559, 376));
+        QCOMPARE(window->frameGeometry().center(),
+                 QGuiApplication::primaryScreen()->geometry().center());
         QVERIFY(window->tab->isReadOnly());
         QVERIFY(!window->editbt->isChecked());
         QCOMPARE(window->editbt->text(), QStringLiteral("Bearbeiten"));
@@ -195,6 +204,52 @@ private slots:
         QTest::mouseClick(window.editbt, Qt::LeftButton);
         QVERIFY(!window.editbt->isChecked());
         QVERIFY(window.tab->isReadOnly());
+    }
+
+    // The navigator's "Bearbeiten abbrechen" takes the cell editor's text with it: the next move
+    // stores nothing of it, and typing starts anew.
+    void navigatorCancelDropsTheCellText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Beschreibung") << 1 << QStringLiteral("FALSCH");
+        QTest::newRow("Preis") << 4 << QStringLiteral("777");
+    }
+
+    void navigatorCancelDropsTheCellText()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        app::setRightsOverride([](int) { return true; });
+        PriceTable prices(15);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(window.editbt, Qt::LeftButton);
+        window.tab->setFocus();
+        window.tab->setCurrentIndex(window.tab->model()->index(11, column));
+        const QString shown = cellText(window, 11, column);
+        for (QChar c : typed)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::mouseClick(window.DBNavigator->button(platform::dbwidgets::DBNavigator::Cancel),
+                          Qt::LeftButton);
+        QCOMPARE(prices.table->state(), platform::db::RecordSet::State::Browse);
+        QCOMPARE(QApplication::focusWidget(), window.tab);
+        QTest::keyClick(QApplication::focusWidget(), '9');
+        const QString field =
+            column == 1 ? QStringLiteral("Beschreibung") : QStringLiteral("Preis");
+        QCOMPARE(prices.table->field(field).value().toString(), QStringLiteral("9"));
+        QTest::mouseClick(window.DBNavigator->button(platform::dbwidgets::DBNavigator::Cancel),
+                          Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(prices.table->recNo(), 12);
+        QCOMPARE(cellText(window, 11, column), shown);
+        prices.table->moveTo(11);
+        QCOMPARE(prices.table->field(QStringLiteral("Beschreibung")).asString(),
+                 QStringLiteral("Format 12"));
+        QCOMPARE(prices.table->field(QStringLiteral("Preis")).asFloat(), 1200.5);
     }
 
     // Insert adds a row and Ctrl+Delete deletes one after the grid's question, with editing on
@@ -416,6 +471,38 @@ private slots:
         QCOMPARE(row,
                  (QStringList{QStringLiteral("0"), QStringLiteral("Leer"), QStringLiteral("0,00"),
                               QStringLiteral("0,00"), QStringLiteral("0,00")}));
+    }
+
+    // Without a printer the dialog offers the PDF file, named after the list in the documents
+    // folder, and the list is printed into it: no message stops it.
+    void printingWithoutPrinterIntoAPdfFile()
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("a printer is installed here");
+        app::setRightsOverride([](int) { return true; });
+        testsupport::MessageAnswers answers;
+        testsupport::TempHome home;
+        PriceTable prices(3);
+        Tfanzeigenpreise window(prices.table.get());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(answers.texts(), QStringList());
+        const QString file = home.documents(QStringLiteral("Preisliste.pdf"));
+        QString error;
+        QStringList texts;
+        for (const testsupport::PdfWord &w : testsupport::pdfWords(file, &error))
+            texts.append(w.text);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(texts.contains(QStringLiteral("Preisliste")));
+        QVERIFY(texts.contains(QStringLiteral("200,50")));
     }
 
     void printing_data()

@@ -188,6 +188,13 @@ DBGrid::DBGrid(QWidget *parent)
     horizontalHeader()->setSectionsClickable(false);
 
     m_link->onUpdateData = [this] { updateRecord(); };
+    // The cell editor's text belongs to the pending record: when the record set leaves editing
+    // by any way (a post has taken the text already, a cancel discards it), the editor goes too.
+    m_link->onStateChange = [this] {
+        RecordSet *set = dataSource();
+        if (!set || !set->isPending())
+            closeOpenEditor();
+    };
     connect(m_link, &FieldLink::sourceChanged, this, [this](RecordSet *set) {
         m_userWidths.clear();
         m_model->setRecordSet(set);

@@ -72,6 +72,7 @@ bool PageStore::printSetup(QWidget *parent)
     // Before generation the page count is unknown, so the range may lie anywhere up to 9999.
     const int maxPage = m_complete ? std::max(1, pagesFinished()) : 9999;
     const int minPage = m_complete ? 1 : 0;
+    p.setDocName(m_title); // names the suggested PDF file
     if (!runPrintDialog(p, minPage, maxPage, parent))
         return false;
     m_settings.copies = std::max(1, p.copyCount());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QPrinter;
@@ -7,10 +8,16 @@ class QWidget;
 
 namespace report {
 
-// The platform's print dialog for a report: printer, copies and page range, without selection
-// and without printing to a file. minPage/maxPage bound the range (0 to 9999 before the report
-// is generated). Returns true when the user confirmed; the choices are then in the printer.
+// The platform's print dialog for a report: printer, copies and page range, without selection;
+// besides the printers it offers a PDF file, named after the printer's document name in the
+// user's documents folder, and chosen from the start when no printer can take the job.
+// minPage/maxPage bound the range (0 to 9999 before the report is generated). Returns true when
+// the user confirmed; the choices are then in the printer.
 bool runPrintDialog(QPrinter &printer, int minPage, int maxPage, QWidget *parent);
+
+// The PDF file the dialog suggests for a document: its title with ".pdf" in the user's documents
+// folder (the home folder when there is none).
+QString suggestedPdfFile(const QString &title);
 
 // The seam the dialog passes through: tests install a function that plays the user (sets the
 // printer, copies, range or a PDF output file on the printer) instead of opening the dialog.

@@ -140,6 +140,8 @@ private slots:
     void gridCtrlDeleteAsksFirst_data();
     void gridCtrlDeleteAsksFirst();
     void gridEscCancelsTheEdit();
+    void gridCancelFromAnySourceDropsTheCellText_data();
+    void gridCancelFromAnySourceDropsTheCellText();
     void gridFollowsTheRecordSetAndMovesIt();
     void gridRefusedPostKeepsTheRow();
     void gridTextThatDoesNotConvertIsReportedAndKept();
@@ -455,6 +457,77 @@ void TestDbWidgets::gridEscCancelsTheEdit()
     QCOMPARE(f.table().state(), State::Browse);
     QCOMPARE(f.grid.model()->rowCount(), 5);
     QCOMPARE(f.storedCount(), 5);
+}
+
+// However the edit is cancelled, the cell editor goes with it: its text is neither stored by the
+// next move nor the start of the next typing.
+void TestDbWidgets::gridCancelFromAnySourceDropsTheCellText_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    for (const char *source : {"navigator", "Esc", "program"}) {
+        const QString name = QString::fromLatin1(source);
+        QTest::addRow("%s, text", source)
+            << name << 1 << QStringLiteral("FALSCH") << QStringLiteral("Banner");
+        QTest::addRow("%s, price", source)
+            << name << 2 << QStringLiteral("777") << QStringLiteral("21");
+    }
+}
+
+void TestDbWidgets::gridCancelFromAnySourceDropsTheCellText()
+{
+    QFETCH(QString, source);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    DbFixture f;
+    StackedWindow window;
+    auto *nav = window.add<DBNavigator>();
+    auto *grid = window.add<DBGrid>();
+    nav->setDataSource(&f.table());
+    grid->setDataSource(&f.table());
+    grid->setColumns(priceColumns());
+    QVERIFY(focusCell(*grid, 1, column));
+    const qint64 id = f.idAt(1);
+    const QString field = column == 1 ? QStringLiteral("Beschreibung") : QStringLiteral("Preis");
+    const QString shown = grid->model()->index(1, column).data().toString();
+    typeKeys(typed);
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QCOMPARE(f.table().state(), State::Edit);
+
+    const auto cancel = [&] {
+        if (source == QLatin1String("navigator"))
+            QTest::mouseClick(nav->button(DBNavigator::Cancel), Qt::LeftButton);
+        else if (source == QLatin1String("Esc"))
+            pressKey(Qt::Key_Escape);
+        else
+            f.table().cancel();
+    };
+    cancel();
+    QCOMPARE(f.table().state(), State::Browse);
+    for (const QLineEdit *editor : grid->findChildren<QLineEdit *>())
+        QVERIFY(!editor->isVisible());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->model()->index(1, column).data().toString(), shown);
+
+    // New typing starts a new text.
+    typeKeys(QStringLiteral("9"));
+    QCOMPARE(f.table().field(field).value().toString(), QStringLiteral("9"));
+    cancel();
+    // The next move stores nothing of it, and a click on another row neither.
+    pressKey(Qt::Key_Down);
+    QCOMPARE(f.table().recNo(), 2);
+    QCOMPARE(f.table().state(), State::Browse);
+    QCOMPARE(f.stored(field, id), stored);
+    QVERIFY(focusCell(*grid, 1, column));
+    typeKeys(typed);
+    cancel();
+    const QRect cell = grid->visualRect(grid->model()->index(3, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.table().recNo(), 3);
+    QCOMPARE(f.stored(field, id), stored);
 }
 
 void TestDbWidgets::gridFollowsTheRecordSetAndMovesIt()

@@ -10,19 +10,23 @@
 #include "platform/shell/fonts.h"
 #include "testsupport/pdfdialog.h"
 #include "testsupport/pdfwords.h"
+#include "testsupport/temphome.h"
 
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace report;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -154,7 +158,11 @@ private slots:
 
     void printerSetupTakesOverChoices();
     void printerSetupCancelled();
-    void realPrintDialogOffersNoFileNorSelection();
+    void realPrintDialogOffersAPdfFileButNoSelection();
+    void suggestedPdfFile_data();
+    void suggestedPdfFile();
+    void withoutPrinterTheDialogPrintsIntoAPdfFile_data();
+    void withoutPrinterTheDialogPrintsIntoAPdfFile();
     void printRangeAndCopies_data();
     void printRangeAndCopies();
     void printedPdfHoldsTextAtItsPlace();
@@ -510,7 +518,7 @@ void TestReport::printerSetupCancelled()
     QCOMPARE(s.lastPage, 0);
 }
 
-void TestReport::realPrintDialogOffersNoFileNorSelection()
+void TestReport::realPrintDialogOffersAPdfFileButNoSelection()
 {
     SmallReport rep(3);
     bool seen = false;
@@ -518,7 +526,7 @@ void TestReport::realPrintDialogOffersNoFileNorSelection()
         auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         seen = true;
-        QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintToFile));
+        QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintToFile));
         QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintSelection));
         QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
         QVERIFY(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
@@ -529,6 +537,69 @@ void TestReport::realPrintDialogOffersNoFileNorSelection()
     QVERIFY(!rep.printerSetup());
     QVERIFY(seen);
     QCOMPARE(rep.tag(), 1);
+}
+
+void TestReport::suggestedPdfFile_data()
+{
+    QTest::addColumn<bool>("documents"); // the home folder has a documents folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file"); // below the home folder
+    QTest::newRow("documents folder") << true << u"Preisliste"_s << u"Documents/Preisliste.pdf"_s;
+    QTest::newRow("none: home") << false << u"Preisliste"_s << u"Preisliste.pdf"_s;
+    QTest::newRow("slash in the title") << true << u"A/B"_s << u"Documents/A-B.pdf"_s;
+    QTest::newRow("no title") << true << QString() << u"Documents/Bericht.pdf"_s;
+}
+
+void TestReport::suggestedPdfFile()
+{
+    QFETCH(bool, documents);
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    testsupport::TempHome home(documents);
+    QCOMPARE(report::suggestedPdfFile(title), home.path(file));
+}
+
+// A user without a printer finds the PDF file chosen in the dialog, named after the report in
+// the documents folder, and gets the report there; a cancelled dialog leaves no file chosen.
+void TestReport::withoutPrinterTheDialogPrintsIntoAPdfFile_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestReport::withoutPrinterTheDialogPrintsIntoAPdfFile()
+{
+    QFETCH(bool, confirm);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("a printer is installed here");
+    testsupport::TempHome home;
+    SmallReport rep(3);
+    QString offered;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (dialog->printer()->outputFormat() == QPrinter::PdfFormat)
+            offered = dialog->printer()->outputFileName();
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        buttons->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    QCOMPARE(rep.printerSetup(), confirm);
+    const QString file = home.documents(u"Liste.pdf"_s);
+    QCOMPARE(offered, file);
+    QPrinter &printer = rep.pageStore()->printer();
+    QCOMPARE(printerUsable(printer), confirm);
+    if (!confirm) {
+        QVERIFY(printer.outputFileName().isEmpty());
+        QVERIFY(!rep.print());
+        QVERIFY(!QFileInfo::exists(file));
+        return;
+    }
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(printer.outputFileName(), file);
+    QVERIFY(rep.print());
+    QCOMPARE(testsupport::pdfPageCount(file), 1);
 }
 
 void TestReport::printRangeAndCopies_data()
