@@ -3,16 +3,15 @@
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/programfolder.h"
+#include "platform/shell/windowframe.h"
 #include "platform/text/ansitext.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace dispatch {
@@ -38,8 +37,6 @@ Tfversand::Tfversand(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Angebot versenden"));
     setWindowFlag(Qt::Tool);
     setModal(true);
-    // The designed size is the client area.
-    setFixedSize(276, 159);
 
     auto *outer = new QGroupBox(QStringLiteral("Wählen Sie Typ und Versandart aus"), this);
     outer->setObjectName(QStringLiteral("GroupBox1"));
@@ -69,9 +66,8 @@ Tfversand::Tfversand(QWidget *parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &Tfversand::reject);
 
     platform::guarded([this] { FormCreate(); });
-
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The designed size is the client area.
+    platform::placeCentred(this, QSize(276, 159), platform::DesignedSize::Client);
 }
 
 void Tfversand::FormCreate()
