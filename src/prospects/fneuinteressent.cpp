@@ -83,8 +83,13 @@ TFneuInteressent::TFneuInteressent(QWidget *parent) : QDialog(parent)
     }
     m_versandItems->button(KindFax)->setChecked(true);
     // Clicks and the arrow keys inside the group both come as clicks.
-    connect(m_versandItems, &QButtonGroup::idClicked, this,
-            [this](int) { platform::guarded([&] { VersandClick(); }); });
+    connect(m_versandItems, &QButtonGroup::idClicked, this, [this](int) {
+        platform::guarded([&] { VersandClick(); });
+        // An arrow key moves the focus onto the item after its click: take it back then.
+        QMetaObject::invokeMethod(
+            this, [this] { if (isVisible() && !Fax->hasFocus()) Fax->setFocus(); },
+            Qt::QueuedConnection);
+    });
 
     Button1 = placed<QPushButton>(this, "Button1", 60, 95, 75, 25);
     Button1->setText(QStringLiteral("OK"));

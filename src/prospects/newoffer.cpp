@@ -31,6 +31,18 @@ struct EmptiedAfterwards
 
 } // namespace
 
+QString duplicateCheckSql(bool looseFax)
+{
+    // Both forms go through the index on the number without separators; the rows equal to the
+    // text as typed come first.
+    return QStringLiteral("select telefax, kdnr, Name from FaxAdresse where %1 = :digits")
+               .arg(data::schema::faxDigitsSql()) +
+           (looseFax ? QStringLiteral(" order by case when Telefax = :fax then 0 else 1 end")
+                     // Written as an expression: SQLite would put the text in place of the
+                     // column in the index term and no longer see the index.
+                     : QStringLiteral(" and Telefax || '' = :fax"));
+}
+
 NewOffer::NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
                    platform::db::Query &insquery, QObject *parent)
     : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery)
@@ -108,21 +120,18 @@ NewOffer::Found NewOffer::lookUp(const QString &text, int kind)
 {
     ensureIndex();
     // The text as entered must equal a stored fax number; a fax number also matches one stored
-    // with blanks or separators. Both go through the index on the number without separators,
-    // and the rows equal to the text come first.
+    // with blanks or separators. An entry without any digit left matches only itself.
     const QString digits = data::schema::faxDigits(text);
     const bool loose = kind != TFneuInteressent::KindMail && !digits.isEmpty();
-    QString sql = QStringLiteral("select telefax, kdnr, Name from FaxAdresse where %1 = :digits")
-                      .arg(data::schema::faxDigitsSql());
-    sql += loose ? QStringLiteral(" order by case when Telefax = :fax then 0 else 1 end")
-                 : QStringLiteral(" and Telefax = :fax");
 
     EmptiedAfterwards emptied{m_insquery};
     m_insquery.close();
     m_insquery.setDatabase(&m_angebot);
-    m_insquery.setSql(sql);
-    m_insquery.setParam(QStringLiteral("digits"), digits);
-    m_insquery.setParam(QStringLiteral("fax"), text);
+    m_insquery.setSql(duplicateCheckSql(loose));
+    // A null text would be bound as NULL, and an empty entry must find an empty stored number.
+    const auto bound = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+    m_insquery.setParam(QStringLiteral("digits"), bound(digits));
+    m_insquery.setParam(QStringLiteral("fax"), bound(text));
     m_insquery.open();
     Found found;
     if (!m_insquery.isEmpty()) {

@@ -16,6 +16,11 @@ namespace prospects {
 class RecordRules;
 class TFneuInteressent;
 
+// The statement of the duplicate check, with the parameters :digits (the entry without blanks
+// and separators) and :fax (the entry as typed). looseFax: a fax number, which also matches a
+// stored number written with blanks or separators; otherwise only the text as typed matches.
+QString duplicateCheckSql(bool looseFax);
+
 // Represents the new-offer action of the prospect window ("&Anlegen"): the right check, the
 // dialog, the duplicate check among the stored fax numbers, the question and the new record. The
 // purpose of this class is to keep that sequence out of the window, which calls

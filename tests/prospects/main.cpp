@@ -7,6 +7,8 @@
 
 QObject *newRecordRulesTest();
 QObject *newFInteressentTest();
+QObject *newFneuInteressentTest();
+int runNewOfferTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -14,9 +16,10 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::installFontSubstitutes();
     int failed = 0;
-    for (auto make : {newRecordRulesTest, newFInteressentTest}) {
+    for (auto make : {newRecordRulesTest, newFInteressentTest, newFneuInteressentTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }
+    failed += runNewOfferTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }
