@@ -80,6 +80,11 @@ void NewOffer::useRules(RecordRules &rules)
     m_insertNew = [&rules] { rules.insertNew(); };
 }
 
+TFneuInteressent *NewOffer::dialog() const
+{
+    return m_dialog;
+}
+
 void NewOffer::destroyDialog()
 {
     delete m_dialog.data();

@@ -58,7 +58,7 @@ public:
     bool checkAndCreate(const QString &text, int kind);
 
     // Null until the first "&Anlegen" and after destroyDialog.
-    TFneuInteressent *dialog() const { return m_dialog; }
+    TFneuInteressent *dialog() const;
     void destroyDialog();
 
 private:
