@@ -27,9 +27,9 @@ constexpr int kChecks = 400;
 // Fax numbers in the forms people store them: plain, with a blank, with brackets, with a slash.
 void fill(Database &db, int rows)
 {
-    const QString forms = QStringLiteral(
-        "CASE x % 4 WHEN 0 THEN '0711' || x WHEN 1 THEN '0711 ' || x "
-        "WHEN 2 THEN '(0711) ' || x ELSE '0711/' || x END");
+    const QString forms =
+        QStringLiteral("CASE x % 4 WHEN 0 THEN '0711' || x WHEN 1 THEN '0711 ' || x "
+                       "WHEN 2 THEN '(0711) ' || x ELSE '0711/' || x END");
     if (db.backend() == Backend::Postgres)
         db.run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Telefax, Versandart) "
                               "SELECT x, 'Kunde ' || x, %1, 1 FROM generate_series(1, %2) AS x")
@@ -62,8 +62,8 @@ bool check(Database &db, platform::db::Query &query, const QString &typed)
 void report(const char *what, QVector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("  %-34s median %7.3f ms   p95 %7.3f ms   max %7.3f ms\n", what,
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.last());
+    std::printf("  %-34s median %7.3f ms   p95 %7.3f ms   max %7.3f ms\n", what, ms[ms.size() / 2],
+                ms[ms.size() * 95 / 100], ms.last());
 }
 
 void run(Database &db, int rows)

@@ -25,8 +25,8 @@ enum Marker
 inline constexpr int kMarkerCount = 4;
 
 // The label of each marker value, indexed by the value.
-inline constexpr const char16_t *MarkerLabels[kMarkerCount] = {u"Versendet!", u"Telefax",
-                                                               u"Email", u"Post"};
+inline constexpr const char16_t *MarkerLabels[kMarkerCount] = {u"Versendet!", u"Telefax", u"Email",
+                                                               u"Post"};
 
 // Represents the marker controls of the prospect window: the label VArt beside the raw value and
 // the four buttons r0 to r3. The purpose of this class is the marker rules (the label refresh and

@@ -54,8 +54,8 @@ TFneuInteressent::TFneuInteressent(QWidget *parent) : QDialog(parent)
     setFont(platform::formFont());
     setFixedSize(324, 153);
 
-    Label2 = new QLabel(QStringLiteral("Geben Sie die Faxnummer ein und bestätigen mit [Enter]"),
-                        this);
+    Label2 =
+        new QLabel(QStringLiteral("Geben Sie die Faxnummer ein und bestätigen mit [Enter]"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(11, 10);
     Label2->adjustSize();
@@ -87,7 +87,11 @@ TFneuInteressent::TFneuInteressent(QWidget *parent) : QDialog(parent)
         platform::guarded([&] { VersandClick(); });
         // An arrow key moves the focus onto the item after its click: take it back then.
         QMetaObject::invokeMethod(
-            this, [this] { if (isVisible() && !Fax->hasFocus()) Fax->setFocus(); },
+            this,
+            [this] {
+                if (isVisible() && !Fax->hasFocus())
+                    Fax->setFocus();
+            },
             Qt::QueuedConnection);
     });
 

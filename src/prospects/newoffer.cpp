@@ -153,8 +153,8 @@ bool NewOffer::checkAndCreate(const QString &text, int kind)
 {
     const Found found = lookUp(text, kind);
     if (found.any) {
-        const QString number = found.kdnr.isValid() ? QString::number(found.kdnr.toLongLong())
-                                                    : QString();
+        const QString number =
+            found.kdnr.isValid() ? QString::number(found.kdnr.toLongLong()) : QString();
         const QString question =
             QStringLiteral("Faxnummer \"%1\" (KD-Nr: %2, %3) ist schon vorhanden! Trotzdem "
                            "anlegen? (Abbrechen zeigt Kundendaten an)")

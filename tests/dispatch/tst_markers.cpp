@@ -29,9 +29,10 @@ struct MarkerWindow
         data::createOfficeDatabase(*db, data::OfficeDatabase::Angebot, false);
         int kdnr = 0;
         for (const QVariant &marker : markers)
-            db->run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart) VALUES (?, ?, ?)"),
-                    {++kdnr, QStringLiteral("Kunde %1").arg(kdnr),
-                     marker.isValid() ? marker : QVariant(QMetaType(QMetaType::Int))});
+            db->run(
+                QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart) VALUES (?, ?, ?)"),
+                {++kdnr, QStringLiteral("Kunde %1").arg(kdnr),
+                 marker.isValid() ? marker : QVariant(QMetaType(QMetaType::Int))});
         adresse = std::make_unique<Table>(db.get(), QStringLiteral("FaxAdresse"));
         adresse->setIndexFieldNames(QStringLiteral("KDNr"));
 

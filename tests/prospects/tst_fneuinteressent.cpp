@@ -59,20 +59,19 @@ private slots:
         QCOMPARE(dialog.StatusBar1->geometry(), QRect(0, 134, 324, 19));
         QCOMPARE(QApplication::focusWidget(), dialog.Fax);
         // Tab reaches the chosen item of the group only, then the two buttons.
-        QCOMPARE(testsupport::tabWalk(4), (QStringList{QStringLiteral("Fax"),
-                                                       QStringLiteral("VersandItem0"),
-                                                       QStringLiteral("Button1"),
-                                                       QStringLiteral("Button2"),
-                                                       QStringLiteral("Fax")}));
+        QCOMPARE(testsupport::tabWalk(4),
+                 (QStringList{QStringLiteral("Fax"), QStringLiteral("VersandItem0"),
+                              QStringLiteral("Button1"), QStringLiteral("Button2"),
+                              QStringLiteral("Fax")}));
     }
 
     void faxKeyPress_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("kept");
-        for (const QString &c : {QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("a"),
-                                 QStringLiteral("z"), QStringLiteral("-"), QStringLiteral("."),
-                                 QStringLiteral("@"), QStringLiteral("_")})
+        for (const QString &c :
+             {QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("a"), QStringLiteral("z"),
+              QStringLiteral("-"), QStringLiteral("."), QStringLiteral("@"), QStringLiteral("_")})
             QTest::addRow("kept %s", qPrintable(c)) << c << true;
         QTest::newRow("capital letter") << QStringLiteral("A") << false;
         QTest::newRow("blank") << QStringLiteral(" ") << false;
@@ -102,8 +101,8 @@ private slots:
         else
             QTest::keyClicks(dialog.Fax, typed);
         QTest::keyClicks(dialog.Fax, QStringLiteral("1"));
-        QCOMPARE(dialog.Fax->text(), kept ? QStringLiteral("07") + typed + u'1'
-                                          : QStringLiteral("071"));
+        QCOMPARE(dialog.Fax->text(),
+                 kept ? QStringLiteral("07") + typed + u'1' : QStringLiteral("071"));
         QCOMPARE(dialog.statusText(0),
                  kept ? QStringLiteral("Abbruch: Esc") : QStringLiteral("Nur Zahlen!"));
     }
@@ -132,16 +131,16 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("result");
-        QTest::newRow("Enter in Fax") << QStringLiteral("Fax") << int(Qt::Key_Return)
-                                      << int(QDialog::Accepted);
-        QTest::newRow("keypad Enter in Fax") << QStringLiteral("Fax") << int(Qt::Key_Enter)
-                                             << int(QDialog::Accepted);
-        QTest::newRow("Esc in Fax") << QStringLiteral("Fax") << int(Qt::Key_Escape)
-                                    << int(QDialog::Rejected);
-        QTest::newRow("Enter on Abbruch") << QStringLiteral("Button2") << int(Qt::Key_Return)
-                                          << int(QDialog::Rejected);
-        QTest::newRow("Enter in the group") << QStringLiteral("VersandItem1")
-                                            << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Enter in Fax")
+            << QStringLiteral("Fax") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter in Fax")
+            << QStringLiteral("Fax") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Esc in Fax")
+            << QStringLiteral("Fax") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+        QTest::newRow("Enter on Abbruch")
+            << QStringLiteral("Button2") << int(Qt::Key_Return) << int(QDialog::Rejected);
+        QTest::newRow("Enter in the group")
+            << QStringLiteral("VersandItem1") << int(Qt::Key_Return) << int(QDialog::Accepted);
     }
 
     void enterAndEscape()

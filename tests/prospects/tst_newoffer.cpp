@@ -184,7 +184,8 @@ private slots:
         QCOMPARE(match.captured(1), QStringLiteral("0711123"));
         const int shownKdnr = match.captured(2).toInt();
         QVERIFY(shownKdnr == 500 || shownKdnr == 600);
-        QCOMPARE(match.captured(3), shownKdnr == 500 ? QStringLiteral("Alt") : QStringLiteral("Beta"));
+        QCOMPARE(match.captured(3),
+                 shownKdnr == 500 ? QStringLiteral("Alt") : QStringLiteral("Beta"));
         office.verifyQueryEmptied();
 
         switch (MsgButton(answer)) {
@@ -218,12 +219,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::newRow("blank") << QStringLiteral("0711 123456") << QStringLiteral("0711123456");
-        QTest::newRow("every separator") << QStringLiteral("(0711) 12/34-56")
-                                         << QStringLiteral("0711123456");
-        QTest::newRow("hyphen typed") << QStringLiteral("0711 123456")
-                                      << QStringLiteral("0711-123456");
-        QTest::newRow("stored plain") << QStringLiteral("0711123456")
-                                      << QStringLiteral("0711-12-34-56");
+        QTest::newRow("every separator")
+            << QStringLiteral("(0711) 12/34-56") << QStringLiteral("0711123456");
+        QTest::newRow("hyphen typed")
+            << QStringLiteral("0711 123456") << QStringLiteral("0711-123456");
+        QTest::newRow("stored plain")
+            << QStringLiteral("0711123456") << QStringLiteral("0711-12-34-56");
     }
 
     void storedNumberFoundByItsDigits()
@@ -347,7 +348,8 @@ private slots:
             throw platform::Abort();
         });
         QVERIFY_THROWS_EXCEPTION(platform::Abort, office.action->SpeedButton10Click());
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
         QVERIFY(!office.action->dialog());
         QCOMPARE(office.count(), 0);
     }
