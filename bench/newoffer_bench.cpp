@@ -126,10 +126,20 @@ int main(int argc, char **argv)
         run(sqlite, rows);
         if (!pg.isEmpty()) {
             std::printf("PostgreSQL, %d prospects\n", rows);
-            Database postgres(data::angebotAlias());
-            postgres.setDatabaseName(pg);
-            postgres.setKeepConnection(true);
-            run(postgres, rows);
+            // A schema of its own, dropped afterwards: the server's other users keep theirs.
+            const QString schema = QStringLiteral("zz_bench_newoffer");
+            Database admin(QStringLiteral("Bench"));
+            admin.setDatabaseName(pg);
+            admin.run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+            admin.run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+            {
+                Database postgres(data::angebotAlias());
+                postgres.setDatabaseName(pg + (pg.contains(u'?') ? u'&' : u'?') +
+                                         QStringLiteral("options=-csearch_path%3D") + schema);
+                postgres.setKeepConnection(true);
+                run(postgres, rows);
+            }
+            admin.run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
         }
     } catch (const platform::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
