@@ -1,5 +1,6 @@
 #include "prospects/newoffer.h"
 
+#include "app/rights.h"
 #include "data/schema.h"
 #include "dispatch/markers.h"
 #include "platform/db/query.h"
@@ -45,7 +46,8 @@ QString duplicateCheckSql(bool looseFax)
 
 NewOffer::NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
                    platform::db::Query &insquery, QObject *parent)
-    : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery)
+    : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery),
+      m_checkRight(app::checkRight)
 {
 }
 

@@ -39,7 +39,7 @@ public:
     // Destroys the dialog, as the prospect window's close does.
     ~NewOffer() override;
 
-    // The main window's rights check; without one every right is granted.
+    // The rights check; the main window's (app::checkRight) unless another is given.
     void setCheckRight(std::function<bool(int)> checkRight);
     // Posts a pending record through the record rules; a refused name rule shows its message
     // and throws Abort.

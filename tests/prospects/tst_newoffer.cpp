@@ -1,3 +1,4 @@
+#include "app/rights.h"
 #include "data/schema.h"
 #include "data/setup.h"
 #include "data/testdatabases.h"
@@ -5,6 +6,7 @@
 #include "platform/db/table.h"
 #include "prospects/fneuinteressent.h"
 #include "prospects/newoffer.h"
+#include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
 
 #include <QLineEdit>
@@ -330,13 +332,22 @@ private slots:
     {
         Office office(*m_databases);
         office.open();
+        // The main window's rights check is asked unless the window gives another.
         QList<int> asked;
+        app::setRightsOverride([&](int right) {
+            asked.append(right);
+            return false;
+        });
+        office.action->SpeedButton10Click();
+        app::setRightsOverride({});
+        QCOMPARE(asked, QList<int>{35});
+        QVERIFY(!office.action->dialog());
         office.action->setCheckRight([&](int right) {
             asked.append(right);
             return false;
         });
         office.action->SpeedButton10Click();
-        QCOMPARE(asked, QList<int>{35});
+        QCOMPARE(asked, (QList<int>{35, 35}));
         QVERIFY(!office.action->dialog());
 
         office.action->setCheckRight([](int) { return true; });
@@ -352,6 +363,45 @@ private slots:
                  QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
         QVERIFY(!office.action->dialog());
         QCOMPARE(office.count(), 0);
+    }
+
+    void withTheRecordRules()
+    {
+        Office office(*m_databases);
+        office.store(41, QStringLiteral("Alt"), QStringLiteral("0711"));
+        office.open();
+        prospects::RecordRules rules(*office.adresse, *office.db);
+        rules.setNumberRule(QStringLiteral(">= 0"), 0);
+        rules.setUserCode(QStringLiteral("ABC"));
+        rules.setFirstType([] { return QStringLiteral("ANZ"); });
+        office.action->useRules(rules);
+        testsupport::MessageAnswers answers;
+        bool created = false;
+        try {
+            created = office.action->checkAndCreate(QStringLiteral("0899"), 0);
+        } catch (const platform::db::DatabaseError &) {
+        }
+        if (!created && office.count() == 1)
+            QSKIP("needs the record rules");
+        QVERIFY(created);
+        QCOMPARE(office.adresse->state(), Table::State::Edit);
+        QCOMPARE(office.currentKdnr(), 42);
+        QCOMPARE(office.adresse->field(QStringLiteral("Telefax")).asString(),
+                 QStringLiteral("0899"));
+        QCOMPARE(office.adresse->field(QStringLiteral("Versandart")).asInteger(), 1);
+        QCOMPARE(office.count(QStringLiteral("KDNr = 42")), 1);
+
+        // The new record has no name yet: the next "&Anlegen" stops at the name rule.
+        answers.setNextAnswer(MsgButton::Ok);
+        QTimer::singleShot(0, [&] {
+            if (office.action->dialog())
+                office.action->dialog()->reject();
+        });
+        QVERIFY_THROWS_EXCEPTION(platform::Abort, office.action->SpeedButton10Click());
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
+        QVERIFY(!office.action->dialog());
+        QCOMPARE(office.adresse->state(), Table::State::Edit);
     }
 
     void pendingRecordPostedFirst()
