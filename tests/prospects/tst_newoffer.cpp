@@ -439,6 +439,25 @@ private slots:
         QCOMPARE(office.focusName, 0);
     }
 
+    void checkWithoutTheIndex()
+    {
+        Office office(*m_databases);
+        office.store(5, QStringLiteral("Gerber"), QStringLiteral("0711 55"));
+        // Something else holds the index's name, so the index cannot be made.
+        office.db->run(QStringLiteral("DROP INDEX ") + data::schema::faxDigitsIndexName());
+        office.db->run(
+            QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(data::schema::faxDigitsIndexName()));
+        office.open();
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes);
+        QVERIFY(office.action->checkAndCreate(QStringLiteral("071155"), 0));
+        QCOMPARE(kQuestion.match(answers.texts().value(0)).captured(2), QStringLiteral("5"));
+        QVERIFY(!data::schema::hasFaxDigitsIndex(*office.db));
+        QVERIFY(!office.db->inTransaction());
+        office.adresse->post();
+        QCOMPARE(office.count(QStringLiteral("Telefax = '071155'")), 1);
+    }
+
     void indexServesTheCheck_data()
     {
         QTest::addColumn<bool>("loose");
