@@ -161,6 +161,66 @@ void dropTables(Database &db, const QVector<TableDef> &tables)
         platform::db::dropTable(db, t.name);
 }
 
+namespace {
+
+const char16_t kFaxSeparators[] = u" /-()";
+
+void createFaxDigitsIndex(Database &db)
+{
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON FaxAdresse ((%2))")
+               .arg(faxDigitsIndexName(), faxDigitsSql()));
+}
+
+} // namespace
+
+QString faxDigits(const QString &fax)
+{
+    QString out;
+    out.reserve(fax.size());
+    for (const QChar c : fax) {
+        if (!QStringView(kFaxSeparators).contains(c))
+            out += c;
+    }
+    return out;
+}
+
+QString faxDigitsSql()
+{
+    // Nested replace() is deterministic on SQLite and immutable on PostgreSQL, so both index it;
+    // a query finds the index only when it writes this very expression.
+    QString sql = QStringLiteral("Telefax");
+    for (const QChar c : QStringView(kFaxSeparators))
+        sql = QStringLiteral("replace(%1, '%2', '')").arg(sql, QString(c));
+    return sql;
+}
+
+QString faxDigitsIndexName()
+{
+    return QStringLiteral("faxadresse_telefax_digits_idx");
+}
+
+bool hasFaxDigitsIndex(Database &db)
+{
+    QSqlQuery q =
+        db.backend() == platform::db::Backend::Postgres
+            ? db.run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
+                                    "AND indexname = ?"),
+                     {faxDigitsIndexName()})
+            : db.run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                    "lower(name) = ?"),
+                     {faxDigitsIndexName()});
+    return q.next();
+}
+
+void ensureFaxDigitsIndex(Database &db)
+{
+    if (hasFaxDigitsIndex(db))
+        return;
+    platform::db::WriteLock lock(db, QStringLiteral("FaxAdresse.Telefax"));
+    createFaxDigitsIndex(db);
+    lock.commit();
+}
+
 void createTables(Database &db, const QVector<TableDef> &tables)
 {
     const QStringList existing = existingTables(db, tables);
@@ -174,6 +234,8 @@ void createTables(Database &db, const QVector<TableDef> &tables)
             made.append(t);
             for (const QString &field : t.indexFields)
                 platform::db::createIndex(db, t.name, field);
+            if (t.name == faxAdresse().name)
+                createFaxDigitsIndex(db);
         }
     } catch (...) {
         // Half a schema would make the next attempt refuse; take back what was made.

@@ -60,6 +60,19 @@ inline constexpr int kGruppenNameSize = 20;
 // The dispatch marker of the current record; a null marker reads as 0.
 int readVersandart(platform::db::RecordSet &adresse);
 
+// The duplicate check of a new offer also finds a stored fax number written with blanks or
+// separators: both sides are compared without " ", "/", "-", "(" and ")". faxDigits gives that
+// form of a typed text, faxDigitsSql the same form of the column Telefax, and the index on that
+// expression (made with FaxAdresse, or by ensureFaxDigitsIndex for an older database) keeps the
+// comparison fast; the database keeps it up to date for every row, whoever writes it.
+QString faxDigits(const QString &fax);
+QString faxDigitsSql();
+QString faxDigitsIndexName();
+bool hasFaxDigitsIndex(platform::db::Database &db);
+// Makes the index unless the database has it, inside the write lock so that two workstations do
+// not build it at once. Throws DatabaseError when it cannot be made.
+void ensureFaxDigitsIndex(platform::db::Database &db);
+
 // The agents for the agent list: active staff in name order, with `vermittler` ("Name, Vorname",
 // trimmed, at most 255 characters), `name` and `id`. The same text runs on SQLite and PostgreSQL.
 QString agentsSql();

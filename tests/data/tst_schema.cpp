@@ -214,7 +214,8 @@ void TestSchema::indexesExist()
         QStringList out;
         if (db.backend() == Backend::Postgres) {
             QSqlQuery q =
-                db.run(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON "
+                db.run(QStringLiteral("SELECT coalesce(a.attname, i.indexrelid::regclass::text) "
+                                      "FROM pg_index i LEFT JOIN pg_attribute a ON "
                                       "a.attrelid = i.indrelid AND a.attnum = i.indkey[0] WHERE "
                                       "i.indrelid = to_regclass(?) AND NOT i.indisprimary"),
                        {table.toLower()});
@@ -230,16 +231,20 @@ void TestSchema::indexesExist()
                 QSqlQuery cols =
                     db.run(QStringLiteral("SELECT name FROM pragma_index_info(?) WHERE seqno = 0"),
                            {name});
+                // An index on an expression has no column: it goes by its own name.
                 if (cols.next())
-                    out.append(cols.value(0).toString().toLower());
+                    out.append(cols.value(0).isNull() ? name.toLower()
+                                                      : cols.value(0).toString().toLower());
             }
         }
         out.sort();
         return out;
     };
     // Name orders go by the German sort key column beside the name.
+    // The fax number without separators serves the duplicate check of a new offer.
     QCOMPARE(indexedColumns(*m_angebot, QStringLiteral("FaxAdresse")),
-             (QStringList{QStringLiteral("kdnr"), QStringLiteral("name_sortkey")}));
+             (QStringList{data::schema::faxDigitsIndexName(), QStringLiteral("kdnr"),
+                          QStringLiteral("name_sortkey")}));
     QCOMPARE(indexedColumns(*m_velmaro, QStringLiteral("MA")),
              QStringList{QStringLiteral("name_sortkey")});
 }

@@ -7,6 +7,7 @@
 
 QObject *newDispatchRunTest();
 QObject *newFversandTest();
+QObject *newMarkersTest();
 
 int main(int argc, char **argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::installFontSubstitutes();
     int failed = 0;
-    for (auto make : {newDispatchRunTest, newFversandTest}) {
+    for (auto make : {newDispatchRunTest, newFversandTest, newMarkersTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

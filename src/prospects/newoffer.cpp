@@ -1,0 +1,190 @@
+#include "prospects/newoffer.h"
+
+#include "app/rights.h"
+#include "data/schema.h"
+#include "dispatch/markers.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/dialogs/messagedlg.h"
+#include "prospects/fneuinteressent.h"
+#include "prospects/recordrules.h"
+
+#include <QLineEdit>
+
+namespace prospects {
+
+namespace {
+
+constexpr int kRightNewOffer = 35;
+
+// Closes the check's query and forgets its statement however the check ends.
+struct EmptiedAfterwards
+{
+    platform::db::Query &query;
+    ~EmptiedAfterwards()
+    {
+        try {
+            query.setSql(QString());
+        } catch (const std::exception &) {
+        }
+    }
+};
+
+} // namespace
+
+QString duplicateCheckSql(bool looseFax)
+{
+    // Both forms go through the index on the number without separators; the rows equal to the
+    // text as typed come first.
+    return QStringLiteral("select telefax, kdnr, Name from FaxAdresse where %1 = :digits")
+               .arg(data::schema::faxDigitsSql()) +
+           (looseFax ? QStringLiteral(" order by case when Telefax = :fax then 0 else 1 end")
+                     // Written as an expression: SQLite would put the text in place of the
+                     // column in the index term and no longer see the index.
+                     : QStringLiteral(" and Telefax || '' = :fax"));
+}
+
+NewOffer::NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
+                   platform::db::Query &insquery, QObject *parent)
+    : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery),
+      m_checkRight(app::checkRight)
+{
+}
+
+NewOffer::~NewOffer()
+{
+    destroyDialog();
+}
+
+void NewOffer::setCheckRight(std::function<bool(int)> checkRight)
+{
+    m_checkRight = std::move(checkRight);
+}
+
+void NewOffer::setPostIfPending(std::function<void()> postIfPending)
+{
+    m_postIfPending = std::move(postIfPending);
+}
+
+void NewOffer::setInsertNew(std::function<void()> insertNew)
+{
+    m_insertNew = std::move(insertNew);
+}
+
+void NewOffer::setFocusName(std::function<void()> focusName)
+{
+    m_focusName = std::move(focusName);
+}
+
+void NewOffer::useRules(RecordRules &rules)
+{
+    m_postIfPending = [&rules] { rules.postIfPending(); };
+    m_insertNew = [&rules] { rules.insertNew(); };
+}
+
+TFneuInteressent *NewOffer::dialog() const
+{
+    return m_dialog;
+}
+
+void NewOffer::destroyDialog()
+{
+    delete m_dialog.data();
+    m_dialog = nullptr;
+}
+
+void NewOffer::SpeedButton10Click()
+{
+    if (m_checkRight && !m_checkRight(kRightNewOffer))
+        return;
+    if (m_postIfPending)
+        m_postIfPending();
+    else if (m_adresse.isPending())
+        m_adresse.post();
+    if (!m_dialog)
+        m_dialog = new TFneuInteressent;
+    if (m_dialog->exec() != QDialog::Accepted)
+        return;
+    checkAndCreate(m_dialog->Fax->text(), m_dialog->versandIndex());
+}
+
+void NewOffer::ensureIndex()
+{
+    // Databases made before the index get it here, once per run; two workstations may try at
+    // once, which the write lock settles.
+    if (m_indexChecked || m_angebot.inTransaction())
+        return;
+    m_indexChecked = true;
+    try {
+        data::schema::ensureFaxDigitsIndex(m_angebot);
+    } catch (const platform::db::DatabaseError &) {
+        // The index only makes the check fast (a read-only database, a user without the right to
+        // make one): the check itself finds the same rows without it.
+    }
+}
+
+NewOffer::Found NewOffer::lookUp(const QString &text, int kind)
+{
+    ensureIndex();
+    // The text as entered must equal a stored fax number; a fax number also matches one stored
+    // with blanks or separators. An entry without any digit left matches only itself.
+    const QString digits = data::schema::faxDigits(text);
+    const bool loose = kind != TFneuInteressent::KindMail && !digits.isEmpty();
+
+    EmptiedAfterwards emptied{m_insquery};
+    m_insquery.close();
+    m_insquery.setDatabase(&m_angebot);
+    m_insquery.setSql(duplicateCheckSql(loose));
+    // A null text would be bound as NULL, and an empty entry must find an empty stored number.
+    const auto bound = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+    m_insquery.setParam(QStringLiteral("digits"), bound(digits));
+    m_insquery.setParam(QStringLiteral("fax"), bound(text));
+    m_insquery.open();
+    Found found;
+    if (!m_insquery.isEmpty()) {
+        found.any = true;
+        const platform::db::Field kdnr = m_insquery.field(QStringLiteral("kdnr"));
+        if (!kdnr.isNull())
+            found.kdnr = kdnr.asInteger();
+        found.name = m_insquery.field(QStringLiteral("Name")).asString();
+    }
+    return found;
+}
+
+bool NewOffer::checkAndCreate(const QString &text, int kind)
+{
+    const Found found = lookUp(text, kind);
+    if (found.any) {
+        const QString number =
+            found.kdnr.isValid() ? QString::number(found.kdnr.toLongLong()) : QString();
+        const QString question =
+            QStringLiteral("Faxnummer \"%1\" (KD-Nr: %2, %3) ist schon vorhanden! Trotzdem "
+                           "anlegen? (Abbrechen zeigt Kundendaten an)")
+                .arg(text, number, found.name);
+        const platform::MsgButton answer = platform::MessageDlg(
+            question, platform::MsgKind::Confirmation,
+            platform::MsgButton::Yes | platform::MsgButton::No | platform::MsgButton::Cancel);
+        if (answer == platform::MsgButton::Cancel) {
+            m_adresse.locate(QStringLiteral("KDNr"), found.kdnr);
+            return false;
+        }
+        if (answer != platform::MsgButton::Yes)
+            return false;
+    }
+
+    if (m_insertNew)
+        m_insertNew();
+    else
+        m_adresse.append();
+    const bool mail = kind == TFneuInteressent::KindMail;
+    m_adresse.field(mail ? QStringLiteral("email") : QStringLiteral("Telefax")).setAsString(text);
+    m_adresse.field(QStringLiteral("Versandart"))
+        .setAsInteger(mail ? dispatch::MarkerMail : dispatch::MarkerFax);
+    if (m_dialog)
+        m_dialog->Fax->clear();
+    if (m_focusName)
+        m_focusName();
+    return true;
+}
+
+} // namespace prospects
