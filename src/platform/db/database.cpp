@@ -322,8 +322,7 @@ void Database::release()
 {
     if (m_users > 0)
         --m_users;
-    if (m_users == 0 && !m_keepConnection)
-        disconnect();
+    closeIfUnused();
 }
 
 QSqlDatabase Database::connection()
@@ -403,14 +402,17 @@ void Database::execPlain(const QString &sql)
         failQuery(query);
 }
 
+void Database::closeIfUnused()
+{
+    // An open transaction holds the connection: closing it would drop the work unseen.
+    if (m_users == 0 && !m_keepConnection && m_depth == 0)
+        disconnect();
+}
+
 void Database::transaction()
 {
-    QSqlDatabase db = connection();
-    if (m_depth > 0) {
-        execPlain(QStringLiteral("SAVEPOINT zz_%1").arg(m_depth));
-    } else if (!db.transaction()) {
-        failTransaction(driverReason(db.lastError()));
-    }
+    execPlain(m_depth > 0 ? QStringLiteral("SAVEPOINT zz_%1").arg(m_depth)
+                          : QStringLiteral("BEGIN"));
     ++m_depth;
 }
 
@@ -419,24 +421,28 @@ void Database::beginWriteLock(const QString &lockName)
     if (m_depth > 0)
         failTransaction(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
                                        "anderen Transaktion beginnen."));
-    QSqlDatabase db = connection();
     if (backend() == Backend::Sqlite) {
         // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
         execPlain(QStringLiteral("BEGIN IMMEDIATE"));
         m_depth = 1;
         return;
     }
-    if (!db.transaction())
-        failTransaction(driverReason(db.lastError()));
+    // Read committed, so that every statement after the lock sees what the previous holder
+    // stored, whatever the server's default; a holder that never ends gives an error, not a
+    // frozen window, after the time SQLite waits too.
+    execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
     m_depth = 1;
     try {
-        QSqlQuery lock(db);
-        if (!lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))")))
-            failQuery(lock);
+        execPlain(QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+        QSqlQuery lock = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
         lock.addBindValue(QStringLiteral("zazevor:") + lockName.toLower());
         exec(lock);
     } catch (...) {
-        rollback();
+        // Nothing was done inside yet: no record set has anything to forget.
+        m_depth = 0;
+        if (m_connected)
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        closeIfUnused();
         throw;
     }
 }
@@ -450,16 +456,9 @@ void Database::commit()
         --m_depth;
         return;
     }
-    QSqlDatabase db = connection();
-    if (backend() == Backend::Sqlite) {
-        // BEGIN IMMEDIATE was not Qt's own transaction, so COMMIT goes in as a statement.
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("COMMIT")))
-            failQuery(query);
-    } else if (!db.commit()) {
-        failTransaction(driverReason(db.lastError()));
-    }
+    execPlain(QStringLiteral("COMMIT"));
     m_depth = 0;
+    closeIfUnused();
 }
 
 void Database::rollback()
@@ -471,9 +470,8 @@ void Database::rollback()
         emit rolledBack();
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (m_depth > 1) {
-        QSqlQuery query(db);
         const QString name = QStringLiteral("zz_%1").arg(m_depth - 1);
         --m_depth;
         if (query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
@@ -481,9 +479,9 @@ void Database::rollback()
         return;
     }
     m_depth = 0;
-    QSqlQuery query(db);
     query.exec(QStringLiteral("ROLLBACK"));
     emit rolledBack();
+    closeIfUnused();
 }
 
 Transaction::Transaction(Database &db) : m_db(db)

@@ -80,7 +80,8 @@ public:
     // prepare + bind positional values + exec, in one step.
     QSqlQuery run(const QString &sql, const QVariantList &values = {});
 
-    // Plain transactions nest: an inner one becomes a savepoint of the outer.
+    // Plain transactions nest: an inner one becomes a savepoint of the outer. An open transaction
+    // keeps the connection even when no record set uses it.
     void transaction();
     void commit();
     void rollback();
@@ -105,6 +106,7 @@ private:
     [[noreturn]] void failQuery(const QSqlQuery &query);
     [[noreturn]] void failTransaction(const QString &reason);
     void execPlain(const QString &sql);
+    void closeIfUnused();
 
     void openSqlite(QSqlDatabase &db, const QString &name);
     void openPostgres(QSqlDatabase &db, const QString &uri);

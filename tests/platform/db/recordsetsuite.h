@@ -97,4 +97,11 @@ private slots:
     void openFailureNamesAliasAndRetries();
     void tableOutlivesItsDatabase();
     void orderStaysRightThroughManyChanges();
+
+    // recordsetsuite_query.cpp: the write lock, and queries that read as rows are asked for.
+    void writeLockKeepsNumbersUnique();
+    void writeLockRollback_data();
+    void writeLockRollback();
+    void writeLockRefusedInsideTransaction();
+    void writeLockNesting();
 };
