@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
+#include <utility>
 
 namespace platform::db {
 
@@ -296,6 +297,11 @@ void Database::disconnect()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;
+    // Statements go before their connection.
+    const QList<OpenResult *> results = std::exchange(m_results, {});
+    for (OpenResult *result : results)
+        result->connectionClosing();
+    m_cursorTx = false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen())
         db.close();
@@ -328,7 +334,54 @@ void Database::release()
 QSqlDatabase Database::connection()
 {
     open();
+    if (m_cursorTx)
+        settleResults();
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlDatabase Database::resultConnection()
+{
+    open();
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::addOpenResult(OpenResult *result)
+{
+    if (!m_results.contains(result))
+        m_results.append(result);
+}
+
+void Database::removeOpenResult(OpenResult *result)
+{
+    m_results.removeOne(result);
+    if (m_results.isEmpty())
+        endCursorTransaction();
+}
+
+void Database::settleResults()
+{
+    while (!m_results.isEmpty())
+        m_results.takeFirst()->readToEnd();
+    endCursorTransaction();
+}
+
+void Database::beginCursorTransaction()
+{
+    if (m_depth > 0)
+        return;
+    // One result at a time holds the cursor transaction.
+    settleResults();
+    execPlain(QStringLiteral("BEGIN"));
+    m_cursorTx = true;
+}
+
+void Database::endCursorTransaction()
+{
+    if (!m_cursorTx)
+        return;
+    m_cursorTx = false;
+    // It only read; a failure here leaves nothing behind that a later statement would miss.
+    QSqlQuery(QSqlDatabase::database(m_connectionName, false)).exec(QStringLiteral("COMMIT"));
 }
 
 QSqlQuery Database::prepare(const QString &sql)
@@ -343,6 +396,8 @@ QSqlQuery Database::prepare(const QString &sql)
 
 void Database::exec(QSqlQuery &query)
 {
+    if (m_cursorTx)
+        settleResults();
     if (!query.exec())
         failQuery(query);
 }
@@ -367,7 +422,11 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 
 void Database::failQuery(const QSqlQuery &query)
 {
-    const QString reason = driverReason(query.lastError());
+    failStatement(driverReason(query.lastError()));
+}
+
+void Database::failStatement(const QString &reason)
+{
     bool lost = !m_connected;
     if (!lost) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -411,6 +470,8 @@ void Database::closeIfUnused()
 
 void Database::transaction()
 {
+    if (m_depth == 0)
+        settleResults();
     execPlain(m_depth > 0 ? QStringLiteral("SAVEPOINT zz_%1").arg(m_depth)
                           : QStringLiteral("BEGIN"));
     ++m_depth;
@@ -421,6 +482,7 @@ void Database::beginWriteLock(const QString &lockName)
     if (m_depth > 0)
         failTransaction(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
                                        "anderen Transaktion beginnen."));
+    settleResults();
     if (backend() == Backend::Sqlite) {
         // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
         execPlain(QStringLiteral("BEGIN IMMEDIATE"));
@@ -456,6 +518,7 @@ void Database::commit()
         --m_depth;
         return;
     }
+    settleResults();
     execPlain(QStringLiteral("COMMIT"));
     m_depth = 0;
     closeIfUnused();
@@ -469,6 +532,11 @@ void Database::rollback()
         m_depth = 0;
         emit rolledBack();
         return;
+    }
+    // A result that cannot read to its end any more fails on its own next read.
+    try {
+        settleResults();
+    } catch (const DatabaseError &) {
     }
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (m_depth > 1) {

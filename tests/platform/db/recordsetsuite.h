@@ -104,4 +104,16 @@ private slots:
     void writeLockRollback();
     void writeLockRefusedInsideTransaction();
     void writeLockNesting();
+    void queryReadsRowsAsTheyAreAsked();
+    void queryNavigatesBeyondItsFirstPage();
+    void queryTextIsOneStatement_data();
+    void queryTextIsOneStatement();
+    void queryValuesStayBound();
+    void partlyReadQueryHoldsNoOtherWork();
+    void finishedQueryHoldsNothing_data();
+    void finishedQueryHoldsNothing();
+
+private:
+    // Kunden gets `count` more rows, numbered from 1000 on, named "Nr <number>".
+    void addManyKunden(int count);
 };

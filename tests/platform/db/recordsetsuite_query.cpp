@@ -1,4 +1,5 @@
 #include "platform/core/errors.h"
+#include "platform/db/schema.h"
 #include "recordsetsuite.h"
 
 #include <QMutex>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 using namespace platform::db;
 
@@ -245,4 +247,286 @@ void RecordSetSuite::writeLockNesting()
     }
     QCOMPARE(spy.count(), 1);
     QCOMPARE(storedCount(QStringLiteral("KDNr > 300")), 2);
+}
+
+void RecordSetSuite::addManyKunden(int count)
+{
+    platform::db::Transaction tx(*m_db);
+    QSqlQuery insert =
+        m_db->prepare(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        insert.addBindValue(1000 + i);
+        insert.addBindValue(QStringLiteral("Nr %1").arg(1000 + i));
+        m_db->exec(insert);
+    }
+    tx.commit();
+}
+
+namespace {
+
+constexpr int kMany = 3 * Query::kPageRows + 17;
+
+} // namespace
+
+void RecordSetSuite::queryReadsRowsAsTheyAreAsked()
+{
+    addManyKunden(kMany);
+    // The last row in this order (the fixture's lowest number, 9), a page beyond the first two,
+    // cannot be computed: a query that read its whole result at open would fail there.
+    const QString failing = m_db->backend() == Backend::Postgres
+                                ? QStringLiteral("1 / (kdnr - 9)")
+                                : QStringLiteral("abs(case when kdnr = 9 then -9223372036854775807 "
+                                                 "- 1 else kdnr end)");
+    Query q(m_db.get(),
+            QStringLiteral("select kdnr, %1 as probe from Kunden order by kdnr desc").arg(failing));
+    q.open();
+    QVERIFY(!q.isEmpty());
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 1);
+    q.next();
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 2);
+    q.moveTo(2 * Query::kPageRows - 1);
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 2 * Query::kPageRows);
+    // Reading on to the end meets the row and says so; nothing pretends the result ended early.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.last());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.recordCount());
+    QVERIFY(q.isOpen());
+    q.moveTo(5);
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 6);
+    q.close();
+    q.setSql(QStringLiteral("select kdnr from Kunden order by kdnr desc"));
+    q.open();
+    QCOMPARE(q.recordCount(), kMany + 12);
+}
+
+void RecordSetSuite::queryNavigatesBeyondItsFirstPage()
+{
+    addManyKunden(kMany);
+    const int total = kMany + 12;
+    Query q(m_db.get(), QStringLiteral("select KDNr, Name from Kunden where KDNr >= :von "
+                                       "order by KDNr"));
+    q.setParam(QStringLiteral("von"), 1000);
+    q.open();
+    const auto kdnr = [&q] { return int(q.field(QStringLiteral("KDNr")).asInteger()); };
+    QCOMPARE(kdnr(), 1000);
+    QVERIFY(q.bof());
+    q.moveTo(Query::kPageRows - 1);
+    q.next();
+    QCOMPARE(kdnr(), 1000 + Query::kPageRows);
+    q.prior();
+    QCOMPARE(kdnr(), 1000 + Query::kPageRows - 1);
+    q.moveBy(2 * Query::kPageRows);
+    QCOMPARE(kdnr(), 1000 + 3 * Query::kPageRows - 1);
+    // Rows well past what was read: by value, by key, by filter.
+    QVERIFY(q.locate(QStringLiteral("Name"), QStringLiteral("Nr %1").arg(1000 + kMany - 3)));
+    QCOMPARE(q.recNo(), kMany - 3);
+    QCOMPARE(q.lookup(QStringLiteral("KDNr"), 1000 + kMany - 1, QStringLiteral("Name")).toString(),
+             QStringLiteral("Nr %1").arg(1000 + kMany - 1));
+    QVERIFY(!q.lookup(QStringLiteral("KDNr"), 5, QStringLiteral("Name")).isValid());
+    q.first();
+    q.setFilter({{QStringLiteral("KDNr"), Condition::GreaterEqual, 1000 + kMany - 2}});
+    QVERIFY(q.findFirst());
+    QCOMPARE(kdnr(), 1000 + kMany - 2);
+    QVERIFY(q.findNext());
+    QVERIFY(!q.findNext());
+    QVERIFY(q.findPrior());
+    QCOMPARE(kdnr(), 1000 + kMany - 2);
+    q.moveTo(1000000);
+    QCOMPARE(kdnr(), 1000 + kMany - 1);
+    q.first();
+    q.moveBy(1000000);
+    QVERIFY(q.eof());
+    QCOMPARE(q.recordCount(), kMany);
+    q.last();
+    QCOMPARE(kdnr(), 1000 + kMany - 1);
+    QCOMPARE(q.rowText(Query::kPageRows + 1, 1),
+             QStringLiteral("Nr %1").arg(1001 + Query::kPageRows));
+    // Two results read side by side on one connection, with writes between their pages.
+    Query all(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr desc"));
+    Query again(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr"));
+    all.open();
+    again.open();
+    int seen = 0, previous = std::numeric_limits<int>::max();
+    while (!all.eof()) {
+        const int n = int(all.field(QStringLiteral("KDNr")).asInteger());
+        QVERIFY(n < previous);
+        previous = n;
+        ++seen;
+        if (seen % 150 == 0) {
+            again.next();
+            m_table->edit();
+            m_table->field(QStringLiteral("Vorname")).setAsString(QString::number(seen));
+            m_table->post();
+        }
+        all.next();
+    }
+    QCOMPARE(seen, total);
+    QCOMPARE(again.recNo(), total / 150);
+    QCOMPARE(again.recordCount(), total);
+    QCOMPARE(storedCount(QStringLiteral("Vorname IS NOT NULL")), 1);
+}
+
+void RecordSetSuite::queryTextIsOneStatement_data()
+{
+    QTest::addColumn<bool>("statement");
+    QTest::addColumn<QString>("sql");
+    const QString tail = QStringLiteral(" ; CREATE TABLE x (y integer) ; --");
+    QTest::newRow("query") << false
+                           << QStringLiteral("select kdnr from Kunden where kdnr > 0") + tail;
+    QTest::newRow("query with a value")
+        << false << QStringLiteral("select kdnr from Kunden where kdnr > :k") + tail;
+    QTest::newRow("statement")
+        << true << QStringLiteral("update Kunden set Versandart = 3 where kdnr > 0") + tail;
+    QTest::newRow("statement with a value")
+        << true << QStringLiteral("update Kunden set Versandart = 3 where kdnr > :k") + tail;
+}
+
+void RecordSetSuite::queryTextIsOneStatement()
+{
+    QFETCH(bool, statement);
+    QFETCH(QString, sql);
+    dropTable(*m_db, QStringLiteral("x"));
+    // The configured number condition is SQL by design; a second statement in it must not run.
+    Query q(m_db.get(), sql);
+    if (sql.contains(u":k"))
+        q.setParam(QStringLiteral("k"), 0);
+    if (statement)
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.execSql());
+    else
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    QVERIFY(!q.isOpen());
+    QVERIFY(!tableExists(*m_db, QStringLiteral("x")));
+    QCOMPARE(storedCount(QStringLiteral("Versandart = 3")), 0);
+    // Inside the write lock the same, and the lock's transaction can still be rolled back.
+    {
+        WriteLock lock(*m_db, QStringLiteral("KDNr"));
+        if (statement)
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, q.execSql());
+        else
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    }
+    QVERIFY(!tableExists(*m_db, QStringLiteral("x")));
+    // One statement alone runs.
+    q.setSql(sql.left(sql.indexOf(u';')));
+    q.setParam(QStringLiteral("k"), 0);
+    if (statement) {
+        QCOMPARE(q.execSql(), 12);
+    } else {
+        q.open();
+        QCOMPARE(q.recordCount(), 12);
+    }
+}
+
+void RecordSetSuite::queryValuesStayBound()
+{
+    const QString hostile = QStringLiteral("O'Br :name $1';--");
+    addKunde(hostile, 500);
+    // Placeholders look alike inside texts, comments and quoted names, which stay as written.
+    Query q(m_db.get(),
+            QStringLiteral("select KDNr, ':name $1' as \"Text:name\" from Kunden -- :name\n"
+                           "where Name = :name and KDNr > :min /* :min */ and "
+                           "(Vorname = :leer or Vorname is null) and Name <> 'a'':b' "
+                           "order by KDNr"));
+    q.setParam(QStringLiteral(":name"), hostile);
+    q.setParam(QStringLiteral("min"), 100);
+    q.setParam(QStringLiteral("leer"), QVariant());
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(QStringLiteral("KDNr")).asInteger(), 500);
+    QCOMPARE(q.field(QStringLiteral("Text:name")).asString(), QStringLiteral(":name $1"));
+    // The same values in a statement.
+    Query u(m_db.get(), QStringLiteral("update Kunden set Vorname = :name where Name = :name"));
+    u.setParam(QStringLiteral("name"), hostile);
+    QCOMPARE(u.execSql(), 1);
+    QCOMPARE(storedCount(QStringLiteral("Vorname = Name")), 1);
+    QVERIFY(tableExists(*m_db, QStringLiteral("Kunden")));
+}
+
+void RecordSetSuite::partlyReadQueryHoldsNoOtherWork()
+{
+    addManyKunden(kMany);
+    auto other = newDatabase(QStringLiteral("Angebot"));
+    Query q(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr"));
+    q.open();
+    q.moveTo(10);
+    // A record stored while the query stands half read is stored for everyone at once.
+    m_table->edit();
+    m_table->field(QStringLiteral("Vorname")).setAsString(QStringLiteral("gespeichert"));
+    m_table->post();
+    QSqlQuery seen = other->run(QStringLiteral("SELECT count(*) FROM Kunden WHERE Vorname = ?"),
+                                {QStringLiteral("gespeichert")});
+    QVERIFY(seen.next());
+    QCOMPARE(seen.value(0).toInt(), 1);
+    seen = QSqlQuery();
+    // Transactions and the write lock begin and end around a half-read query.
+    q.moveTo(Query::kPageRows + 5);
+    {
+        WriteLock lock(*m_db, QStringLiteral("KDNr"));
+        Query inside(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr desc"));
+        inside.open();
+        QCOMPARE(inside.field(QStringLiteral("KDNr")).asInteger(), 1000 + kMany - 1);
+        m_db->run(QStringLiteral("INSERT INTO Gruppen (Gruppe) VALUES (?)"),
+                  {QStringLiteral("in der Sperre")});
+        lock.commit();
+        // Still open after the commit, it reads on.
+        inside.next();
+        QCOMPARE(inside.field(QStringLiteral("KDNr")).asInteger(), 1000 + kMany - 2);
+        QCOMPARE(inside.recordCount(), kMany + 12);
+    }
+    {
+        platform::db::Transaction tx(*m_db);
+        Query inside(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr"));
+        inside.open();
+        inside.moveTo(Query::kPageRows + 1);
+        // Rolled back with the query still open: what it read stays readable.
+    }
+    QCOMPARE(q.recNo(), Query::kPageRows + 5);
+    q.next();
+    // The fixture's twelve numbers come first.
+    QCOMPARE(q.field(QStringLiteral("KDNr")).asInteger(), 1000 + Query::kPageRows + 6 - 12);
+    QCOMPARE(q.recordCount(), kMany + 12);
+    QSqlQuery groups = other->run(QStringLiteral("SELECT count(*) FROM Gruppen"));
+    QVERIFY(groups.next());
+    QCOMPARE(groups.value(0).toInt(), 1);
+}
+
+void RecordSetSuite::finishedQueryHoldsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read to its end") << "end";
+    QTest::newRow("closed half read") << "close";
+    QTest::newRow("destroyed half read") << "destroy";
+    QTest::newRow("refreshed, then closed") << "refresh";
+}
+
+void RecordSetSuite::finishedQueryHoldsNothing()
+{
+    QFETCH(QString, how);
+    addManyKunden(kMany);
+    m_table.reset();
+    {
+        auto q = std::make_unique<Query>(
+            m_db.get(), QStringLiteral("select KDNr, Name from Kunden order by KDNr"));
+        m_db->setKeepConnection(true);
+        q->open();
+        q->moveTo(Query::kPageRows + 3);
+        if (how == u"end") {
+            q->last();
+        } else if (how == u"close") {
+            q->close();
+        } else if (how == u"destroy") {
+            q.reset();
+        } else {
+            q->refresh();
+            q->close();
+        }
+        // Another workstation changes the table's shape: nothing of the query stands in its way.
+        auto other = newDatabase(QStringLiteral("Angebot"));
+        if (other->backend() == Backend::Postgres)
+            other->run(QStringLiteral("SET lock_timeout = '3s'"));
+        other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+        other->run(QStringLiteral("UPDATE Kunden SET Extra = 1"));
+        if (q && q->isOpen())
+            QCOMPARE(q->recordCount(), kMany + 12);
+    }
+    QCOMPARE(storedCount(QStringLiteral("Extra = 1")), kMany + 12);
 }
