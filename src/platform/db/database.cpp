@@ -220,20 +220,17 @@ void Database::open()
         throw DatabaseError(
             QStringLiteral("Für den Alias %1 ist keine Datenbank angegeben.").arg(m_alias));
     const bool postgres = isPostgresName(name);
-    QSqlDatabase db =
-        QSqlDatabase::contains(m_connectionName)
-            ? QSqlDatabase::database(m_connectionName, false)
-            : QSqlDatabase::addDatabase(
-                  postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
-    if (db.driverName() != (postgres ? u"QPSQL" : u"QSQLITE")) {
+    const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(driver, m_connectionName);
+    if (db.driverName() != driver) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        db = QSqlDatabase::addDatabase(
-            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
+        db = QSqlDatabase::addDatabase(driver, m_connectionName);
     }
     if (!db.isValid())
-        failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.")
-                     .arg(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE")));
+        failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.").arg(driver));
     if (postgres)
         openPostgres(db, name);
     else
@@ -384,11 +381,17 @@ void Database::endCursorTransaction()
     QSqlQuery(QSqlDatabase::database(m_connectionName, false)).exec(QStringLiteral("COMMIT"));
 }
 
-QSqlQuery Database::prepare(const QString &sql)
+QSqlQuery Database::newQuery()
 {
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return query;
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery query = newQuery();
     if (!query.prepare(sql))
         failQuery(query);
     return query;
@@ -406,9 +409,7 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 {
     if (values.isEmpty()) {
         // PostgreSQL prepares no DDL; a text without values is run as it stands.
-        QSqlQuery query(connection());
-        query.setForwardOnly(true);
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery query = newQuery();
         if (!query.exec(sql))
             failQuery(query);
         return query;
@@ -432,9 +433,9 @@ void Database::failStatement(const QString &reason)
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         QSqlQuery probe(db);
         lost = !db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"));
-        // An aborted PostgreSQL transaction refuses the probe too, but the line still stands.
-        if (lost && db.isOpen() &&
-            probe.lastError().databaseText().contains(u"transaction is aborted"))
+        // An aborted PostgreSQL transaction refuses the probe too (state 25P02, whatever the
+        // server's language), but the line still stands.
+        if (lost && db.isOpen() && probe.lastError().nativeErrorCode() == u"25P02")
             lost = false;
     }
     if (lost) {
@@ -444,11 +445,10 @@ void Database::failStatement(const QString &reason)
             QStringLiteral("Die Verbindung zur Datenbank „%1“ (Alias %2) ist unterbrochen: %3")
                 .arg(displayName(), m_alias, reason));
     }
-    throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                            .arg(displayName(), m_alias, reason));
+    failWith(reason);
 }
 
-void Database::failTransaction(const QString &reason)
+void Database::failWith(const QString &reason)
 {
     throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
                             .arg(displayName(), m_alias, reason));
@@ -480,8 +480,8 @@ void Database::transaction()
 void Database::beginWriteLock(const QString &lockName)
 {
     if (m_depth > 0)
-        failTransaction(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
-                                       "anderen Transaktion beginnen."));
+        failWith(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
+                                "anderen Transaktion beginnen."));
     settleResults();
     if (backend() == Backend::Sqlite) {
         // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
@@ -512,7 +512,7 @@ void Database::beginWriteLock(const QString &lockName)
 void Database::commit()
 {
     if (m_depth <= 0)
-        failTransaction(QStringLiteral("Es ist keine Transaktion offen."));
+        failWith(QStringLiteral("Es ist keine Transaktion offen."));
     if (m_depth > 1) {
         execPlain(QStringLiteral("RELEASE SAVEPOINT zz_%1").arg(m_depth - 1));
         --m_depth;

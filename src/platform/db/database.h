@@ -86,6 +86,9 @@ public:
     // The connected Qt handle (opens first). Queries made on it go through exec() below.
     QSqlDatabase connection();
 
+    // For the layer's own texts (Table, schema): Qt's PostgreSQL driver sends a prepared text as a
+    // plain query, which would run a second statement in it. Texts from outside go through
+    // Query, where one text is one statement on either engine.
     // A forward-only query on the connection, prepared with sql; throws on a refused text.
     QSqlQuery prepare(const QString &sql);
     // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to
@@ -136,7 +139,9 @@ signals:
 
 private:
     [[noreturn]] void failOpen(const QString &reason);
-    [[noreturn]] void failTransaction(const QString &reason);
+    // Throws reason in this database's words, without asking whether the connection stands.
+    [[noreturn]] void failWith(const QString &reason);
+    QSqlQuery newQuery(); // forward only, amounts as exact texts
     void execPlain(const QString &sql);
     void closeIfUnused();
     void settleResults();

@@ -340,13 +340,13 @@ void Query::finish(bool tellServer)
         db->removeOpenResult(this);
 }
 
-bool Query::readPage()
+bool Query::readPage(int rows)
 {
     if (!m_reader)
         return false;
     bool more = false;
     try {
-        more = m_reader->fetch(m_rows, kPageRows);
+        more = m_reader->fetch(m_rows, rows);
     } catch (const DatabaseError &e) {
         // The rows read so far stay; the rest cannot be known.
         m_broken = e.message();
@@ -369,7 +369,7 @@ bool Query::hasRow(int row) const
                 throw DatabaseError(m_broken);
             return false;
         }
-        self->readPage();
+        self->readPage(kPageRows);
     }
     return true;
 }
@@ -377,7 +377,7 @@ bool Query::hasRow(int row) const
 int Query::storedCount() const
 {
     auto *self = const_cast<Query *>(this);
-    while (self->readPage()) {
+    while (self->readPage(kBulkRows)) {
     }
     if (!m_broken.isEmpty())
         throw DatabaseError(m_broken);
@@ -386,7 +386,7 @@ int Query::storedCount() const
 
 void Query::readToEnd()
 {
-    while (readPage()) {
+    while (readPage(kBulkRows)) {
     }
 }
 

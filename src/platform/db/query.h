@@ -32,8 +32,10 @@ public:
     // Runs the text as a statement without a result; returns the number of rows it changed.
     int execSql();
 
-    // Rows read from the database in one go.
+    // Rows read from the database in one go: a page when rows are asked for, more when the
+    // whole result is (its number, the last row).
     static constexpr int kPageRows = 200;
+    static constexpr int kBulkRows = 5000;
 
     class Reader;
 
@@ -56,8 +58,8 @@ private:
     void start();
     // Frees the reader; tellServer as in Reader::release.
     void finish(bool tellServer);
-    // Reads the next page; false once the result has ended.
-    bool readPage();
+    // Reads up to rows more; false once the result has ended.
+    bool readPage(int rows);
     // The parameter values as the database takes them; throws for an empty text.
     QList<std::pair<QString, QVariant>> boundParams() const;
 

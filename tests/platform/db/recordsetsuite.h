@@ -112,6 +112,8 @@ private slots:
     void partlyReadQueryHoldsNoOtherWork();
     void finishedQueryHoldsNothing_data();
     void finishedQueryHoldsNothing();
+    void halfReadQueryLosesItsConnection_data();
+    void halfReadQueryLosesItsConnection();
 
 private:
     // Kunden gets `count` more rows, numbered from 1000 on, named "Nr <number>".

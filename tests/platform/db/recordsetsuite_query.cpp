@@ -127,6 +127,7 @@ void RecordSetSuite::writeLockRollback()
     m_table.reset();
     Database &db = *m_db;
     QSignalSpy spy(&db, &Database::rolledBack);
+    QSignalSpy lost(&db, &Database::connectionLost);
     const auto insert = [&](const QString &name) {
         db.run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (?, ?)"),
                {nextNumber(db), name});
@@ -158,6 +159,7 @@ void RecordSetSuite::writeLockRollback()
     }
     QVERIFY(!db.inTransaction());
     QCOMPARE(spy.count(), rolledBack);
+    QCOMPARE(lost.count(), 0); // a failed statement is no lost connection
     QStringList names;
     QSqlQuery q = db.run(QStringLiteral("SELECT Name FROM Kunden WHERE KDNr > 100 ORDER BY KDNr"));
     while (q.next())
@@ -529,4 +531,38 @@ void RecordSetSuite::finishedQueryHoldsNothing()
             QCOMPARE(q->recordCount(), kMany + 12);
     }
     QCOMPARE(storedCount(QStringLiteral("Extra = 1")), kMany + 12);
+}
+
+void RecordSetSuite::halfReadQueryLosesItsConnection_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("connection lost") << false;
+    QTest::newRow("database destroyed") << true;
+}
+
+void RecordSetSuite::halfReadQueryLosesItsConnection()
+{
+    QFETCH(bool, destroy);
+    addManyKunden(kMany);
+    m_table.reset();
+    Query q(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr desc"));
+    q.open();
+    q.moveTo(10);
+    if (destroy)
+        m_db.reset();
+    else
+        breakConnection(*m_db);
+    // Reading on says that the rest is gone, never that the result ended.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.recordCount());
+    if (destroy) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.moveTo(3));
+        q.close();
+        return;
+    }
+    q.moveTo(3); // what was read stays
+    QCOMPARE(q.field(QStringLiteral("KDNr")).asInteger(), 1000 + kMany - 4);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.moveTo(Query::kPageRows + 1));
+    q.close();
+    q.open();
+    QCOMPARE(q.recordCount(), kMany + 12);
 }
