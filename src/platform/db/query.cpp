@@ -19,7 +19,8 @@ namespace platform::db {
 
 namespace {
 
-FieldDef fieldOf(const QSqlField &f, Backend backend)
+// The field of a SQLite result column whose declared type is unknown, by what Qt's driver tells.
+FieldDef fieldOf(const QSqlField &f)
 {
     FieldDef def;
     def.name = f.name();
@@ -36,9 +37,7 @@ FieldDef fieldOf(const QSqlField &f, Backend backend)
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        // PostgreSQL reports numeric(19,4) with its four places: the office's currency.
-        def.type = backend == Backend::Postgres && f.precision() == 4 ? FieldType::Currency
-                                                                      : FieldType::Float;
+        def.type = FieldType::Float;
         break;
     case QMetaType::Bool:
         def.type = FieldType::Boolean;
@@ -85,10 +84,6 @@ QStringList sqliteDeclaredTypes(Database &db, const QString &sql)
     return {};
 #endif
 }
-
-} // namespace
-
-namespace {
 
 // sql with $1, $2 ... for its parameters, and their values in that order (null for a name that
 // was given none).
@@ -151,7 +146,7 @@ public:
         for (int i = 0; i < record.count(); ++i) {
             const bool known = declared.size() == record.count() && !declared[i].isEmpty();
             fields.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
-                                : fieldOf(record.field(i), Backend::Sqlite));
+                                : fieldOf(record.field(i)));
             m_guessed.append(!known);
         }
     }
@@ -392,11 +387,9 @@ void Query::readToEnd()
 
 void Query::connectionClosing()
 {
-    if (m_reader) {
+    // The reader stays, refusing to read on, until the query closes.
+    if (m_reader)
         m_reader->release(false);
-        m_broken = QStringLiteral("Die Verbindung der Abfrage wurde geschlossen; die Abfrage muss "
-                                  "neu geöffnet werden.");
-    }
 }
 
 void Query::doOpen()
