@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 
+#include "platform/db/postgres.h"
 #include "platform/shell/programfolder.h"
 
 #include <QDir>
@@ -483,29 +484,35 @@ void Database::beginWriteLock(const QString &lockName)
         failWith(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
                                 "anderen Transaktion beginnen."));
     settleResults();
-    if (backend() == Backend::Sqlite) {
-        // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
-        execPlain(QStringLiteral("BEGIN IMMEDIATE"));
-        m_depth = 1;
-        return;
-    }
-    // Read committed, so that every statement after the lock sees what the previous holder
-    // stored, whatever the server's default; a holder that never ends gives an error, not a
-    // frozen window, after the time SQLite waits too.
-    execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
-    m_depth = 1;
     try {
+        if (backend() == Backend::Sqlite) {
+            // IMMEDIATE takes the write lock at once, waiting under the connection's busy
+            // timeout.
+            execPlain(QStringLiteral("BEGIN IMMEDIATE"));
+            m_depth = 1;
+            return;
+        }
+        // Read committed, so that every statement after the lock sees what the previous holder
+        // stored, whatever the server's default; a holder that never ends gives an error, not a
+        // frozen window, after the time SQLite waits too.
+        execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        m_depth = 1;
         execPlain(QStringLiteral("SET LOCAL lock_timeout = '5s'"));
-        QSqlQuery lock = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
-        lock.addBindValue(QStringLiteral("zazevor:") + lockName.toLower());
-        exec(lock);
-    } catch (...) {
+        pg::exec(*this, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"),
+                 {QStringLiteral("zazevor:") + lockName.toLower()});
+    } catch (const DatabaseError &e) {
         // Nothing was done inside yet: no record set has anything to forget.
+        const bool began = m_depth > 0;
         m_depth = 0;
-        if (m_connected)
+        if (!m_connected)
+            throw;
+        if (began)
             QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
         closeIfUnused();
-        throw;
+        throw DatabaseError(QStringLiteral("Die Schreibsperre „%1“ ist nicht frei geworden; "
+                                           "ein anderer Arbeitsplatz hält sie noch. Bitte noch "
+                                           "einmal versuchen.\n%2")
+                                .arg(lockName, e.message()));
     }
 }
 

@@ -86,10 +86,10 @@ public:
     // The connected Qt handle (opens first). Queries made on it go through exec() below.
     QSqlDatabase connection();
 
+    // A forward-only query on the connection, prepared with sql; throws on a refused text.
     // For the layer's own texts (Table, schema): Qt's PostgreSQL driver sends a prepared text as a
     // plain query, which would run a second statement in it. Texts from outside go through
     // Query, where one text is one statement on either engine.
-    // A forward-only query on the connection, prepared with sql; throws on a refused text.
     QSqlQuery prepare(const QString &sql);
     // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to
     // be lost it is closed first, so that the next use connects again.
@@ -125,8 +125,9 @@ public:
 
     // The write-lock transaction: work that must not interleave between workstations (a new
     // customer number and its first post). SQLite: BEGIN IMMEDIATE under the busy timeout;
-    // PostgreSQL: a transaction holding pg_advisory_xact_lock on a key made from lockName. Only
-    // one write lock at a time and not inside another transaction; see WriteLock.
+    // PostgreSQL: a read-committed transaction holding pg_advisory_xact_lock on a key made from
+    // lockName, waiting at most 5 s for it like SQLite. Only one write lock at a time and not
+    // inside another transaction; see WriteLock.
     void beginWriteLock(const QString &lockName);
 
     // The database name as it may be shown: a PostgreSQL URI without any password in it.

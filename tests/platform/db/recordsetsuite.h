@@ -104,6 +104,7 @@ private slots:
     void writeLockRollback();
     void writeLockRefusedInsideTransaction();
     void writeLockNesting();
+    void writeLockWaitEnds();
     void queryReadsRowsAsTheyAreAsked();
     void queryNavigatesBeyondItsFirstPage();
     void queryTextIsOneStatement_data();

@@ -251,6 +251,29 @@ void RecordSetSuite::writeLockNesting()
     QCOMPARE(storedCount(QStringLiteral("KDNr > 300")), 2);
 }
 
+void RecordSetSuite::writeLockWaitEnds()
+{
+    m_table.reset();
+    auto other = newDatabase(QStringLiteral("Angebot"));
+    WriteLock held(*m_db, QStringLiteral("KDNr"));
+    addKunde(QStringLiteral("zuerst"), 400);
+    // A workstation that never lets go costs the next one a message after a while, not a
+    // frozen window; what the holder does is not touched.
+    try {
+        WriteLock waiting(*other, QStringLiteral("kdnr"));
+        QFAIL("took a write lock that another connection holds");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Schreibsperre „kdnr“ ist nicht frei")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!other->inTransaction());
+    held.commit();
+    QCOMPARE(storedCount(QStringLiteral("KDNr = 400")), 1);
+    WriteLock free(*other, QStringLiteral("KDNr"));
+    QCOMPARE(nextNumber(*other), 401);
+    free.commit();
+}
+
 void RecordSetSuite::addManyKunden(int count)
 {
     platform::db::Transaction tx(*m_db);
