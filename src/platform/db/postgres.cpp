@@ -74,7 +74,16 @@ QString positionalSql(const QString &text, QStringList *names)
     };
     while (i < n) {
         const QChar c = text[i];
-        if (c == u'\'' || c == u'"') {
+        if (c == u'\'' && i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e') &&
+            (i == 1 || !isNameChar(text[i - 2]))) {
+            // E'...': a backslash escapes the next character, a quote too.
+            qsizetype end = i + 1;
+            while (end < n && text[end] != u'\'')
+                end += text[end] == u'\\' ? 2 : 1;
+            end = qMin(end + 1, n);
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+        } else if (c == u'\'' || c == u'"') {
             // A doubled quote inside simply closes and opens again.
             out += c;
             ++i;

@@ -430,8 +430,8 @@ void RecordSetSuite::queryTextIsOneStatement()
             QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
     }
     QVERIFY(!tableExists(*m_db, QStringLiteral("x")));
-    // One statement alone runs.
-    q.setSql(sql.left(sql.indexOf(u';')));
+    // One statement alone runs, with its closing semicolon too.
+    q.setSql(sql.left(sql.indexOf(u';') + 1));
     q.setParam(QStringLiteral("k"), 0);
     if (statement) {
         QCOMPARE(q.execSql(), 12);
@@ -458,6 +458,19 @@ void RecordSetSuite::queryValuesStayBound()
     QCOMPARE(q.recordCount(), 1);
     QCOMPARE(q.field(QStringLiteral("KDNr")).asInteger(), 500);
     QCOMPARE(q.field(QStringLiteral("Text:name")).asString(), QStringLiteral(":name $1"));
+    if (m_db->backend() == Backend::Postgres) {
+        // The server's own quoting forms: escapes, dollar quotes, casts.
+        Query pg(m_db.get(), QStringLiteral("select E'x\\' :name' as a, $t$ :name $t$ as b, "
+                                            ":min::text as c, KDNr from Kunden where Name = "
+                                            ":name"));
+        pg.setParam(QStringLiteral("name"), hostile);
+        pg.setParam(QStringLiteral("min"), 7);
+        pg.open();
+        QCOMPARE(pg.recordCount(), 1);
+        QCOMPARE(pg.field(QStringLiteral("a")).asString(), QStringLiteral("x' :name"));
+        QCOMPARE(pg.field(QStringLiteral("b")).asString(), QStringLiteral(" :name "));
+        QCOMPARE(pg.field(QStringLiteral("c")).asString(), QStringLiteral("7"));
+    }
     // The same values in a statement.
     Query u(m_db.get(), QStringLiteral("update Kunden set Vorname = :name where Name = :name"));
     u.setParam(QStringLiteral("name"), hostile);
