@@ -74,8 +74,9 @@ void RecordSetSuite::writeLockKeepsNumbersUnique()
     const QStringList errors = onThreads(kWriters + 1, name, [&](Database &db, int worker) {
         if (worker == kWriters) {
             while (writersLeft > 0) {
-                QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM Kunden"));
-                q.next();
+                Query q(&db, QStringLiteral("select KDNr, Name from Kunden order by Name"));
+                q.open();
+                q.last();
                 ++reads;
             }
             return;
