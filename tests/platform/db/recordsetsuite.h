@@ -115,8 +115,4 @@ private slots:
     void finishedQueryHoldsNothing();
     void halfReadQueryLosesItsConnection_data();
     void halfReadQueryLosesItsConnection();
-
-private:
-    // Kunden gets `count` more rows, numbered from 1000 on, named "Nr <number>".
-    void addManyKunden(int count);
 };

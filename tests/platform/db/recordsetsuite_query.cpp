@@ -275,28 +275,28 @@ void RecordSetSuite::writeLockWaitEnds()
     free.commit();
 }
 
-void RecordSetSuite::addManyKunden(int count)
-{
-    platform::db::Transaction tx(*m_db);
-    QSqlQuery insert =
-        m_db->prepare(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (?, ?)"));
-    for (int i = 0; i < count; ++i) {
-        insert.addBindValue(1000 + i);
-        insert.addBindValue(QStringLiteral("Nr %1").arg(1000 + i));
-        m_db->exec(insert);
-    }
-    tx.commit();
-}
-
 namespace {
 
 constexpr int kMany = 3 * Query::kPageRows + 17;
+
+// Kunden gets kMany more rows, numbered from 1000 on, named "Nr <number>".
+void addManyKunden(Database &db)
+{
+    platform::db::Transaction tx(db);
+    QSqlQuery insert = db.prepare(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (?, ?)"));
+    for (int i = 0; i < kMany; ++i) {
+        insert.addBindValue(1000 + i);
+        insert.addBindValue(QStringLiteral("Nr %1").arg(1000 + i));
+        db.exec(insert);
+    }
+    tx.commit();
+}
 
 } // namespace
 
 void RecordSetSuite::queryReadsRowsAsTheyAreAsked()
 {
-    addManyKunden(kMany);
+    addManyKunden(*m_db);
     // The last row in this order (the fixture's lowest number, 9), a page beyond the first two,
     // cannot be computed: a query that read its whole result at open would fail there.
     const QString failing = m_db->backend() == Backend::Postgres
@@ -326,7 +326,7 @@ void RecordSetSuite::queryReadsRowsAsTheyAreAsked()
 
 void RecordSetSuite::queryNavigatesBeyondItsFirstPage()
 {
-    addManyKunden(kMany);
+    addManyKunden(*m_db);
     const int total = kMany + 12;
     Query q(m_db.get(), QStringLiteral("select KDNr, Name from Kunden where KDNr >= :von "
                                        "order by KDNr"));
@@ -482,7 +482,7 @@ void RecordSetSuite::queryValuesStayBound()
 
 void RecordSetSuite::partlyReadQueryHoldsNoOtherWork()
 {
-    addManyKunden(kMany);
+    addManyKunden(*m_db);
     auto other = newDatabase(QStringLiteral("Angebot"));
     Query q(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr"));
     q.open();
@@ -540,7 +540,7 @@ void RecordSetSuite::finishedQueryHoldsNothing_data()
 void RecordSetSuite::finishedQueryHoldsNothing()
 {
     QFETCH(QString, how);
-    addManyKunden(kMany);
+    addManyKunden(*m_db);
     m_table.reset();
     {
         auto q = std::make_unique<Query>(
@@ -580,7 +580,7 @@ void RecordSetSuite::halfReadQueryLosesItsConnection_data()
 void RecordSetSuite::halfReadQueryLosesItsConnection()
 {
     QFETCH(bool, destroy);
-    addManyKunden(kMany);
+    addManyKunden(*m_db);
     m_table.reset();
     Query q(m_db.get(), QStringLiteral("select KDNr from Kunden order by KDNr desc"));
     q.open();
