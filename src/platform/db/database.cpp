@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 
+#include "platform/db/postgres.h"
 #include "platform/shell/programfolder.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
+#include <utility>
 
 namespace platform::db {
 
@@ -219,20 +221,17 @@ void Database::open()
         throw DatabaseError(
             QStringLiteral("Für den Alias %1 ist keine Datenbank angegeben.").arg(m_alias));
     const bool postgres = isPostgresName(name);
-    QSqlDatabase db =
-        QSqlDatabase::contains(m_connectionName)
-            ? QSqlDatabase::database(m_connectionName, false)
-            : QSqlDatabase::addDatabase(
-                  postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
-    if (db.driverName() != (postgres ? u"QPSQL" : u"QSQLITE")) {
+    const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(driver, m_connectionName);
+    if (db.driverName() != driver) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        db = QSqlDatabase::addDatabase(
-            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
+        db = QSqlDatabase::addDatabase(driver, m_connectionName);
     }
     if (!db.isValid())
-        failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.")
-                     .arg(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE")));
+        failOpen(QStringLiteral("Der Datenbanktreiber %1 ist nicht installiert.").arg(driver));
     if (postgres)
         openPostgres(db, name);
     else
@@ -296,6 +295,11 @@ void Database::disconnect()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;
+    // Statements go before their connection.
+    const QList<OpenResult *> results = std::exchange(m_results, {});
+    for (OpenResult *result : results)
+        result->connectionClosing();
+    m_cursorTx = false;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen())
         db.close();
@@ -322,21 +326,73 @@ void Database::release()
 {
     if (m_users > 0)
         --m_users;
-    if (m_users == 0 && !m_keepConnection)
-        disconnect();
+    closeIfUnused();
 }
 
 QSqlDatabase Database::connection()
 {
     open();
+    if (m_cursorTx)
+        settleResults();
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QSqlQuery Database::prepare(const QString &sql)
+QSqlDatabase Database::resultConnection()
+{
+    open();
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::addOpenResult(OpenResult *result)
+{
+    if (!m_results.contains(result))
+        m_results.append(result);
+}
+
+void Database::removeOpenResult(OpenResult *result)
+{
+    m_results.removeOne(result);
+    if (m_results.isEmpty())
+        endCursorTransaction();
+}
+
+void Database::settleResults()
+{
+    while (!m_results.isEmpty())
+        m_results.takeFirst()->readToEnd();
+    endCursorTransaction();
+}
+
+void Database::beginCursorTransaction()
+{
+    if (m_depth > 0)
+        return;
+    // One result at a time holds the cursor transaction.
+    settleResults();
+    execPlain(QStringLiteral("BEGIN"));
+    m_cursorTx = true;
+}
+
+void Database::endCursorTransaction()
+{
+    if (!m_cursorTx)
+        return;
+    m_cursorTx = false;
+    // It only read; a failure here leaves nothing behind that a later statement would miss.
+    QSqlQuery(QSqlDatabase::database(m_connectionName, false)).exec(QStringLiteral("COMMIT"));
+}
+
+QSqlQuery Database::newQuery()
 {
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return query;
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery query = newQuery();
     if (!query.prepare(sql))
         failQuery(query);
     return query;
@@ -344,6 +400,8 @@ QSqlQuery Database::prepare(const QString &sql)
 
 void Database::exec(QSqlQuery &query)
 {
+    if (m_cursorTx)
+        settleResults();
     if (!query.exec())
         failQuery(query);
 }
@@ -352,9 +410,7 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 {
     if (values.isEmpty()) {
         // PostgreSQL prepares no DDL; a text without values is run as it stands.
-        QSqlQuery query(connection());
-        query.setForwardOnly(true);
-        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QSqlQuery query = newQuery();
         if (!query.exec(sql))
             failQuery(query);
         return query;
@@ -368,15 +424,19 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 
 void Database::failQuery(const QSqlQuery &query)
 {
-    const QString reason = driverReason(query.lastError());
+    failStatement(driverReason(query.lastError()));
+}
+
+void Database::failStatement(const QString &reason)
+{
     bool lost = !m_connected;
     if (!lost) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         QSqlQuery probe(db);
         lost = !db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"));
-        // An aborted PostgreSQL transaction refuses the probe too, but the line still stands.
-        if (lost && db.isOpen() &&
-            probe.lastError().databaseText().contains(u"transaction is aborted"))
+        // An aborted PostgreSQL transaction refuses the probe too (state 25P02, whatever the
+        // server's language), but the line still stands.
+        if (lost && db.isOpen() && probe.lastError().nativeErrorCode() == u"25P02")
             lost = false;
     }
     if (lost) {
@@ -386,11 +446,10 @@ void Database::failQuery(const QSqlQuery &query)
             QStringLiteral("Die Verbindung zur Datenbank „%1“ (Alias %2) ist unterbrochen: %3")
                 .arg(displayName(), m_alias, reason));
     }
-    throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                            .arg(displayName(), m_alias, reason));
+    failWith(reason);
 }
 
-void Database::failTransaction(const QString &reason)
+void Database::failWith(const QString &reason)
 {
     throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
                             .arg(displayName(), m_alias, reason));
@@ -403,63 +462,73 @@ void Database::execPlain(const QString &sql)
         failQuery(query);
 }
 
+void Database::closeIfUnused()
+{
+    // An open transaction holds the connection: closing it would drop the work unseen.
+    if (m_users == 0 && !m_keepConnection && m_depth == 0)
+        disconnect();
+}
+
 void Database::transaction()
 {
-    QSqlDatabase db = connection();
-    if (m_depth > 0) {
-        execPlain(QStringLiteral("SAVEPOINT zz_%1").arg(m_depth));
-    } else if (!db.transaction()) {
-        failTransaction(driverReason(db.lastError()));
-    }
+    if (m_depth == 0)
+        settleResults();
+    execPlain(m_depth > 0 ? QStringLiteral("SAVEPOINT zz_%1").arg(m_depth)
+                          : QStringLiteral("BEGIN"));
     ++m_depth;
 }
 
 void Database::beginWriteLock(const QString &lockName)
 {
     if (m_depth > 0)
-        failTransaction(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
-                                       "anderen Transaktion beginnen."));
-    QSqlDatabase db = connection();
-    if (backend() == Backend::Sqlite) {
-        // IMMEDIATE takes the write lock at once, waiting under the connection's busy timeout.
-        execPlain(QStringLiteral("BEGIN IMMEDIATE"));
-        m_depth = 1;
-        return;
-    }
-    if (!db.transaction())
-        failTransaction(driverReason(db.lastError()));
-    m_depth = 1;
+        failWith(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
+                                "anderen Transaktion beginnen."));
+    settleResults();
     try {
-        QSqlQuery lock(db);
-        if (!lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))")))
-            failQuery(lock);
-        lock.addBindValue(QStringLiteral("zazevor:") + lockName.toLower());
-        exec(lock);
-    } catch (...) {
-        rollback();
-        throw;
+        if (backend() == Backend::Sqlite) {
+            // IMMEDIATE takes the write lock at once, waiting under the connection's busy
+            // timeout.
+            execPlain(QStringLiteral("BEGIN IMMEDIATE"));
+            m_depth = 1;
+            return;
+        }
+        // Read committed, so that every statement after the lock sees what the previous holder
+        // stored, whatever the server's default; a holder that never ends gives an error, not a
+        // frozen window, after the time SQLite waits too.
+        execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        m_depth = 1;
+        execPlain(QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+        pg::exec(*this, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"),
+                 {QStringLiteral("zazevor:") + lockName.toLower()});
+    } catch (const DatabaseError &e) {
+        // Nothing was done inside yet: no record set has anything to forget.
+        const bool began = m_depth > 0;
+        m_depth = 0;
+        if (!m_connected)
+            throw;
+        if (began)
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        closeIfUnused();
+        throw DatabaseError(QStringLiteral("Die Schreibsperre „%1“ ist nicht frei geworden; "
+                                           "ein anderer Arbeitsplatz hält sie noch. Bitte noch "
+                                           "einmal versuchen.\n%2")
+                                .arg(lockName, e.message()));
     }
 }
 
 void Database::commit()
 {
     if (m_depth <= 0)
-        failTransaction(QStringLiteral("Es ist keine Transaktion offen."));
+        failWith(QStringLiteral("Es ist keine Transaktion offen."));
     if (m_depth > 1) {
         execPlain(QStringLiteral("RELEASE SAVEPOINT zz_%1").arg(m_depth - 1));
         --m_depth;
         return;
     }
-    QSqlDatabase db = connection();
-    if (backend() == Backend::Sqlite) {
-        // BEGIN IMMEDIATE was not Qt's own transaction, so COMMIT goes in as a statement.
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("COMMIT")))
-            failQuery(query);
-    } else if (!db.commit()) {
-        failTransaction(driverReason(db.lastError()));
-    }
+    settleResults();
+    execPlain(QStringLiteral("COMMIT"));
     m_depth = 0;
+    closeIfUnused();
 }
 
 void Database::rollback()
@@ -471,9 +540,13 @@ void Database::rollback()
         emit rolledBack();
         return;
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // A result that cannot read to its end any more fails on its own next read.
+    try {
+        settleResults();
+    } catch (const DatabaseError &) {
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (m_depth > 1) {
-        QSqlQuery query(db);
         const QString name = QStringLiteral("zz_%1").arg(m_depth - 1);
         --m_depth;
         if (query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
@@ -481,9 +554,9 @@ void Database::rollback()
         return;
     }
     m_depth = 0;
-    QSqlQuery query(db);
     query.exec(QStringLiteral("ROLLBACK"));
     emit rolledBack();
+    closeIfUnused();
 }
 
 Transaction::Transaction(Database &db) : m_db(db)

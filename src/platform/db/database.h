@@ -25,6 +25,20 @@ enum class Backend
     Postgres
 };
 
+// A result that is read as its rows are asked for (Query) and holds a statement or cursor on
+// its connection until it reaches the end.
+class OpenResult
+{
+public:
+    // Reads the remaining rows and frees the statement or cursor.
+    virtual void readToEnd() = 0;
+    // The connection is closing: the statement or cursor goes with it.
+    virtual void connectionClosing() = 0;
+
+protected:
+    ~OpenResult() = default;
+};
+
 // Represents one database alias of the office ("VelmaroMDB", "Angebot") and its connection.
 // The purpose of this class is to turn "DATABASE NAME=" + value into a SQLite file or a PostgreSQL
 // connection, to open it on demand for the record sets that use it, and to report failures.
@@ -73,6 +87,9 @@ public:
     QSqlDatabase connection();
 
     // A forward-only query on the connection, prepared with sql; throws on a refused text.
+    // For the layer's own texts (Table, schema): Qt's PostgreSQL driver sends a prepared text as a
+    // plain query, which would run a second statement in it. Texts from outside go through
+    // Query, where one text is one statement on either engine.
     QSqlQuery prepare(const QString &sql);
     // Executes a prepared query. A failure throws DatabaseError; when the connection turns out to
     // be lost it is closed first, so that the next use connects again.
@@ -80,7 +97,27 @@ public:
     // prepare + bind positional values + exec, in one step.
     QSqlQuery run(const QString &sql, const QVariantList &values = {});
 
-    // Plain transactions nest: an inner one becomes a savepoint of the outer.
+    // Throws the error of a failed statement; when the connection turns out to be lost it is
+    // closed first, so that the next use connects again.
+    [[noreturn]] void failQuery(const QSqlQuery &query);
+    [[noreturn]] void failStatement(const QString &reason);
+
+    // Open results announce themselves while they hold a statement. Before a transaction begins
+    // or ends they read to their end, so that no result stands in its way. On PostgreSQL a
+    // cursor needs a transaction: outside one, the result opens one of its own (see
+    // beginCursorTransaction), which ends with the result or before any other use of the
+    // connection, so that no other work is held in it.
+    void addOpenResult(OpenResult *result);
+    void removeOpenResult(OpenResult *result);
+    // Begins the cursor transaction if no transaction is open; other open results read to their
+    // end first. Connects if needed.
+    void beginCursorTransaction();
+    // The connection for an open result's own statements: unlike connection(), the open
+    // results are left as they are.
+    QSqlDatabase resultConnection();
+
+    // Plain transactions nest: an inner one becomes a savepoint of the outer. An open transaction
+    // keeps the connection even when no record set uses it.
     void transaction();
     void commit();
     void rollback();
@@ -88,8 +125,9 @@ public:
 
     // The write-lock transaction: work that must not interleave between workstations (a new
     // customer number and its first post). SQLite: BEGIN IMMEDIATE under the busy timeout;
-    // PostgreSQL: a transaction holding pg_advisory_xact_lock on a key made from lockName. Only
-    // one write lock at a time and not inside another transaction; see WriteLock.
+    // PostgreSQL: a read-committed transaction holding pg_advisory_xact_lock on a key made from
+    // lockName, waiting at most 5 s for it like SQLite. Only one write lock at a time and not
+    // inside another transaction; see WriteLock.
     void beginWriteLock(const QString &lockName);
 
     // The database name as it may be shown: a PostgreSQL URI without any password in it.
@@ -102,9 +140,13 @@ signals:
 
 private:
     [[noreturn]] void failOpen(const QString &reason);
-    [[noreturn]] void failQuery(const QSqlQuery &query);
-    [[noreturn]] void failTransaction(const QString &reason);
+    // Throws reason in this database's words, without asking whether the connection stands.
+    [[noreturn]] void failWith(const QString &reason);
+    QSqlQuery newQuery(); // forward only, amounts as exact texts
     void execPlain(const QString &sql);
+    void closeIfUnused();
+    void settleResults();
+    void endCursorTransaction();
 
     void openSqlite(QSqlDatabase &db, const QString &name);
     void openPostgres(QSqlDatabase &db, const QString &uri);
@@ -119,6 +161,8 @@ private:
     int m_users = 0;
     quint64 m_generation = 0;
     int m_depth = 0; // open transactions, the outermost included
+    QList<OpenResult *> m_results;
+    bool m_cursorTx = false; // a transaction that only holds the cursor of an open result
 };
 
 // Begins a transaction and rolls it back unless commit() is called; for a group of statements

@@ -1,9 +1,11 @@
 #include "platform/db/query.h"
 
+#include "platform/db/postgres.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -11,11 +13,14 @@
 #include <sqlite3.h>
 #endif
 
+#include <atomic>
+
 namespace platform::db {
 
 namespace {
 
-FieldDef fieldOf(const QSqlField &f, Backend backend)
+// The field of a SQLite result column whose declared type is unknown, by what Qt's driver tells.
+FieldDef fieldOf(const QSqlField &f)
 {
     FieldDef def;
     def.name = f.name();
@@ -32,9 +37,7 @@ FieldDef fieldOf(const QSqlField &f, Backend backend)
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        // PostgreSQL reports numeric(19,4) with its four places: the office's currency.
-        def.type = backend == Backend::Postgres && f.precision() == 4 ? FieldType::Currency
-                                                                      : FieldType::Float;
+        def.type = FieldType::Float;
         break;
     case QMetaType::Bool:
         def.type = FieldType::Boolean;
@@ -82,6 +85,173 @@ QStringList sqliteDeclaredTypes(Database &db, const QString &sql)
 #endif
 }
 
+// sql with $1, $2 ... for its parameters, and their values in that order (null for a name that
+// was given none).
+QString positionalText(const QString &sql, const QList<std::pair<QString, QVariant>> &params,
+                       QVector<QVariant> *values)
+{
+    QStringList names;
+    const QString text = pg::positionalSql(sql, &names);
+    for (const QString &name : names) {
+        QVariant value;
+        for (const auto &param : params) {
+            if (param.first == name)
+                value = param.second;
+        }
+        values->append(value);
+    }
+    return text;
+}
+
+} // namespace
+
+// Reads one open result forward; engine by engine below.
+class Query::Reader
+{
+public:
+    virtual ~Reader() = default;
+    // Appends up to n rows; false once the result has ended. The first call sets fields.
+    virtual bool fetch(QVector<QVector<QVariant>> &rows, int n) = 0;
+    // Frees the statement or cursor; tellServer is false when the connection is already going.
+    virtual void release(bool tellServer) noexcept = 0;
+
+    QVector<FieldDef> fields;
+
+protected:
+    void requireUsable() const
+    {
+        if (m_released)
+            throw DatabaseError(QStringLiteral("Die Verbindung der Abfrage wurde geschlossen; "
+                                               "die Abfrage muss neu geöffnet werden."));
+    }
+    bool m_released = false;
+};
+
+namespace {
+
+// SQLite steps a prepared statement one row at a time: reading stops where the caller stops.
+class SqliteReader : public Query::Reader
+{
+public:
+    SqliteReader(Database &db, const QString &sql,
+                 const QList<std::pair<QString, QVariant>> &params)
+        : m_db(db)
+    {
+        m_query = db.prepare(sql);
+        for (const auto &[name, value] : params)
+            m_query.bindValue(name, value);
+        db.exec(m_query);
+        const QSqlRecord record = m_query.record();
+        const QStringList declared = sqliteDeclaredTypes(db, sql);
+        for (int i = 0; i < record.count(); ++i) {
+            const bool known = declared.size() == record.count() && !declared[i].isEmpty();
+            fields.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
+                                : fieldOf(record.field(i)));
+            m_guessed.append(!known);
+        }
+    }
+
+    bool fetch(QVector<QVector<QVariant>> &rows, int n) override
+    {
+        requireUsable();
+        for (int k = 0; k < n; ++k) {
+            if (!m_query.next()) {
+                if (m_query.lastError().type() != QSqlError::NoError)
+                    m_db.failQuery(m_query);
+                return false;
+            }
+            QVector<QVariant> row(fields.size());
+            for (int i = 0; i < fields.size(); ++i) {
+                const QVariant raw = m_query.value(i);
+                // SQLite names no type for computed columns: take the first value's kind.
+                if (m_first && m_guessed[i] && fields[i].type == FieldType::String &&
+                    raw.isValid() && !raw.isNull()) {
+                    if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
+                        fields[i].type = FieldType::LargeInt;
+                    else if (raw.typeId() == QMetaType::Double)
+                        fields[i].type = FieldType::Float;
+                }
+                row[i] = value::fromDb(fields[i].type, raw);
+            }
+            m_first = false;
+            rows.append(row);
+        }
+        return true;
+    }
+
+    void release(bool) noexcept override
+    {
+        // A statement left unfinished would hold the file's read lock.
+        m_query.finish();
+        m_query = QSqlQuery();
+        m_released = true;
+    }
+
+private:
+    Database &m_db;
+    QSqlQuery m_query;
+    QVector<bool> m_guessed;
+    bool m_first = true;
+};
+
+// PostgreSQL: a server-side cursor fetched a page at a time.
+class PostgresCursor : public Query::Reader
+{
+public:
+    PostgresCursor(Database &db, const QString &sql,
+                   const QList<std::pair<QString, QVariant>> &params)
+        : m_db(db)
+    {
+        static std::atomic<quint64> counter{0};
+        m_name = QStringLiteral("zz_cursor_%1").arg(++counter);
+        QVector<QVariant> values;
+        const QString text = positionalText(sql, params, &values);
+        pg::exec(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + text, values);
+        m_declared = true;
+    }
+
+    bool fetch(QVector<QVector<QVariant>> &rows, int n) override
+    {
+        requireUsable();
+        const pg::Result result =
+            pg::exec(m_db, QStringLiteral("FETCH %1 FROM %2").arg(n).arg(m_name));
+        const PGresult *r = result.get();
+        if (m_first) {
+            for (int c = 0; c < PQnfields(r); ++c)
+                fields.append(pg::fieldDef(r, c));
+            m_first = false;
+        }
+        const int got = PQntuples(r);
+        for (int row = 0; row < got; ++row) {
+            QVector<QVariant> values(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values[c] = pg::heldValue(r, row, c, fields[c].type);
+            rows.append(values);
+        }
+        return got == n;
+    }
+
+    void release(bool tellServer) noexcept override
+    {
+        if (m_declared && tellServer && m_db.isConnected()) {
+            try {
+                // Refused only in an aborted transaction, whose end drops the cursor anyway.
+                PQclear(PQexec(pg::connectionOf(m_db),
+                               QStringLiteral("CLOSE %1").arg(m_name).toUtf8().constData()));
+            } catch (...) {
+            }
+        }
+        m_declared = false;
+        m_released = true;
+    }
+
+private:
+    Database &m_db;
+    QString m_name;
+    bool m_declared = false;
+    bool m_first = true;
+};
+
 } // namespace
 
 Query::Query(QObject *parent) : RecordSet(parent) {}
@@ -89,6 +259,11 @@ Query::Query(QObject *parent) : RecordSet(parent) {}
 Query::Query(Database *db, const QString &sql, QObject *parent) : RecordSet(parent), m_sql(sql)
 {
     setDatabase(db);
+}
+
+Query::~Query()
+{
+    finish(true);
 }
 
 void Query::setSql(const QString &sql)
@@ -110,80 +285,134 @@ void Query::setParam(const QString &name, const QVariant &value)
     m_params.append({key, value});
 }
 
-QSqlQuery Query::run()
+QList<std::pair<QString, QVariant>> Query::boundParams() const
 {
     if (m_sql.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Die Abfrage hat keinen SQL-Text."));
-    Database &db = *database();
-    if (m_params.isEmpty())
-        return db.run(m_sql);
-    QSqlQuery q = db.prepare(m_sql);
+    const Backend backend = database()->backend();
+    QList<std::pair<QString, QVariant>> bound;
     for (const auto &[name, value] : m_params) {
-        QVariant bound = value;
         if (value.typeId() == QMetaType::QDateTime)
-            bound = value::toDb(FieldType::DateTime, value, db.backend());
+            bound.append({name, value::toDb(FieldType::DateTime, value, backend)});
         else if (value.typeId() == QMetaType::Bool)
-            bound = value::toDb(FieldType::Boolean, value, db.backend());
-        q.bindValue(name, bound);
+            bound.append({name, value::toDb(FieldType::Boolean, value, backend)});
+        else
+            bound.append({name, value});
     }
-    db.exec(q);
-    return q;
+    return bound;
 }
 
-void Query::readResult(QSqlQuery &q)
+void Query::start()
 {
-    const QSqlRecord record = q.record();
-    const Backend backend = database()->backend();
-    const QStringList declared =
-        backend == Backend::Sqlite ? sqliteDeclaredTypes(*database(), m_sql) : QStringList();
-    QVector<FieldDef> defs;
-    QVector<bool> guessed;
-    for (int i = 0; i < record.count(); ++i) {
-        const bool known = declared.size() == record.count() && !declared[i].isEmpty();
-        defs.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
-                          : fieldOf(record.field(i), backend));
-        guessed.append(!known);
+    Database &db = *database();
+    const QList<std::pair<QString, QVariant>> params = boundParams();
+    const bool postgres = db.backend() == Backend::Postgres;
+    if (postgres)
+        db.beginCursorTransaction();
+    db.addOpenResult(this);
+    try {
+        if (postgres)
+            m_reader = std::make_unique<PostgresCursor>(db, m_sql, params);
+        else
+            m_reader = std::make_unique<SqliteReader>(db, m_sql, params);
+        const bool more = m_reader->fetch(m_rows, kPageRows);
+        setStoredFields(m_reader->fields);
+        if (!more)
+            finish(true);
+    } catch (...) {
+        finish(true);
+        throw;
     }
-    m_rows.clear();
-    while (q.next()) {
-        QVector<QVariant> row(defs.size());
-        for (int i = 0; i < defs.size(); ++i) {
-            const QVariant raw = q.value(i);
-            // SQLite names no type for computed columns: take the first value's kind.
-            if (m_rows.isEmpty() && guessed[i] && defs[i].type == FieldType::String &&
-                raw.isValid() && !raw.isNull()) {
-                if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
-                    defs[i].type = FieldType::LargeInt;
-                else if (raw.typeId() == QMetaType::Double)
-                    defs[i].type = FieldType::Float;
-            }
-            row[i] = value::fromDb(defs[i].type, raw);
+}
+
+void Query::finish(bool tellServer)
+{
+    if (m_reader) {
+        m_reader->release(tellServer);
+        m_reader.reset();
+    }
+    if (Database *db = database())
+        db->removeOpenResult(this);
+}
+
+bool Query::readPage(int rows)
+{
+    if (!m_reader)
+        return false;
+    bool more = false;
+    try {
+        more = m_reader->fetch(m_rows, rows);
+    } catch (const DatabaseError &e) {
+        // The rows read so far stay; the rest cannot be known.
+        m_broken = e.message();
+        finish(true);
+        throw;
+    }
+    if (!more)
+        finish(true);
+    return more;
+}
+
+bool Query::hasRow(int row) const
+{
+    if (row < 0)
+        return false;
+    auto *self = const_cast<Query *>(this);
+    while (row >= m_rows.size()) {
+        if (!m_reader) {
+            if (!m_broken.isEmpty())
+                throw DatabaseError(m_broken);
+            return false;
         }
-        m_rows.append(row);
+        self->readPage(kPageRows);
     }
-    setStoredFields(defs);
+    return true;
+}
+
+int Query::storedCount() const
+{
+    auto *self = const_cast<Query *>(this);
+    while (self->readPage(kBulkRows)) {
+    }
+    if (!m_broken.isEmpty())
+        throw DatabaseError(m_broken);
+    return int(m_rows.size());
+}
+
+void Query::readToEnd()
+{
+    while (readPage(kBulkRows)) {
+    }
+}
+
+void Query::connectionClosing()
+{
+    // The reader stays, refusing to read on, until the query closes.
+    if (m_reader)
+        m_reader->release(false);
 }
 
 void Query::doOpen()
 {
-    QSqlQuery q = run();
-    readResult(q);
+    start();
 }
 
 void Query::doClose()
 {
+    finish(true);
     m_rows.clear();
+    m_broken.clear();
 }
 
 QVector<QVariant> Query::storedRow(int row)
 {
-    return m_rows.value(row, QVector<QVariant>(storedFieldCount()));
+    return hasRow(row) ? m_rows[row] : QVector<QVariant>(storedFieldCount());
 }
 
 int Query::doRefresh(int currentRow)
 {
-    QSqlQuery q = run();
-    readResult(q);
+    doClose();
+    start();
     return currentRow;
 }
 
@@ -191,13 +420,25 @@ int Query::execSql()
 {
     if (!database())
         throw DatabaseError(QStringLiteral("Der Datenmenge ist keine Datenbank zugeordnet."));
-    database()->acquire();
+    Database &db = *database();
+    db.acquire();
     struct Release
     {
         Database *db;
         ~Release() { db->release(); }
-    } release{database()};
-    QSqlQuery q = run();
+    } release{&db};
+    const QList<std::pair<QString, QVariant>> params = boundParams();
+    if (db.backend() == Backend::Postgres) {
+        db.connection(); // other results leave the connection first
+        QVector<QVariant> values;
+        const QString text = positionalText(m_sql, params, &values);
+        const pg::Result result = pg::exec(db, text, values);
+        return QByteArray(PQcmdTuples(result.get())).toInt();
+    }
+    QSqlQuery q = db.prepare(m_sql);
+    for (const auto &[name, value] : params)
+        q.bindValue(name, value);
+    db.exec(q);
     return q.numRowsAffected();
 }
 
@@ -255,7 +496,7 @@ int Query::findMatch(const Filter &filter, int from, bool forward)
         return true;
     };
     if (forward) {
-        for (int row = qMax(0, from + 1); row < m_rows.size(); ++row) {
+        for (int row = qMax(0, from + 1); hasRow(row); ++row) {
             if (matches(m_rows[row]))
                 return row;
         }

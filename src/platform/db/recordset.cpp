@@ -2,6 +2,8 @@
 
 #include "platform/core/errors.h"
 
+#include <limits>
+
 namespace platform::db {
 
 RecordSet::RecordSet(QObject *parent) : QObject(parent) {}
@@ -48,9 +50,9 @@ void RecordSet::open()
         m_fields.append(lookup);
     }
     m_state = State::Browse;
-    m_pos = storedCount() > 0 ? 0 : -1;
+    m_pos = hasRow(0) ? 0 : -1;
     m_bof = true;
-    m_eof = storedCount() == 0;
+    m_eof = m_pos < 0;
     loadCurrent();
     emit activeChanged(true);
     emit stateChanged(m_state);
@@ -164,7 +166,7 @@ void RecordSet::addLookupField(const FieldDef &def)
 
 void RecordSet::loadCurrent()
 {
-    if (m_state == State::Inactive || m_pos < 0 || m_pos >= storedCount()) {
+    if (m_state == State::Inactive || !hasRow(m_pos)) {
         m_buf = QVector<QVariant>(m_storedCount);
     } else {
         m_buf = currentRow(m_pos);
@@ -242,10 +244,9 @@ void RecordSet::first()
 {
     requireOpen();
     checkBrowseMode();
-    const int count = storedCount();
-    setCurrent(count > 0 ? 0 : -1);
+    setCurrent(hasRow(0) ? 0 : -1);
     m_bof = true;
-    m_eof = count == 0;
+    m_eof = m_pos < 0;
 }
 
 void RecordSet::last()
@@ -272,14 +273,13 @@ void RecordSet::moveBy(int distance)
 {
     requireOpen();
     checkBrowseMode();
-    const int count = storedCount();
-    if (count == 0) {
+    if (!hasRow(0)) {
         m_bof = m_eof = true;
         return;
     }
     const qint64 target = qint64(m_pos) + distance;
-    if (target >= count) {
-        setCurrent(count - 1);
+    if (target > std::numeric_limits<int>::max() || (target >= 0 && !hasRow(int(target)))) {
+        setCurrent(storedCount() - 1);
         m_eof = true;
         m_bof = false;
     } else if (target < 0) {
@@ -296,12 +296,11 @@ void RecordSet::moveTo(int row)
 {
     requireOpen();
     checkBrowseMode();
-    const int count = storedCount();
-    if (count == 0) {
+    if (!hasRow(0)) {
         m_bof = m_eof = true;
         return;
     }
-    setCurrent(qBound(0, row, count - 1));
+    setCurrent(boundedRow(row));
     m_bof = m_eof = false;
 }
 
@@ -372,7 +371,7 @@ void RecordSet::setHeldValue(int index, const QVariant &held)
 
 QVariant RecordSet::rowValue(int row, int field)
 {
-    if (!isOpen() || row < 0 || row >= storedCount() || field < 0 || field >= fieldCount())
+    if (!isOpen() || !hasRow(row) || field < 0 || field >= fieldCount())
         return {};
     if (row == m_pos || field >= m_storedCount) {
         if (row == m_pos && m_state != State::Insert)
@@ -408,6 +407,13 @@ bool RecordSet::isModified() const
             return true;
     }
     return false;
+}
+
+int RecordSet::boundedRow(int row) const
+{
+    if (!hasRow(0))
+        return -1;
+    return hasRow(row) ? row : row < 0 ? 0 : storedCount() - 1;
 }
 
 void RecordSet::startInsert(int row)
@@ -519,11 +525,9 @@ void RecordSet::deleteRecord()
         throw DatabaseError(QStringLiteral("Es gibt keinen Datensatz zum Löschen."));
     doDelete(m_pos);
     m_state = State::Browse;
-    const int count = storedCount();
-    m_pos = count == 0 ? -1 : qMin(m_pos, count - 1);
+    m_pos = boundedRow(m_pos);
     loadCurrent();
-    m_bof = count == 0;
-    m_eof = count == 0;
+    m_bof = m_eof = m_pos < 0;
     emit stateChanged(m_state);
     emit dataReset();
     emit currentChanged();
@@ -533,9 +537,7 @@ void RecordSet::refresh()
 {
     requireOpen();
     checkBrowseMode();
-    const int row = doRefresh(m_pos);
-    const int count = storedCount();
-    m_pos = count == 0 ? -1 : qBound(0, row, count - 1);
+    m_pos = boundedRow(doRefresh(m_pos));
     loadCurrent();
     emit dataReset();
     emit currentChanged();
@@ -592,7 +594,7 @@ QVariant RecordSet::lookup(const QString &keyField, const QVariant &key, const Q
     const int k = requireField(keyField);
     const int r = requireField(resultField);
     const QVariant wanted = value::fromAny(m_fields[k], key);
-    for (int row = 0; row < storedCount(); ++row) {
+    for (int row = 0; hasRow(row); ++row) {
         const QVector<QVariant> values = storedRow(row);
         if (values.value(k).isValid() && wanted.isValid() &&
             value::compare(m_fields[k].type, values.value(k), wanted) == 0)

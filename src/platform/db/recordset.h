@@ -83,7 +83,7 @@ public:
     void moveTo(int row); // row 0 .. recordCount()-1; clamped
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const { return !isOpen() || !hasRow(0); }
     int recordCount() const; // stored rows (a record being inserted is not counted)
     int recNo() const
     {
@@ -167,6 +167,9 @@ protected:
     virtual void doOpen() = 0; // sets the stored field list with setStoredFields
     virtual void doClose() = 0;
     virtual int storedCount() const = 0;
+    // Whether row exists. A subclass that reads its rows as they are asked for reads up to row
+    // only, where storedCount() must read to the end.
+    virtual bool hasRow(int row) const { return row >= 0 && row < storedCount(); }
     virtual QVector<QVariant> storedRow(int row) = 0;
     virtual QVector<QVariant> freshRow(int row) { return storedRow(row); } // re-read for edit
     // The row that becomes current; a subclass may read just that one instead of a page.
@@ -199,6 +202,8 @@ private:
     void loadCurrent();
     void setState(State state);
     void startInsert(int row);
+    // row bounded to the stored rows; -1 when there are none.
+    int boundedRow(int row) const;
     // The shown text of a lookup field for the key of its record; null without a match.
     QVariant lookupText(const FieldDef &def, int keyIndex, const QVariant &key) const;
 

@@ -97,4 +97,22 @@ private slots:
     void openFailureNamesAliasAndRetries();
     void tableOutlivesItsDatabase();
     void orderStaysRightThroughManyChanges();
+
+    // recordsetsuite_query.cpp: the write lock, and queries that read as rows are asked for.
+    void writeLockKeepsNumbersUnique();
+    void writeLockRollback_data();
+    void writeLockRollback();
+    void writeLockRefusedInsideTransaction();
+    void writeLockNesting();
+    void writeLockWaitEnds();
+    void queryReadsRowsAsTheyAreAsked();
+    void queryNavigatesBeyondItsFirstPage();
+    void queryTextIsOneStatement_data();
+    void queryTextIsOneStatement();
+    void queryValuesStayBound();
+    void partlyReadQueryHoldsNoOtherWork();
+    void finishedQueryHoldsNothing_data();
+    void finishedQueryHoldsNothing();
+    void halfReadQueryLosesItsConnection_data();
+    void halfReadQueryLosesItsConnection();
 };

@@ -1,0 +1,212 @@
+#include "platform/db/postgres.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+
+namespace platform::db::pg {
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid), fixed since long ago.
+enum : Oid
+{
+    kBool = 16,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestamptz = 1184,
+    kNumeric = 1700,
+};
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+QByteArray paramText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QByteArray:
+        return value.toByteArray();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+QString errorText(PGconn *conn, const PGresult *result)
+{
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+    return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
+}
+
+} // namespace
+
+QString positionalSql(const QString &text, QStringList *names)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto copyUntil = [&](const QString &end) {
+        const qsizetype stop = text.indexOf(end, i);
+        const qsizetype to = stop < 0 ? n : stop + end.size();
+        out += QStringView(text).mid(i, to - i);
+        i = to;
+    };
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\'' && i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e') &&
+            (i == 1 || !isNameChar(text[i - 2]))) {
+            // E'...': a backslash escapes the next character, a quote too.
+            qsizetype end = i + 1;
+            while (end < n && text[end] != u'\'')
+                end += text[end] == u'\\' ? 2 : 1;
+            end = qMin(end + 1, n);
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+        } else if (c == u'\'' || c == u'"') {
+            // A doubled quote inside simply closes and opens again.
+            out += c;
+            ++i;
+            copyUntil(QString(c));
+        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            copyUntil(QStringLiteral("\n"));
+        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            out += QStringLiteral("/*");
+            i += 2;
+            copyUntil(QStringLiteral("*/"));
+        } else if (c == u'$' && (i == 0 || !isNameChar(text[i - 1]))) {
+            qsizetype end = i + 1;
+            while (end < n && (text[end].isLetter() || text[end] == u'_' ||
+                               (end > i + 1 && text[end].isDigit())))
+                ++end;
+            if (end < n && text[end] == u'$') {
+                const QString tag = text.mid(i, end - i + 1);
+                out += tag;
+                i = end + 1;
+                copyUntil(tag);
+            } else {
+                out += c;
+                ++i;
+            }
+        } else if (c == u':' && i + 1 < n && text[i + 1] == u':') {
+            out += QStringLiteral("::");
+            i += 2;
+        } else if (c == u':' && i + 1 < n && (text[i + 1].isLetter() || text[i + 1] == u'_')) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(text[end]))
+                ++end;
+            const QString name = text.mid(i, end - i);
+            qsizetype index = names->indexOf(name);
+            if (index < 0) {
+                index = names->size();
+                names->append(name);
+            }
+            out += u'$' + QString::number(index + 1);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+PGconn *connectionOf(Database &db)
+{
+    const QVariant handle = db.resultConnection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        db.failStatement(QStringLiteral("Die Verbindung ist keine PostgreSQL-Verbindung."));
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
+{
+    PGconn *conn = connectionOf(db);
+    QList<QByteArray> texts;
+    QVector<const char *> pointers;
+    for (const QVariant &value : values)
+        texts.append(value.isNull() ? QByteArray() : paramText(value));
+    for (int i = 0; i < values.size(); ++i)
+        pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
+    // Types are left to the server, which takes them from where each value stands.
+    Result result(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                               pointers.constData(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        db.failStatement(errorText(conn, result.get()));
+    return result;
+}
+
+FieldDef fieldDef(const PGresult *result, int col)
+{
+    FieldDef def;
+    def.name = QString::fromUtf8(PQfname(result, col));
+    const int mod = PQfmod(result, col);
+    switch (PQftype(result, col)) {
+    case kBool:
+        def.type = FieldType::Boolean;
+        break;
+    case kInt2:
+    case kInt4:
+        def.type = FieldType::Integer;
+        break;
+    case kInt8:
+    case kOid:
+        def.type = FieldType::LargeInt;
+        break;
+    case kFloat4:
+    case kFloat8:
+        def.type = FieldType::Float;
+        break;
+    case kNumeric:
+        // Four places are the office's currency.
+        def.type = mod >= 4 && ((mod - 4) & 0xffff) == 4 ? FieldType::Currency : FieldType::Float;
+        break;
+    case kDate:
+    case kTimestamp:
+    case kTimestamptz:
+        def.type = FieldType::DateTime;
+        break;
+    case kVarchar:
+    case kBpchar:
+        def.type = FieldType::String;
+        def.size = mod > 4 ? mod - 4 : 0;
+        break;
+    case kText:
+    default:
+        def.type = FieldType::String;
+        break;
+    }
+    return def;
+}
+
+QVariant heldValue(const PGresult *result, int row, int col, FieldType type)
+{
+    if (PQgetisnull(result, row, col))
+        return {};
+    const QString text =
+        QString::fromUtf8(PQgetvalue(result, row, col), PQgetlength(result, row, col));
+    return value::fromDb(type, text);
+}
+
+} // namespace platform::db::pg

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <libpq-fe.h>
+#include <memory>
+
+// Statements of a Query on PostgreSQL go to libpq's extended protocol: a text there is exactly one
+// statement (the server refuses a second), and values travel apart from it. Qt's driver would
+// send a prepared text as a plain query, which runs every statement in it.
+namespace platform::db::pg {
+
+// text with its ":name" placeholders as $1, $2 ... (one number per name, in order of first
+// appearance; names go to *names). Quoted texts, quoted names, comments, dollar-quoted texts and
+// "::" casts are left alone.
+QString positionalSql(const QString &text, QStringList *names);
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// The libpq connection behind db's PostgreSQL connection (connects if needed).
+PGconn *connectionOf(Database &db);
+
+// Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
+Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});
+
+// The field of result column col, as a Table on the same column would have it.
+FieldDef fieldDef(const PGresult *result, int col);
+// The value of one cell as the data layer holds it.
+QVariant heldValue(const PGresult *result, int row, int col, FieldType type);
+
+} // namespace platform::db::pg
