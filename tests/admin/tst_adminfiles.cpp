@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -62,6 +63,20 @@ void TestAdminFiles::iniValue_data()
                                    << "1d" << true << "b";
     QTest::newRow("windows-1252") << QByteArray("[3]\n1b=Rechnungsfu\xdf \x80\n") << "3"
                                   << "1b" << true << u"Rechnungsfuß €"_s;
+    // Windows editors mark UTF-8 and UTF-16 files; unmarked files stay Windows-1252.
+    const QString marked = u"[3]\r\n1b=Rechnungsfuß €\r\n1d=fuß.txt\r\n"_s;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + marked.toUtf8() << "3"
+                                << "1b" << true << u"Rechnungsfuß €"_s;
+    QTest::newRow("UTF-16 LE mark")
+        << QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(marked))
+        << "3"
+        << "1d" << true << u"fuß.txt"_s;
+    QTest::newRow("UTF-16 BE mark")
+        << QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(marked))
+        << "3"
+        << "1b" << true << u"Rechnungsfuß €"_s;
+    QTest::newRow("UTF-8 without mark is Windows-1252") << QByteArray("[3]\n1b=Fu\xC3\x9F\n") << "3"
+                                                        << "1b" << true << u"FuÃŸ"_s;
 }
 
 void TestAdminFiles::iniValue()
