@@ -194,8 +194,10 @@ bool TForm1::saveClick()
         // Declined: nothing is written and the text stays marked, like a failed save.
         if (!lossAccepted(text, path))
             return false;
-        if (!writeAnsiText(localPath(path), text)) {
-            messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden.").arg(path),
+        QString reason;
+        if (!writeAnsiText(localPath(path), text, &reason)) {
+            messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden: %2.")
+                           .arg(path, reason),
                        MsgKind::Error, {MsgButton::Ok});
             return false;
         }

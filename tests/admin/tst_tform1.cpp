@@ -516,7 +516,8 @@ void TestTForm1::failedSave()
     QCOMPARE(error.kind, MsgKind::Error);
     QCOMPARE(error.caption, u"Fehler"_s);
     QCOMPARE(error.buttonTexts, QStringList{u"OK"_s});
-    QVERIFY2(error.text.contains(file(longName)), qPrintable(error.text));
+    QCOMPARE(error.text, u"Die Datei \"%1\" kann nicht gespeichert werden: Der Dateiname ist zu "
+                         u"lang."_s.arg(file(longName)));
 
     QCOMPARE(readBytes(file(longName)), textA);
     QVERIFY(m_form->isVisible());

@@ -58,7 +58,7 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString fileReason(const QFileDevice &file)
+QString fileReason(const QFileDevice &file, int error)
 {
     const QString said = file.errorString();
     for (const Reason &r : kReasons) {
@@ -66,7 +66,7 @@ QString fileReason(const QFileDevice &file)
             if (!text.isEmpty() && said.contains(text, Qt::CaseInsensitive))
                 return QString::fromUtf16(r.text);
     }
-    return said;
+    return error != 0 ? systemReason(error) : said;
 }
 
 } // namespace platform

@@ -12,7 +12,8 @@ namespace platform {
 QString systemReason(int error);
 
 // The same for a failed open, read or write of a Qt file (QFile, QSaveFile), whose error text Qt
-// took from the C library.
-QString fileReason(const QFileDevice &file);
+// took from the C library. Where Qt has no such text ("Unknown error"), the error number taken
+// right after the failed call, if any, gives the reason.
+QString fileReason(const QFileDevice &file, int error = 0);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/text/ansitext.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/ordinaryuser.h"
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <optional>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace app;
 using platform::MsgButton;
@@ -284,43 +284,6 @@ struct Office
         return user;
     }
 };
-
-// Root writes and reads through every permission: where the tests run as root, the cases about
-// protection run as the ordinary user "nobody" for as long as this object lives. The office
-// folder is opened to others so that nobody reaches the table at all.
-class AsOrdinaryUser
-{
-public:
-    explicit AsOrdinaryUser(const Office &o)
-    {
-        if (::geteuid() != 0)
-            return;
-        QFile::setPermissions(o.office.path(), QFile::permissions(o.office.path()) |
-                                                   QFile::ReadOther | QFile::ExeOther);
-        constexpr uid_t kNobody = 65534;
-        m_switched = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (::geteuid() != ::getuid())
-            (void)::seteuid(::getuid());
-        if (::getegid() != ::getgid())
-            (void)::setegid(::getgid());
-    }
-    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
-    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
-    // False where root could not become nobody; the case then proves nothing.
-    bool ok() const { return ::geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
-
-// Opens a folder to everyone, so that the ordinary user could replace the table in it.
-void openToEveryone(const QString &folder)
-{
-    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
-}
 
 using Rows = QList<Row>;
 using Entries = QList<Entry>;
@@ -993,7 +956,7 @@ void TestLogin::closedFolderIsNotMissing()
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QString message;
     {
-        AsOrdinaryUser nobody(o);
+        testsupport::OrdinaryUser nobody({o.office.path()});
         QVERIFY(nobody.ok());
         try {
             StaffTable(o.tablePath()).rows();
@@ -1144,12 +1107,12 @@ void TestLogin::failedWriteKeepsTable()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.temporaryPath()));
     else if (how == QStringLiteral("locked"))
         QVERIFY(other.tryLock(0));
-    std::optional<AsOrdinaryUser> nobody;
+    std::optional<testsupport::OrdinaryUser> nobody;
     if (how == QStringLiteral("readonly")) {
         QVERIFY(QFile::setPermissions(o.tablePath(),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        openToEveryone(QFileInfo(o.tablePath()).absolutePath());
-        nobody.emplace(o);
+        QVERIFY(testsupport::openToEveryone(QFileInfo(o.tablePath()).absolutePath()));
+        nobody.emplace(QStringList{o.office.path()});
         QVERIFY(nobody->ok());
     }
     const QByteArray before = o.tableBytes();
