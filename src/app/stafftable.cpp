@@ -296,9 +296,7 @@ void openTable(const QString &path, OpenTable &table)
                                   .arg(shown(path), platform::systemReason(errno)));
     }
     table.reset(fd);
-    struct stat st
-    {
-    };
+    struct ::stat st = {};
     if (::fstat(fd, &st) != 0)
         throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
                                              "werden: %2.")
@@ -523,10 +521,7 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
     const QByteArray name = QFile::encodeName(path);
     IoState result;
     // The rename needs only the folder's permission; the table's own protection must hold too.
-    struct stat st
-    {
-    };
-    if (::lstat(name.constData(), &st) == 0 &&
+    if (::faccessat(AT_FDCWD, name.constData(), F_OK, AT_EACCESS) == 0 &&
         ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
         result.failed = true;
         result.error = errno;
