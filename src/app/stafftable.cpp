@@ -277,30 +277,32 @@ int openForReading(const QString &path)
 void openTable(const QString &path, OpenTable &table)
 {
     constexpr int kRenameWaitMs = 200;
+    const auto unreadable = [&](int error) {
+        return StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen werden: %2.")
+                .arg(shown(path), platform::systemReason(error)));
+    };
     int fd = -1;
+    int error = 0;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         if (attempt > 0)
             QThread::msleep(kRenameWaitMs);
         if (g_beforeOpen)
             g_beforeOpen(attempt);
         fd = openForReading(path);
-        if (fd < 0 && errno != ENOENT)
+        error = errno;
+        if (fd < 0 && error != ENOENT)
             break;
     }
-    if (fd < 0) {
-        if (errno == ENOENT)
-            throw StaffTableError(
-                QStringLiteral("Die Mitarbeitertabelle %1 wurde nicht gefunden.").arg(shown(path)));
-        throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
-                                             "werden: %2.")
-                                  .arg(shown(path), platform::systemReason(errno)));
-    }
+    if (fd < 0 && error == ENOENT)
+        throw StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 wurde nicht gefunden.").arg(shown(path)));
+    if (fd < 0)
+        throw unreadable(error);
     table.reset(fd);
     struct ::stat st = {};
     if (::fstat(fd, &st) != 0)
-        throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
-                                             "werden: %2.")
-                                  .arg(shown(path), platform::systemReason(errno)));
+        throw unreadable(errno);
     if (S_ISDIR(st.st_mode))
         throw StaffTableError(
             QStringLiteral("Die Mitarbeitertabelle %1 ist ein Ordner.").arg(shown(path)));
