@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -940,8 +941,8 @@ void TestLogin::tableReplacedDuringLogin()
         else
             QFile::rename(away, o.tablePath());
     });
+    const auto unhook = qScopeGuard([] { StaffTable::setBeforeOpenForTesting({}); });
     const auto user = o.login({{QStringLiteral("AB"), QStringLiteral("geheim")}});
-    StaffTable::setBeforeOpenForTesting({});
     QVERIFY(user);
     QCOMPARE(user->shortCode, QStringLiteral("AB"));
     QCOMPARE(o.answers.shown().size(), 0);
