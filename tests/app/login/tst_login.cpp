@@ -954,7 +954,8 @@ void TestLogin::closedFolderIsNotMissing()
     Office o;
     o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
     const QString folder = QFileInfo(o.tablePath()).absolutePath();
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Closed even to its owner; root is made nobody, who is refused as well.
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
     QString message;
     {
         testsupport::OrdinaryUser nobody({o.office.path()});
