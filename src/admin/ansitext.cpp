@@ -1,10 +1,15 @@
 #include "admin/ansitext.h"
 
+#include "admin/systemreason.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace admin {
 
@@ -118,18 +123,40 @@ std::optional<QString> readAnsiText(const QString &path)
     return decodeAnsi(bytes);
 }
 
-bool writeAnsiText(const QString &path, const QString &text)
+bool writeAnsiText(const QString &path, const QString &text, QString *reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (::faccessat(AT_FDCWD, name.constData(), F_OK, AT_EACCESS) == 0 &&
+        ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return fail(systemReason(errno));
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        return fail(fileReason(file, error));
+    }
     const QByteArray bytes = encodeAnsi(text);
-    if (file.write(bytes) != bytes.size()) {
+    // A write only fills Qt's buffer; a failure to write that out must stop the replacement too,
+    // or a cut file would take the old one's place.
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int error = errno;
+        const QString why = fileReason(file, error);
         file.cancelWriting();
         file.commit();
-        return false;
+        return fail(why);
     }
-    return file.commit();
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        return fail(fileReason(file, error));
+    }
+    return true;
 }
 
 } // namespace admin

@@ -23,7 +23,8 @@ QList<char32_t> unmappableChars(const QString &text);
 // device).
 std::optional<QString> readAnsiText(const QString &path);
 // Replaces the file through a temporary file beside it, so a failed write leaves the old file
-// whole. False when the file could not be written.
-bool writeAnsiText(const QString &path, const QString &text);
+// whole. False when the file could not be written, with the reason in German in *reason. A file
+// the user may not write is refused, although the folder would allow replacing it.
+bool writeAnsiText(const QString &path, const QString &text, QString *reason = nullptr);
 
 } // namespace admin

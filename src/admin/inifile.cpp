@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace admin {
@@ -32,6 +33,22 @@ QString unquote(const QString &value)
     return value;
 }
 
+// Windows editors save an ini file with a byte-order mark when asked for UTF-8 or "Unicode";
+// without a mark it is the office's 8-bit text.
+QString decodeIniText(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.sliced(3));
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringConverter::Utf16LE)(bytes.sliced(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringConverter::Utf16BE)(bytes.sliced(2));
+    else
+        return decodeAnsi(bytes);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
 } // namespace
 
 IniFile IniFile::load(const QString &path)
@@ -51,7 +68,7 @@ IniFile IniFile::parse(const QByteArray &bytes)
     // Index of the section the following keys belong to; -1 before the first section and in a
     // repeated section, whose keys Windows never finds.
     qsizetype current = -1;
-    const QStringList lines = decodeAnsi(bytes).split(QLatin1Char('\n'));
+    const QStringList lines = decodeIniText(bytes).split(QLatin1Char('\n'));
     for (const QString &rawLine : lines) {
         const QString line = trimBlanks(rawLine);
         if (line.startsWith(QLatin1Char('['))) {

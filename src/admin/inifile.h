@@ -17,7 +17,8 @@ public:
     // A file that does not exist, cannot be read or is no plain file gives an ini file without
     // sections.
     static IniFile load(const QString &path);
-    // The file's text as Windows-1252, as an ini file on an office desktop is written.
+    // The file's text as Windows-1252, as an ini file on an office desktop is written; UTF-8 or
+    // UTF-16 when it begins with that encoding's byte-order mark.
     static IniFile parse(const QByteArray &bytes);
 
     std::optional<QString> value(const QString &section, const QString &key) const;

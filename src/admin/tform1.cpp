@@ -5,17 +5,22 @@
 #include "admin/messagedlg.h"
 #include "admin/windowplacement.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -31,6 +36,57 @@ namespace {
 const QString startHint = QStringLiteral("\n\n   Wählen Sie links die Kategorie aus!");
 const QString noEntriesHint =
     QStringLiteral("\n\n   Für diese Kategorie sind keine Dateien eingetragen.");
+
+// Wrapping a line costs time that grows with the square of its length; beyond this many
+// characters the editor scrolls sideways instead, where the cost grows in step with the length.
+constexpr qsizetype kWrapLimit = 10000;
+// Beyond this size a file is not loaded: the editor would take minutes or all memory for it.
+constexpr qint64 kMaxEditSize = 16 * 1024 * 1024;
+
+bool hasLongLine(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        if (end - start > kWrapLimit)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void stopWrappingFor(QPlainTextEdit *memo, QStringView text)
+{
+    if (memo->lineWrapMode() != QPlainTextEdit::NoWrap && hasLongLine(text))
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+// The editor: a pasted or dropped long line stops the wrapping before it is laid out.
+class Memo : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source->hasText())
+            stopWrappingFor(this, source->text());
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
+// Shows the busy cursor while a file is loaded, on every way out.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
 
 // No exception may cross a Qt signal or event: it is shown as an error instead.
 template <class F> void guarded(F &&f)
@@ -130,7 +186,7 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     m_control->setExpanding(false);
     m_control->setUsesScrollButtons(true);
     column->addWidget(m_control);
-    m_memo = new QPlainTextEdit(tabArea);
+    m_memo = new Memo(tabArea);
     m_memo->setObjectName(QStringLiteral("memo"));
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setPlainText(startHint);
@@ -160,6 +216,20 @@ TForm1::TForm1(const QString &iniPath, QWidget *parent) : QMainWindow(parent), m
     connect(m_control, &QTabBar::currentChanged, this,
             [this](int index) { guarded([&] { controlChange(index); }); });
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { guarded([&] { memoChange(); }); });
+    // A line typed or brought back by undo past the limit stops the wrapping as well.
+    connect(m_memo->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                const QTextDocument *document = m_memo->document();
+                const QTextBlock last = document->findBlock(position + added);
+                for (QTextBlock b = document->findBlock(position); b.isValid(); b = b.next()) {
+                    if (b.length() > kWrapLimit) {
+                        m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+                        break;
+                    }
+                    if (b == last)
+                        break;
+                }
+            });
 }
 
 QString TForm1::statusText(int panel) const
@@ -190,8 +260,10 @@ bool TForm1::saveClick()
         // Declined: nothing is written and the text stays marked, like a failed save.
         if (!lossAccepted(text, path))
             return false;
-        if (!writeAnsiText(localPath(path), text)) {
-            messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden.").arg(path),
+        QString reason;
+        if (!writeAnsiText(localPath(path), text, &reason)) {
+            messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gespeichert werden: %2.")
+                           .arg(path, reason),
                        MsgKind::Error, {MsgButton::Ok});
             return false;
         }
@@ -248,9 +320,32 @@ void TForm1::switchTab(int index)
     m_current = index;
     setSaveState(QString());
     const QString &path = m_paths.at(index);
+    QString failure = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path);
+    std::optional<QString> text;
     // "*" stands for a missing path key and names no file, even where the file system allows it.
-    const auto text = path == QLatin1String("*") ? std::nullopt : readAnsiText(localPath(path));
+    if (path != QLatin1String("*")) {
+        const QFileInfo info(localPath(path));
+        if (info.isFile() && info.size() > kMaxEditSize) {
+            const QLocale german(QLocale::German, QLocale::Germany);
+            failure = QStringLiteral("Die Datei \"%1\" ist mit %2 (%3 Bytes) zu groß für den "
+                                     "Editor, der Dateien bis %4 bearbeitet. Sie wird nicht "
+                                     "geladen.")
+                          .arg(path,
+                               german.formattedDataSize(info.size(), 1,
+                                                        QLocale::DataSizeTraditionalFormat),
+                               german.toString(info.size()),
+                               german.formattedDataSize(kMaxEditSize, 0,
+                                                        QLocale::DataSizeTraditionalFormat));
+        } else {
+            const BusyCursor busy;
+            text = readAnsiText(localPath(path));
+        }
+    }
     if (text) {
+        const BusyCursor busy;
+        // Set before the text, which is laid out as it comes in.
+        m_memo->setLineWrapMode(hasLongLine(*text) ? QPlainTextEdit::NoWrap
+                                                   : QPlainTextEdit::WidgetWidth);
         m_memo->setPlainText(*text);
         m_memo->setEnabled(true);
     } else {
@@ -261,8 +356,7 @@ void TForm1::switchTab(int index)
     m_changed = false;
     setSaveState(QString());
     if (!text)
-        messageDlg(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path),
-                   MsgKind::Error, {MsgButton::Ok});
+        messageDlg(failure, MsgKind::Error, {MsgButton::Ok});
 }
 
 void TForm1::showHint(const QString &hint)

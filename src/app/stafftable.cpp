@@ -1,6 +1,7 @@
 #include "app/stafftable.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/systemreason.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <shapefil.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -42,6 +45,10 @@ struct Image
     int languageDriver = 0;
     QList<QByteArray> records;
     int vorname = -1, name = -1, kuerzel = -1, pw = -1;
+    // Records as the header counts them, and whole records the file holds behind the header: an
+    // append left half-done holds more than it counts.
+    qint64 countedRecords = 0;
+    qint64 heldRecords = 0;
 };
 
 QString shown(const QString &path)
@@ -58,11 +65,16 @@ StaffTableError brokenTable(const QString &path)
 
 // What the shapelib hooks saw during one read or write: shapelib reports some failures only
 // through its error hook, and leaves others (a short write, a failed flush) to the file layer.
+// Its own English texts are not kept; the message is ours, the error number the system's.
 struct IoState
 {
     bool failed = false;
     int error = 0;
     QString message;
+    // The table as already opened for reading: shapelib reads this very file, not whatever the
+    // name points at a moment later.
+    QByteArray readName;
+    int readFd = -1;
 };
 IoState *g_io = nullptr;
 
@@ -98,7 +110,16 @@ HookFile *hookFile(SAFile file)
 SAFile hookOpen(const char *name, const char *access)
 {
     const bool writing = std::strpbrk(access, "wa+") != nullptr;
-    FILE *fp = std::fopen(name, access);
+    FILE *fp = nullptr;
+    if (!writing && g_io && g_io->readFd >= 0 && g_io->readName == name) {
+        const int fd = ::dup(g_io->readFd);
+        if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0)
+            fp = ::fdopen(fd, access);
+        if (!fp && fd >= 0)
+            ::close(fd);
+    } else {
+        fp = std::fopen(name, access);
+    }
     if (!fp) {
         // shapelib probes for a code page file and for an upper-case twin; those may be missing.
         if (writing)
@@ -123,7 +144,11 @@ SAOffset hookWrite(void *p, SAOffset size, SAOffset count, SAFile file)
 
 SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
 {
-    return SAOffset(std::fseek(hookFile(file)->fp, long(offset), whence));
+    // A seek writes out what is buffered: on a full disk it is the seek that fails.
+    const int result = std::fseek(hookFile(file)->fp, long(offset), whence);
+    if (result != 0 && hookFile(file)->writing)
+        noteFailure(errno);
+    return SAOffset(result);
 }
 
 SAOffset hookTell(SAFile file)
@@ -163,13 +188,17 @@ int hookRemove(const char *name)
     return ::unlink(name);
 }
 
-void hookError(const char *message)
+void hookError(const char *)
 {
-    if (g_io) {
+    if (g_io)
         g_io->failed = true;
-        if (g_io->message.isEmpty())
-            g_io->message = QString::fromLocal8Bit(message);
-    }
+}
+
+void failWith(IoState &io, const QString &message)
+{
+    io.failed = true;
+    if (io.message.isEmpty())
+        io.message = message;
 }
 
 double hookAtof(const char *text)
@@ -210,27 +239,89 @@ int le16(const QByteArray &b, int at)
     return int(quint8(b[at])) | int(quint8(b[at + 1])) << 8;
 }
 
-// Checks the header before shapelib sees the file: shapelib trusts the counts and widths it
-// reads, and a broken table must give a message, not a crash.
-Image readHeader(const QString &path)
+// The table's file, open for reading for as long as it is read.
+class OpenTable
 {
-    QFile file(path);
-    if (!file.exists())
+public:
+    OpenTable() = default;
+    ~OpenTable()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenTable(const OpenTable &) = delete;
+    OpenTable &operator=(const OpenTable &) = delete;
+    int fd() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::function<void(int)> g_beforeOpen;
+
+int openForReading(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Not blocking: opening a pipe would wait for a writer for good, and the login with it.
+    return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Opens the table; "not found" is decided by the open itself. Another workstation replacing the
+// table can leave the name missing for an instant, so a missing file is tried once more.
+void openTable(const QString &path, OpenTable &table)
+{
+    constexpr int kRenameWaitMs = 200;
+    const auto unreadable = [&](int error) {
+        return StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen werden: %2.")
+                .arg(shown(path), platform::systemReason(error)));
+    };
+    int fd = -1;
+    int error = 0;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(kRenameWaitMs);
+        if (g_beforeOpen)
+            g_beforeOpen(attempt);
+        fd = openForReading(path);
+        error = errno;
+        if (fd < 0 && error != ENOENT)
+            break;
+    }
+    if (fd < 0 && error == ENOENT)
         throw StaffTableError(
             QStringLiteral("Die Mitarbeitertabelle %1 wurde nicht gefunden.").arg(shown(path)));
-    // Opening a pipe would wait for a writer for good, and the login with it.
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (fd < 0)
+        throw unreadable(error);
+    table.reset(fd);
+    struct ::stat st = {};
+    if (::fstat(fd, &st) != 0)
+        throw unreadable(errno);
+    if (S_ISDIR(st.st_mode))
         throw StaffTableError(
             QStringLiteral("Die Mitarbeitertabelle %1 ist ein Ordner.").arg(shown(path)));
-    if (!info.isFile())
+    if (!S_ISREG(st.st_mode))
         throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 ist keine gewöhnliche "
                                              "Datei.")
                                   .arg(shown(path)));
-    if (!file.open(QIODevice::ReadOnly))
+}
+
+// Checks the header before shapelib sees the file: shapelib trusts the counts and widths it
+// reads, and a broken table must give a message, not a crash.
+Image readHeader(const QString &path, OpenTable &table)
+{
+    openTable(path, table);
+    QFile file;
+    if (!file.open(table.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen "
                                              "werden: %2.")
-                                  .arg(shown(path), file.errorString()));
+                                  .arg(shown(path), platform::fileReason(file)));
     const qint64 size = file.size();
     const QByteArray head = file.read(kHeaderSize);
     if (head.size() < kHeaderSize)
@@ -248,6 +339,8 @@ Image readHeader(const QString &path)
 
     Image image;
     image.languageDriver = quint8(head[29]);
+    image.countedRecords = records;
+    image.heldRecords = (size - headerLength) / recordLength;
     int offset = 1;
     for (int at = 0; at + kDescriptorSize <= descriptors.size(); at += kDescriptorSize) {
         if (descriptors[at] == '\r')
@@ -295,8 +388,11 @@ Image readHeader(const QString &path)
 
 Image readImage(const QString &path)
 {
-    Image image = readHeader(path);
+    OpenTable table;
+    Image image = readHeader(path, table);
     IoScope io;
+    io.state.readName = QFile::encodeName(path);
+    io.state.readFd = table.fd();
     SAHooks h = hooks();
     Dbf dbf(DBFOpenLL(QFile::encodeName(path).constData(), "rb", &h));
     if (!dbf || DBFGetFieldCount(dbf.get()) != image.fields.size())
@@ -411,7 +507,7 @@ void syncFolder(const QString &folder)
 
 StaffTableError writeFailure(const QString &path, const IoState &io)
 {
-    QString why = io.error ? QString::fromLocal8Bit(std::strerror(io.error)) : io.message;
+    QString why = io.error ? platform::systemReason(io.error) : io.message;
     if (why.isEmpty())
         why = QStringLiteral("Schreibfehler");
     return StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 konnte nicht geschrieben "
@@ -424,7 +520,23 @@ StaffTableError writeFailure(const QString &path, const IoState &io)
 void writeImage(const Image &image, const QString &path, const QString &temporary)
 {
     const QByteArray tempName = QFile::encodeName(temporary);
+    const QByteArray name = QFile::encodeName(path);
     IoState result;
+    // The rename needs only the folder's permission; the table's own protection must hold too.
+    if (::faccessat(AT_FDCWD, name.constData(), F_OK, AT_EACCESS) == 0 &&
+        ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+        result.failed = true;
+        result.error = errno;
+        throw writeFailure(path, result);
+    }
+    if (image.heldRecords > image.countedRecords)
+        throw StaffTableError(
+            QStringLiteral("Die Mitarbeitertabelle %1 zählt in ihrem Kopf %2 Einträge, enthält "
+                           "aber %3. Sie wird nicht geändert, damit keine Einträge verloren "
+                           "gehen.")
+                .arg(shown(path))
+                .arg(image.countedRecords)
+                .arg(image.heldRecords));
     {
         IoScope io;
         SAHooks h = hooks();
@@ -441,26 +553,23 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
                 if (at >= 0)
                     DBFGetFieldInfo(dbf.get(), at, nullptr, &width, nullptr);
                 if (at < 0) {
-                    hookError("Feldbeschreibung nicht geschrieben");
+                    failWith(io.state, QStringLiteral("Feldbeschreibung nicht geschrieben"));
                 } else if (width != f.width) {
                     // shapelib cuts a text field to 255 characters: the rows would shift.
-                    io.state.failed = true;
-                    io.state.message = QStringLiteral("das Feld %1 ist breiter als %2 Zeichen")
+                    failWith(io.state, QStringLiteral("das Feld %1 ist breiter als %2 Zeichen")
                                            .arg(QString::fromLatin1(f.name))
-                                           .arg(XBASE_FLD_MAX_WIDTH);
+                                           .arg(XBASE_FLD_MAX_WIDTH));
                 }
             }
-            if (!io.state.failed && dbf->nRecordLength != recordLength) {
-                io.state.failed = true;
-                io.state.message = QStringLiteral("die Satzlänge passt nicht zu den Feldern");
-            }
+            if (!io.state.failed && dbf->nRecordLength != recordLength)
+                failWith(io.state, QStringLiteral("die Satzlänge passt nicht zu den Feldern"));
             const QDate today = platform::Clock::now().date();
             DBFSetLastModifiedDate(dbf.get(), today.year() - 1900, today.month(), today.day());
             for (int i = 0; i < image.records.size() && !io.state.failed; ++i) {
                 QByteArray record = image.records[i];
                 // shapelib copies a whole record's length from the buffer.
                 if (record.size() != recordLength || !DBFWriteTuple(dbf.get(), i, record.data()))
-                    hookError("Datensatz nicht geschrieben");
+                    failWith(io.state, QStringLiteral("Datensatz nicht geschrieben"));
             }
             dbf.reset(); // DBFClose writes the header's record count and flushes
         } else {
@@ -476,7 +585,7 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
         throw fail();
     if (QFile::exists(path))
         QFile::setPermissions(temporary, QFile::permissions(path));
-    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(tempName.constData(), name.constData()) != 0) {
         result.failed = true;
         result.error = errno;
         throw fail();
@@ -579,8 +688,14 @@ QList<StaffRow> StaffTable::findByShortCode(const QString &entered) const
 
 int StaffTable::passwordWidth() const
 {
-    const Image image = readHeader(m_path);
+    OpenTable table;
+    const Image image = readHeader(m_path, table);
     return image.fields[image.pw].width;
+}
+
+void StaffTable::setBeforeOpenForTesting(std::function<void(int)> hook)
+{
+    g_beforeOpen = std::move(hook);
 }
 
 void StaffTable::writePassword(const QString &shortCode, const QByteArray &pw) const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace app {
 
@@ -29,7 +30,8 @@ public:
 
 // Represents the staff login table ma.dbf, a dBASE III file read and written through shapelib.
 // The purpose of this class is to keep that file whole: every change writes a complete new table
-// beside the old one, under a lock file, flushes it and renames it over the old one.
+// beside the old one, under a lock file, flushes it and renames it over the old one. A table the
+// user may not write, or one whose header counts fewer records than it holds, is not rewritten.
 class StaffTable
 {
 public:
@@ -59,6 +61,10 @@ public:
 
     // Writes a new table with the four fields and these rows; refuses to replace an existing one.
     static void create(const QString &path, const QList<StaffRow> &rows);
+
+    // Called before each try to open the table (0, then 1 for the retry of a missing file), so
+    // that a test can take the file away the way a replacing workstation does.
+    static void setBeforeOpenForTesting(std::function<void(int attempt)> hook);
 
     static constexpr int kPasswordWidth = 128; // an Argon2id string with room to spare
     static constexpr int kShortCodeWidth = 5;  // what a prospect's `Bearbeiter` holds

@@ -4,11 +4,16 @@
 #include "admin/categories.h"
 #include "admin/inifile.h"
 #include "filebytes.h"
+#include "testsupport/ordinaryuser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace admin;
@@ -62,6 +67,20 @@ void TestAdminFiles::iniValue_data()
                                    << "1d" << true << "b";
     QTest::newRow("windows-1252") << QByteArray("[3]\n1b=Rechnungsfu\xdf \x80\n") << "3"
                                   << "1b" << true << u"Rechnungsfuß €"_s;
+    // Windows editors mark UTF-8 and UTF-16 files; unmarked files stay Windows-1252.
+    const QString marked = u"[3]\r\n1b=Rechnungsfuß €\r\n1d=fuß.txt\r\n"_s;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + marked.toUtf8() << "3"
+                                << "1b" << true << u"Rechnungsfuß €"_s;
+    QTest::newRow("UTF-16 LE mark")
+        << QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(marked))
+        << "3"
+        << "1d" << true << u"fuß.txt"_s;
+    QTest::newRow("UTF-16 BE mark")
+        << QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(marked))
+        << "3"
+        << "1b" << true << u"Rechnungsfuß €"_s;
+    QTest::newRow("UTF-8 without mark is Windows-1252") << QByteArray("[3]\n1b=Fu\xC3\x9F\n") << "3"
+                                                        << "1b" << true << u"FuÃŸ"_s;
 }
 
 void TestAdminFiles::iniValue()
@@ -306,9 +325,60 @@ void TestAdminFiles::failedWriteKeepsOldFile()
     const QString path = dir.filePath(QString(250, QLatin1Char('l')));
     const QByteArray old = "alte Zeile\r\n\xe4\r\n";
     QVERIFY(writeBytes(path, old));
-    QVERIFY(!writeAnsiText(path, QStringLiteral("neu")));
+    QString reason;
+    QVERIFY(!writeAnsiText(path, QStringLiteral("neu"), &reason));
+    QCOMPARE(reason, u"Der Dateiname ist zu lang"_s);
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    QVERIFY(!writeAnsiText(dir.filePath(QStringLiteral("fehlt/a.txt")), QStringLiteral("neu")));
+    QVERIFY(!writeAnsiText(dir.filePath(QStringLiteral("fehlt/a.txt")), QStringLiteral("neu"),
+                           &reason));
+    QCOMPARE(reason, u"Die Datei oder der Ordner ist nicht vorhanden"_s);
+}
+
+void TestAdminFiles::failedWriteSaysWhy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only file in a writable folder")
+        << u"readonly"_s << u"Keine Berechtigung"_s;
+    // A limit on the size of files fails the write the way a full disk does, one call later.
+    QTest::newRow("file larger than allowed") << u"limit"_s << u"Die Datei ist zu groß"_s;
+}
+
+void TestAdminFiles::failedWriteSaysWhy()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    const QByteArray old = "alt\r\n";
+    QVERIFY(writeBytes(path, old));
+    const QString text(4096, QLatin1Char('n'));
+
+    QString said;
+    bool written = true;
+    if (how == u"readonly"_s) {
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(testsupport::openToEveryone(dir.path()));
+        testsupport::OrdinaryUser nobody;
+        QVERIFY(nobody.ok());
+        written = writeAnsiText(path, text, &said);
+    } else {
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        written = writeAnsiText(path, text, &said);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    QVERIFY(!written);
+    QCOMPARE(said, reason);
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
 }

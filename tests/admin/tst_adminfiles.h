@@ -30,4 +30,6 @@ private slots:
     void readFailures();
     void writeReplacesFile();
     void failedWriteKeepsOldFile();
+    void failedWriteSaysWhy_data();
+    void failedWriteSaysWhy();
 };

@@ -538,7 +538,8 @@ void TestTForm1::failedSave()
     QCOMPARE(error.kind, MsgKind::Error);
     QCOMPARE(error.caption, u"Fehler"_s);
     QCOMPARE(error.buttonTexts, QStringList{u"OK"_s});
-    QVERIFY2(error.text.contains(file(longName)), qPrintable(error.text));
+    QCOMPARE(error.text, u"Die Datei \"%1\" kann nicht gespeichert werden: Der Dateiname ist zu "
+                         u"lang."_s.arg(file(longName)));
 
     QCOMPARE(readBytes(file(longName)), textA);
     QVERIFY(m_form->isVisible());
@@ -676,6 +677,65 @@ void TestTForm1::unreadableFileGetsNoOtherText()
         QDir(file(u"ordner"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
     QCOMPARE(readBytes(file(u"a.txt"_s)), textA);
+}
+
+void TestTForm1::longLineScrollsSideways()
+{
+    // A file without line breaks: wrapping its one line would hold the window for minutes.
+    const QByteArray line(100000, 'x');
+    QVERIFY(writeBytes(file(u"lang.txt"_s), line));
+    const QByteArray dir = m_dir->path().toLocal8Bit() + '/';
+    QVERIFY(writeBytes(file(u"velmaroadmin.ini"_s), "[6]\r\n1b=Lang\r\n1d=" + dir +
+                                                        "lang.txt\r\n2b=Kurz\r\n2d=" + dir +
+                                                        "b.txt\r\n"));
+    chooseCategory(6);
+    QCOMPARE(memo()->toPlainText(), QString::fromLatin1(line));
+    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!m_form->changed());
+
+    // Ordinary lines wrap as before; a long line pasted into them stops the wrapping.
+    chooseTab(1);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
+    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QApplication::clipboard()->setText(QString(20000, QLatin1Char('y')));
+    typeAtStart(QString());
+    QTest::keyClick(memo(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo()->toPlainText().size(), 20000 + 9);
+}
+
+void TestTForm1::tooLargeFileIsNotLoaded()
+{
+    const qint64 size = 16 * 1024 * 1024 + 1;
+    QFile big(file(u"gross.txt"_s));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(size));
+    big.close();
+    const QByteArray dir = m_dir->path().toLocal8Bit() + '/';
+    QVERIFY(writeBytes(file(u"velmaroadmin.ini"_s), "[6]\r\n1b=Kurz\r\n1d=" + dir +
+                                                        "b.txt\r\n2b=Gross\r\n2d=" + dir +
+                                                        "gross.txt\r\n"));
+    chooseCategory(6);
+    typeAtStart(u"Fremd "_s);
+    m_answers->setNextAnswer(MsgButton::No);
+    m_answers->setNextAnswer(MsgButton::Ok);
+    chooseTab(1);
+
+    QCOMPARE(m_answers->shown().size(), 2);
+    const ShownMessage &error = m_answers->shown().back();
+    QCOMPARE(error.kind, MsgKind::Error);
+    QCOMPARE(error.text, u"Die Datei \"%1\" ist mit 16,0 MB (16.777.217 Bytes) zu groß für den "
+                         u"Editor, der Dateien bis 16 MB bearbeitet. Sie wird nicht geladen."_s.arg(
+                             file(u"gross.txt"_s)));
+    QCOMPARE(m_form->currentTab(), 1);
+    QCOMPARE(memo()->toPlainText(), QString());
+    QVERIFY(!memo()->isEnabled());
+    QVERIFY(!m_form->changed());
+    QCOMPARE(QFileInfo(file(u"gross.txt"_s)).size(), size);
+
+    chooseTab(0);
+    QCOMPARE(memo()->toPlainText(), u"Inhalt B\n"_s);
+    QCOMPARE(m_answers->shown().size(), 2);
 }
 
 void TestTForm1::demoOffice()

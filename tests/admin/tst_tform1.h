@@ -48,6 +48,8 @@ private slots:
     void unmappableCharacters();
     void unreadableFileGetsNoOtherText_data();
     void unreadableFileGetsNoOtherText();
+    void longLineScrollsSideways();
+    void tooLargeFileIsNotLoaded();
     void demoOffice();
     void realMessageBox_data();
     void realMessageBox();

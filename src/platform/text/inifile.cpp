@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <limits>
 #include <optional>
 
@@ -14,58 +15,66 @@ namespace {
 // Beyond this a file is no configuration file; read no further than this, never hang on it.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
-bool isBlank(char c)
+bool isTrimmed(QChar c)
 {
-    return c == ' ' || c == '\t';
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\0';
 }
 
-QByteArrayView trimmed(QByteArrayView v)
+QStringView trimmed(QStringView v)
 {
-    while (!v.isEmpty() && (isBlank(v.front()) || v.front() == '\r' || v.front() == '\0'))
+    while (!v.isEmpty() && isTrimmed(v.front()))
         v = v.sliced(1);
-    while (!v.isEmpty() && (isBlank(v.back()) || v.back() == '\r' || v.back() == '\0'))
+    while (!v.isEmpty() && isTrimmed(v.back()))
         v.chop(1);
     return v;
 }
 
-bool sameName(QByteArrayView bytes, const QString &name)
+// Windows editors save an ini file with a byte-order mark when asked for UTF-8 or "Unicode";
+// without a mark it is the office's 8-bit text.
+QString decodeIniText(const QByteArray &bytes)
 {
-    return decodeAnsi(bytes.toByteArray()).compare(name, Qt::CaseInsensitive) == 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE)(bytes.sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE)(bytes.sliced(2));
+    return decodeAnsi(bytes);
 }
 
-std::optional<QByteArrayView> findValue(const QByteArray &bytes, const QString &section,
-                                        const QString &key)
+std::optional<QStringView> findValue(const QString &text, const QString &section,
+                                     const QString &key)
 {
     const QString wantedSection = section.trimmed();
     const QString wantedKey = key.trimmed();
     bool sectionSeen = false;
     bool inSection = false;
     qsizetype pos = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     while (pos < n) {
-        qsizetype end = bytes.indexOf('\n', pos);
+        qsizetype end = text.indexOf(u'\n', pos);
         if (end < 0)
             end = n;
-        const QByteArrayView line = trimmed(QByteArrayView(bytes).sliced(pos, end - pos));
+        const QStringView line = trimmed(QStringView(text).sliced(pos, end - pos));
         pos = end + 1;
         if (line.isEmpty())
             continue;
-        if (line.front() == '[') {
+        if (line.front() == u'[') {
             if (inSection)
                 return std::nullopt; // only the first section of that name is searched
-            const qsizetype close = line.indexOf(']');
-            const QByteArrayView name =
+            const qsizetype close = line.indexOf(u']');
+            const QStringView name =
                 trimmed(close < 0 ? line.sliced(1) : line.sliced(1, close - 1));
-            inSection = !sectionSeen && sameName(name, wantedSection);
+            inSection = !sectionSeen && name.compare(wantedSection, Qt::CaseInsensitive) == 0;
             sectionSeen = sectionSeen || inSection;
             continue;
         }
         if (!inSection)
             continue;
-        const qsizetype eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (sameName(trimmed(line.first(eq)), wantedKey))
+        if (trimmed(line.first(eq)).compare(wantedKey, Qt::CaseInsensitive) == 0)
             return trimmed(line.sliced(eq + 1));
     }
     return std::nullopt;
@@ -88,21 +97,23 @@ IniFile::IniFile(const QString &path)
 {
     QFile file(path);
     if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
-        m_bytes = file.read(kMaxFileSize);
+        m_text = decodeIniText(file.read(kMaxFileSize));
 }
 
 QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
-    const std::optional<QByteArrayView> found = findValue(m_bytes, section, key);
+    const std::optional<QStringView> found = findValue(m_text, section, key);
     if (!found)
         return defaultValue;
-    QByteArrayView value = *found;
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+    QStringView value = *found;
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return decodeAnsi(
-        value.first(std::min<qsizetype>(value.size(), kMaxValueLength)).toByteArray());
+    qsizetype length = std::min<qsizetype>(value.size(), kMaxValueLength);
+    if (length < value.size() && value.at(length - 1).isHighSurrogate())
+        --length; // a character beyond the 16-bit range is kept whole or not at all
+    return value.first(length).toString();
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const

@@ -7,8 +7,9 @@ namespace platform {
 
 // Reads an 8-bit ini file the way the office's programs always have: section and key names
 // without regard to case, the value after the first "=", blanks trimmed, one matching pair of
-// quotes removed, at most 2047 characters. Only the first section of a name is searched and the
-// first line of a key counts. A missing or unreadable file has no keys.
+// quotes removed, at most 2047 characters. A file that begins with a UTF-8 or UTF-16 byte-order
+// mark is read in that encoding, every other one as Windows-1252. Only the first section of a
+// name is searched and the first line of a key counts. A missing or unreadable file has no keys.
 // The file is read once, when the reader is made; it is never written.
 class IniFile
 {
@@ -24,7 +25,7 @@ public:
     static constexpr int kMaxValueLength = 2047;
 
 private:
-    QByteArray m_bytes;
+    QString m_text;
 };
 
 // The integer rule alone, for tests and for callers that already hold the text.

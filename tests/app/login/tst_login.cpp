@@ -6,6 +6,7 @@
 #include "platform/text/ansitext.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/ordinaryuser.h"
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -328,6 +330,8 @@ private slots:
     void badTableGivesMessage();
     void tableFixedWhileDialogWaits();
     void damagedTablesNeverCrash();
+    void tableReplacedDuringLogin();
+    void closedFolderIsNotMissing();
 
     void rewriteKeepsEveryOtherByte_data();
     void rewriteKeepsEveryOtherByte();
@@ -923,6 +927,52 @@ void TestLogin::tableFixedWhileDialogWaits()
     QCOMPARE(o.answers.shown().size(), 1);
 }
 
+void TestLogin::tableReplacedDuringLogin()
+{
+    // Another workstation replaces the table: for an instant there is no file of that name.
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    const QString away = o.tablePath() + QStringLiteral(".weg");
+    QList<int> attempts;
+    StaffTable::setBeforeOpenForTesting([&](int attempt) {
+        attempts.append(attempt);
+        if (attempt == 0)
+            QFile::rename(o.tablePath(), away);
+        else
+            QFile::rename(away, o.tablePath());
+    });
+    const auto unhook = qScopeGuard([] { StaffTable::setBeforeOpenForTesting({}); });
+    const auto user = o.login({{QStringLiteral("AB"), QStringLiteral("geheim")}});
+    QVERIFY(user);
+    QCOMPARE(user->shortCode, QStringLiteral("AB"));
+    QCOMPARE(o.answers.shown().size(), 0);
+    QCOMPARE(attempts, (QList<int>{0, 1}));
+}
+
+void TestLogin::closedFolderIsNotMissing()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    const QString folder = QFileInfo(o.tablePath()).absolutePath();
+    // Closed even to its owner; root is made nobody, who is refused as well.
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    QString message;
+    {
+        testsupport::OrdinaryUser nobody({o.office.path()});
+        QVERIFY(nobody.ok());
+        try {
+            StaffTable(o.tablePath()).rows();
+        } catch (const StaffTableError &e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("Die Mitarbeitertabelle %1 kann nicht gelesen werden: Keine "
+                                     "Berechtigung.")
+                          .arg(QDir::toNativeSeparators(o.tablePath())));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther));
+}
+
 void TestLogin::damagedTablesNeverCrash()
 {
     Office o;
@@ -1000,7 +1050,20 @@ void TestLogin::failedWriteKeepsTable_data()
     QTest::newRow("a folder where the new table goes")
         << QStringLiteral("folder") << QStringLiteral("konnte nicht geschrieben werden");
     QTest::newRow("disk full") << QStringLiteral("full")
-                               << QStringLiteral("konnte nicht geschrieben werden");
+                               << QStringLiteral("konnte nicht geschrieben werden (Auf dem "
+                                                 "Datenträger ist kein Platz mehr frei).");
+    // A bigger table meets the full disk while shapelib moves between records.
+    QTest::newRow("disk full, many rows")
+        << QStringLiteral("full, many rows")
+        << QStringLiteral("konnte nicht geschrieben werden (Auf dem Datenträger ist kein Platz "
+                          "mehr frei).");
+    QTest::newRow("read-only table in a writable folder")
+        << QStringLiteral("readonly")
+        << QStringLiteral("konnte nicht geschrieben werden (Keine Berechtigung).");
+    QTest::newRow("header counts fewer records than the file holds")
+        << QStringLiteral("uncounted")
+        << QStringLiteral("zählt in ihrem Kopf 1 Einträge, enthält aber 2. Sie wird nicht "
+                          "geändert");
     QTest::newRow("locked by another workstation")
         << QStringLiteral("locked") << QStringLiteral("wird gerade an einem anderen Arbeitsplatz");
     QTest::newRow("row gone meanwhile")
@@ -1023,18 +1086,37 @@ void TestLogin::failedWriteKeepsTable()
                         {{"Anna", "Berg", "lang", "AB", ""}}};
         o.writeTable(buildDbf(wide));
     } else {
-        o.writeTable(staffTable(
-            {{ansi("Jürgen"), ansi("Müßig"), "JM", ""}, {"Anna", "Berg", "AB", ""}}, 10));
+        const Row jm{ansi("Jürgen"), ansi("Müßig"), "JM", ""};
+        const Row ab{"Anna", "Berg", "AB", ""};
+        const bool uncounted = how == QStringLiteral("uncounted");
+        Rows rows = uncounted ? Rows{ab, jm} : Rows{jm, ab};
+        if (how == QStringLiteral("full, many rows")) {
+            for (int i = 0; i < 200; ++i)
+                rows.append({"Viele", "Zeilen", "V" + QByteArray::number(i), ""});
+        }
+        QByteArray bytes = staffTable(rows, 10);
+        // An append that wrote its record but not the header's count.
+        if (uncounted)
+            bytes[4] = 1;
+        o.writeTable(bytes);
     }
     const StaffTable table(o.tablePath());
     QCOMPARE(table.findByShortCode(QStringLiteral("AB")).size(), 1);
     QLockFile other(table.lockPath());
     if (how == QStringLiteral("folder"))
         QVERIFY(QDir().mkdir(table.temporaryPath()));
-    else if (how == QStringLiteral("full"))
+    else if (how.startsWith(QStringLiteral("full")))
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), table.temporaryPath()));
     else if (how == QStringLiteral("locked"))
         QVERIFY(other.tryLock(0));
+    std::optional<testsupport::OrdinaryUser> nobody;
+    if (how == QStringLiteral("readonly")) {
+        QVERIFY(QFile::setPermissions(o.tablePath(),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(testsupport::openToEveryone(QFileInfo(o.tablePath()).absolutePath()));
+        nobody.emplace(QStringList{o.office.path()});
+        QVERIFY(nobody->ok());
+    }
     const QByteArray before = o.tableBytes();
 
     QString message;
@@ -1045,12 +1127,16 @@ void TestLogin::failedWriteKeepsTable()
     } catch (const StaffTableError &e) {
         message = e.message();
     }
+    nobody.reset();
     QVERIFY2(message.contains(says), qPrintable(message));
     QVERIFY2(message.contains(QDir::toNativeSeparators(o.tablePath())), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Failure")), qPrintable(message));
     QCOMPARE(o.tableBytes(), before);
     QCOMPARE(table.passwordWidth(), 10);
-    if (how == QStringLiteral("full"))
+    if (how.startsWith(QStringLiteral("full")))
         QVERIFY(!QFileInfo(table.temporaryPath()).isSymLink());
+    if (how == QStringLiteral("readonly"))
+        QVERIFY(!QFile::exists(table.temporaryPath()));
 }
 
 void TestLogin::failedWriteDuringLoginKeepsPassword()

@@ -7,6 +7,17 @@
 QObject *newSqliteSuite();
 QObject *newPostgresSuite();
 
+// Qt Test reports an exception that leaves a test function as a failure and then throws it on;
+// caught here it fails the run instead of aborting into the crash handler, which can hang.
+static int run(QObject *suite, int argc, char *argv[])
+{
+    try {
+        return QTest::qExec(suite, argc, argv);
+    } catch (...) {
+        return 1;
+    }
+}
+
 // One executable for the data layer: conversions, then the record-set suite on each engine.
 int main(int argc, char *argv[])
 {
@@ -14,11 +25,11 @@ int main(int argc, char *argv[])
     int failed = 0;
     {
         TestValues values;
-        failed += QTest::qExec(&values, argc, argv);
+        failed += run(&values, argc, argv);
     }
     for (QObject *(*make)() : {newSqliteSuite, newPostgresSuite}) {
         std::unique_ptr<QObject> suite(make());
-        failed += QTest::qExec(suite.get(), argc, argv);
+        failed += run(suite.get(), argc, argv);
     }
     return failed == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -109,6 +110,27 @@ private slots:
         QTest::newRow("asterisk value") << QByteArray("[db]\nPath = *\n") << "db"
                                         << "Path"
                                         << "*";
+        // Windows editors mark UTF-8 and UTF-16 files; unmarked files stay Windows-1252.
+        const QString marked = QStringLiteral("[db]\r\nPath=C:\\Büro\\a€.mdb\r\n");
+        const QString markedValue = QStringLiteral("C:\\Büro\\a€.mdb");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + marked.toUtf8() << "db"
+                                    << "Path" << markedValue;
+        QTest::newRow("UTF-16 LE mark")
+            << QByteArray("\xFF\xFE") +
+                   QByteArray(QStringEncoder(QStringConverter::Utf16LE)(marked))
+            << "db"
+            << "Path" << markedValue;
+        QTest::newRow("UTF-16 BE mark")
+            << QByteArray("\xFE\xFF") +
+                   QByteArray(QStringEncoder(QStringConverter::Utf16BE)(marked))
+            << "db"
+            << "Path" << markedValue;
+        QTest::newRow("mark bytes after the start")
+            << QByteArray("[db]\nPath=\xEF\xBB\xBF\n") << "db"
+            << "Path" << QStringLiteral("ï»¿");
+        QTest::newRow("UTF-8 without mark is Windows-1252")
+            << QByteArray("[db]\nPath=B\xC3\xBCro\n") << "db"
+            << "Path" << QStringLiteral("BÃ¼ro");
         QTest::newRow("huge line before the key")
             << (QByteArray("[db]\nrubbish=") + QByteArray(8 * 1024 * 1024, 'x') + "\nPath=found\n")
             << "db"
