@@ -26,14 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <libpq-fe.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <sys/resource.h>
-#include <unistd.h>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 using namespace platform::db;
 
@@ -49,13 +48,17 @@ constexpr int kRepeats = 5; // open and order switch, median of these many
 constexpr quint32 kSeed = 4711;
 const QString kLockName = QStringLiteral("FaxAdresse.KDNr");
 // The number rule as the office configures it: the highest number below a bound.
-const QString kNumberSql = QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc");
+const QString kNumberSql =
+    QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc");
 // The bound of the number rule's i-th run: "< 50000" first at a million rows, lower each time.
 int numberBound(int rows, int i)
 {
     const int base = qMin(50000, 10000 + rows / 2);
     return base - qMax(1, qMin(1000, rows / 200)) * i;
 }
+
+// The schema has no index on Telefax; this one is made for one case and dropped again.
+const QByteArray kTelefaxIndex = "FaxAdresse_Telefax_bench";
 
 const QStringList kTabLetters = {QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("K"),
                                  QStringLiteral("W"), QStringLiteral("H")};
@@ -114,21 +117,30 @@ const QStringList &firstNames()
 QString syllableName(QRandomGenerator &rng)
 {
     static const QStringList onsets = {
-        QStringLiteral("b"),  QStringLiteral("d"),   QStringLiteral("f"),  QStringLiteral("g"),
-        QStringLiteral("h"),  QStringLiteral("k"),   QStringLiteral("l"),  QStringLiteral("m"),
-        QStringLiteral("n"),  QStringLiteral("p"),   QStringLiteral("r"),  QStringLiteral("s"),
-        QStringLiteral("t"),  QStringLiteral("w"),   QStringLiteral("z"),  QStringLiteral("sch"),
-        QStringLiteral("st"), QStringLiteral("br"),  QStringLiteral("kr"), QStringLiteral("tr"),
-        QStringLiteral("j"),  QStringLiteral("v"),   QStringLiteral("fl"), QStringLiteral("gr")};
+        QStringLiteral("b"),  QStringLiteral("d"),  QStringLiteral("f"),  QStringLiteral("g"),
+        QStringLiteral("h"),  QStringLiteral("k"),  QStringLiteral("l"),  QStringLiteral("m"),
+        QStringLiteral("n"),  QStringLiteral("p"),  QStringLiteral("r"),  QStringLiteral("s"),
+        QStringLiteral("t"),  QStringLiteral("w"),  QStringLiteral("z"),  QStringLiteral("sch"),
+        QStringLiteral("st"), QStringLiteral("br"), QStringLiteral("kr"), QStringLiteral("tr"),
+        QStringLiteral("j"),  QStringLiteral("v"),  QStringLiteral("fl"), QStringLiteral("gr")};
     static const QStringList vowels = {
         QStringLiteral("a"),  QStringLiteral("e"),  QStringLiteral("i"),  QStringLiteral("o"),
         QStringLiteral("u"),  QStringLiteral("ä"),  QStringLiteral("ö"),  QStringLiteral("ü"),
         QStringLiteral("ei"), QStringLiteral("au"), QStringLiteral("ie"), QStringLiteral("y")};
-    static const QStringList codas = {
-        QString(),           QString(),           QStringLiteral("n"),  QStringLiteral("r"),
-        QStringLiteral("l"), QStringLiteral("s"), QStringLiteral("ß"),  QStringLiteral("ck"),
-        QStringLiteral("tz"), QStringLiteral("nn"), QStringLiteral("ll"), QStringLiteral("rt"),
-        QStringLiteral("m"), QStringLiteral("x")};
+    static const QStringList codas = {QString(),
+                                      QString(),
+                                      QStringLiteral("n"),
+                                      QStringLiteral("r"),
+                                      QStringLiteral("l"),
+                                      QStringLiteral("s"),
+                                      QStringLiteral("ß"),
+                                      QStringLiteral("ck"),
+                                      QStringLiteral("tz"),
+                                      QStringLiteral("nn"),
+                                      QStringLiteral("ll"),
+                                      QStringLiteral("rt"),
+                                      QStringLiteral("m"),
+                                      QStringLiteral("x")};
     QString name;
     const int syllables = 2 + rng.bounded(2);
     for (int i = 0; i < syllables; ++i)
@@ -189,13 +201,12 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-long currentRssKb()
+// The bytes the process has allocated and not freed: what an open query holds shows here even
+// when the allocator reuses memory that earlier cases freed (which the RSS would not show).
+long heldKb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 void say(const char *key, double value)
@@ -281,7 +292,8 @@ public:
         if (pg) {
             m_conn = PQconnectdb(target.toUtf8().constData());
             if (PQstatus(m_conn) != CONNECTION_OK)
-                fail(QStringLiteral("PostgreSQL: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+                fail(QStringLiteral("PostgreSQL: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
         } else if (sqlite3_open_v2(target.toUtf8().constData(), &m_lite, SQLITE_OPEN_READWRITE,
                                    nullptr) != SQLITE_OK) {
             fail(QStringLiteral("SQLite: %1 lässt sich nicht öffnen").arg(target));
@@ -385,8 +397,7 @@ public:
 
     // Runs a prepared statement with its values; onRow(row) returns false to stop reading. The
     // statement is done (its read transaction ended) when run returns.
-    template <class F>
-    int run(int h, const QVariantList &values, F onRow)
+    template <class F> int run(int h, const QVariantList &values, F onRow)
     {
         int rows = 0;
         if (m_pg) {
@@ -402,7 +413,8 @@ public:
             const auto status = PQresultStatus(r);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 PQclear(r);
-                fail(QStringLiteral("PostgreSQL: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+                fail(QStringLiteral("PostgreSQL: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
             }
             Row row;
             row.res = r;
@@ -441,8 +453,7 @@ public:
     }
 
     // A statement run once, as the number rule builds its text anew each time.
-    template <class F>
-    int once(const QByteArray &sql, const QVariantList &values, F onRow)
+    template <class F> int once(const QByteArray &sql, const QVariantList &values, F onRow)
     {
         const int h = prepare(sql);
         const int rows = run(h, values, onRow);
@@ -452,8 +463,7 @@ public:
 
     // Reads just the first row of a statement without a LIMIT, as a record set that pages does:
     // SQLite steps once; PostgreSQL reads one row through a cursor.
-    template <class F>
-    void firstRow(const QByteArray &sql, F onRow)
+    template <class F> void firstRow(const QByteArray &sql, F onRow)
     {
         if (!m_pg) {
             once(sql, {}, [&](const Row &r) {
@@ -550,9 +560,8 @@ void generatePostgres(int rows, const QString &uri)
     Bare bare(true, uri);
     PGconn *conn = bare.pgConnection();
     bare.exec("BEGIN");
-    PGresult *r = PQexec(conn, (QByteArray("COPY FaxAdresse (") + kGeneratedColumns +
-                                ") FROM STDIN")
-                                   .constData());
+    PGresult *r = PQexec(
+        conn, (QByteArray("COPY FaxAdresse (") + kGeneratedColumns + ") FROM STDIN").constData());
     const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
     if (!copying)
@@ -664,8 +673,7 @@ Typings chooseTypings(const std::function<qint64(const QByteArray &key)> &seek)
                 bool found = false;
                 for (QChar c : letters) {
                     const qint64 id = seek(germanSortKeyUtf8(text + c));
-                    if (id != before &&
-                        (len == 1 || (!seen.contains(id) && !mine.contains(id)))) {
+                    if (id != before && (len == 1 || (!seen.contains(id) && !mine.contains(id)))) {
                         text += c;
                         candidate.append({text, id, len == 1});
                         mine.insert(id);
@@ -747,6 +755,7 @@ QVector<std::pair<QString, qint64>> chooseFaxNumbers(Bare &bare, int rows)
 
 void checkData(Bare &bare, int rows)
 {
+    bare.exec("DROP INDEX IF EXISTS " + kTelefaxIndex); // left by a run that was stopped
     requireData(
         [&](const QByteArray &sql) {
             qint64 v = -1;
@@ -764,13 +773,13 @@ void checkData(Bare &bare, int rows)
 QVariantList freshRow()
 {
     static int n = 0;
-    const QString name = QStringLiteral("Aa%1").arg(9000000000000LL -
-                                                       QDateTime::currentMSecsSinceEpoch() * 10 -
-                                                       (n++ % 10));
+    const QString name = QStringLiteral("Aa%1").arg(
+        9000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
     return {name, QString::fromUtf8(germanSortKeyUtf8(name))};
 }
 
-const QByteArray kFreshSql = "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey) VALUES (8500000, ?, ?)";
+const QByteArray kFreshSql =
+    "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey) VALUES (8500000, ?, ?)";
 
 const QStringList kScreenColumns = {QStringLiteral("KDNr"),    QStringLiteral("Name"),
                                     QStringLiteral("Vorname"), QStringLiteral("Telefon"),
@@ -803,6 +812,49 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
         say((key + "_same").constData(), same);
         say((key + "_wrong").constData(), wrong);
     }
+}
+
+// The duplicate check with 20 stored fax numbers, each found in another row; lookup runs the
+// check and tells whether the first row has the number.
+void timeDuplicates(const QByteArray &key, const QVector<std::pair<QString, qint64>> &faxes,
+                    const std::function<bool(const QString &fax)> &lookup)
+{
+    QElapsedTimer timer;
+    QVector<double> times;
+    for (const auto &entry : faxes) {
+        timer.start();
+        const bool found = lookup(entry.first);
+        times.append(ms(timer));
+        if (!found)
+            fail(QStringLiteral("Die Faxnummer %1 wurde nicht gefunden.").arg(entry.first));
+    }
+    sayTimes(key.constData(), times);
+}
+
+// The number rule with a bound lower each time, so that each run lands on another record.
+// firstNumber runs the query, reads its first number and calls mark() while the query is still
+// open: mark stops the clock and reads the memory held.
+using NumberReader = std::function<qint64(const QString &sql, const std::function<void()> &mark)>;
+
+void timeNumberRule(int rows, const NumberReader &firstNumber)
+{
+    QElapsedTimer timer;
+    QVector<double> times;
+    long held = 0;
+    for (int i = 0; i < kInserts; ++i) {
+        const int bound = numberBound(rows, i);
+        const long before = heldKb();
+        timer.start();
+        const qint64 number = firstNumber(kNumberSql.arg(bound), [&] {
+            times.append(ms(timer));
+            held = qMax(held, heldKb() - before);
+        });
+        if (number != bound - 1)
+            fail(
+                QStringLiteral("Die Nummernabfrage ergab %1 statt %2.").arg(number).arg(bound - 1));
+    }
+    sayTimes("number_query", times);
+    say("number_query_kb", double(held));
 }
 
 // --- The prospect window's cases, through a seam: a stand-in on the record set for now; the
@@ -916,8 +968,9 @@ void measureWindow(ProspectView &view, const Typings &typings,
     say("tab_switch", median(times));
 
     // Typed after the last tab, in name order, on records this table has not read.
-    timeTypings("typed", typings.typed, [&](const QString &text) { view.type(text); },
-                [&] { return view.currentId(); });
+    timeTypings(
+        "typed", typings.typed, [&](const QString &text) { view.type(text); },
+        [&] { return view.currentId(); });
 
     times.clear();
     for (int i = 0; i < kInserts; ++i) {
@@ -1003,24 +1056,13 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     }
     say("screen", median(times));
 
-    // The number rule with a bound lower each time, so that each lands on another record; the
-    // memory it holds is read while it is open.
-    times.clear();
-    long held = 0;
-    for (int i = 0; i < kInserts; ++i) {
-        const int bound = numberBound(rows, i);
-        const long before = currentRssKb();
-        timer.start();
-        Query q(&db, kNumberSql.arg(bound));
+    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+        Query q(&db, sql);
         q.open();
         const qint64 number = q.field(QStringLiteral("kdnr")).asInteger();
-        times.append(ms(timer));
-        held = qMax(held, currentRssKb() - before);
-        if (number != bound - 1)
-            fail(QStringLiteral("Die Nummernabfrage ergab %1 statt %2.").arg(number).arg(bound - 1));
-    }
-    sayTimes("number_query", times);
-    say("number_query_kb", double(held));
+        mark();
+        return number;
+    });
 
     times.clear();
     for (int i = 0; i < kInserts; ++i) {
@@ -1038,23 +1080,26 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     }
     sayTimes("insert_post", times);
 
-    times.clear();
-    for (const auto &[fax, kdnr] : faxes) {
-        timer.start();
-        Query q(&db, QStringLiteral("select telefax, kdnr, Name from FaxAdresse where Telefax = :fax"));
+    const auto duplicate = [&](const QString &fax) {
+        Query q(&db,
+                QStringLiteral("select telefax, kdnr, Name from FaxAdresse where Telefax = :fax"));
         q.setParam(QStringLiteral("fax"), fax);
         q.open();
         const bool found = !q.isEmpty() && q.field(QStringLiteral("telefax")).asString() == fax;
         (void)q.field(QStringLiteral("kdnr")).asInteger();
-        times.append(ms(timer));
-        if (!found)
-            fail(QStringLiteral("Die Faxnummer %1 wurde nicht gefunden.").arg(fax));
-    }
-    sayTimes("duplicate", times);
+        (void)q.field(QStringLiteral("Name")).asString();
+        return found;
+    };
+    timeDuplicates("duplicate", faxes, duplicate);
 
     RecordSetView view(db, numberBound(rows, 0));
     measureWindow(view, typings, addFresh);
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    db.run(QStringLiteral("CREATE INDEX %1 ON FaxAdresse (Telefax)")
+               .arg(QString::fromLatin1(kTelefaxIndex)));
+    timeDuplicates("duplicate_indexed", faxes, duplicate);
+    db.run(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(kTelefaxIndex)));
     return 0;
 }
 
@@ -1067,8 +1112,11 @@ int measureFloor(bool pg, int rows, const QString &target)
     const Typings typings = chooseTypings(bare);
     const auto faxes = chooseFaxNumbers(bare, rows);
     const int fresh = bare.prepare(kFreshSql);
-    const auto addFresh = [&] { bare.run(fresh, freshRow(), [](const Bare::Row &) { return false; }); };
-    const QByteArray byName = pg ? "ORDER BY Name_sortkey COLLATE \"C\", id" : "ORDER BY Name_sortkey, id";
+    const auto addFresh = [&] {
+        bare.run(fresh, freshRow(), [](const Bare::Row &) { return false; });
+    };
+    const QByteArray byName =
+        pg ? "ORDER BY Name_sortkey COLLATE \"C\", id" : "ORDER BY Name_sortkey, id";
     const int one = bare.prepare("SELECT * FROM FaxAdresse WHERE id = ?");
     const auto readOne = [&](qint64 id) {
         bare.run(one, {qlonglong(id)}, [](const Bare::Row &r) {
@@ -1122,18 +1170,19 @@ int measureFloor(bool pg, int rows, const QString &target)
     say("order_switch", median(times));
 
     // A nearest search: its own statement (and read transaction) giving the whole row.
-    const int seek = bare.prepare("SELECT * FROM FaxAdresse WHERE Name_sortkey >= ? " + byName +
-                                  " LIMIT 1");
-    const int lastRow = bare.prepare("SELECT * FROM FaxAdresse " +
-                                     (pg ? QByteArray("ORDER BY Name_sortkey COLLATE \"C\" DESC, id DESC")
-                                         : QByteArray("ORDER BY Name_sortkey DESC, id DESC")) +
-                                     " LIMIT 1");
+    const int seek =
+        bare.prepare("SELECT * FROM FaxAdresse WHERE Name_sortkey >= ? " + byName + " LIMIT 1");
+    const int lastRow =
+        bare.prepare("SELECT * FROM FaxAdresse " +
+                     (pg ? QByteArray("ORDER BY Name_sortkey COLLATE \"C\" DESC, id DESC")
+                         : QByteArray("ORDER BY Name_sortkey DESC, id DESC")) +
+                     " LIMIT 1");
     const auto nearest = [&](const QString &text) {
-        const int found = bare.run(seek, {QString::fromUtf8(germanSortKeyUtf8(text))},
-                                   [](const Bare::Row &r) {
-                                       r.touch();
-                                       return false;
-                                   });
+        const int found =
+            bare.run(seek, {QString::fromUtf8(germanSortKeyUtf8(text))}, [](const Bare::Row &r) {
+                r.touch();
+                return false;
+            });
         if (!found)
             bare.run(lastRow, {}, [](const Bare::Row &r) {
                 r.touch();
@@ -1164,21 +1213,14 @@ int measureFloor(bool pg, int rows, const QString &target)
     }
     say("screen", median(times));
 
-    times.clear();
-    long held = 0;
-    for (int i = 0; i < kInserts; ++i) {
-        const int bound = numberBound(rows, i);
-        const long before = currentRssKb();
+    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
         qint64 number = -1;
-        timer.start();
-        bare.firstRow(kNumberSql.arg(bound).toUtf8(), [&](const Bare::Row &r) { number = r.int64(0); });
-        times.append(ms(timer));
-        held = qMax(held, currentRssKb() - before);
-        if (number != bound - 1)
-            fail(QStringLiteral("Die Nummernabfrage ergab %1 statt %2.").arg(number).arg(bound - 1));
-    }
-    sayTimes("number_query", times);
-    say("number_query_kb", double(held));
+        bare.firstRow(sql.toUtf8(), [&](const Bare::Row &r) {
+            number = r.int64(0);
+            mark();
+        });
+        return number;
+    });
 
     const int insert = bare.prepare("INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey, Telefax, "
                                     "angelegt, Versandart) VALUES (?, ?, ?, '0221 4711', ?, 1)");
@@ -1196,23 +1238,18 @@ int measureFloor(bool pg, int rows, const QString &target)
     }
     sayTimes("insert_post", times);
 
-    times.clear();
-    {
-        const int dup = bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
-        for (const auto &[fax, kdnr] : faxes) {
-            bool found = false;
-            timer.start();
-            bare.run(dup, {fax}, [&](const Bare::Row &r) {
-                found = QString::fromUtf8(r.text(0)) == fax;
-                (void)r.int64(1);
-                return false;
-            });
-            times.append(ms(timer));
-            if (!found)
-                fail(QStringLiteral("Die Faxnummer %1 wurde nicht gefunden.").arg(fax));
-        }
-    }
-    sayTimes("duplicate", times);
+    const int dup = bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
+    const auto duplicate = [&](const QString &fax) {
+        bool found = false;
+        bare.run(dup, {fax}, [&](const Bare::Row &r) {
+            found = QString::fromUtf8(r.text(0)) == fax;
+            (void)r.int64(1);
+            (void)r.text(2);
+            return false;
+        });
+        return found;
+    };
+    timeDuplicates("duplicate", faxes, duplicate);
 
     // The window's cases on the same statements.
     times.clear();
@@ -1243,7 +1280,8 @@ int measureFloor(bool pg, int rows, const QString &target)
         timer.start();
         bare.beginWriteLock();
         qint64 number = 0;
-        bare.firstRow(kNumberSql.arg(numberBound(rows, 0)).toUtf8(), [&](const Bare::Row &r) { number = r.int64(0); });
+        bare.firstRow(kNumberSql.arg(numberBound(rows, 0)).toUtf8(),
+                      [&](const Bare::Row &r) { number = r.int64(0); });
         bare.run(newRow,
                  {number + 1,
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
@@ -1254,6 +1292,23 @@ int measureFloor(bool pg, int rows, const QString &target)
     }
     sayTimes("new_record", times);
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    bare.finalize(dup);
+    bare.exec("CREATE INDEX " + kTelefaxIndex + " ON FaxAdresse (Telefax)");
+    const int indexed =
+        bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
+    timeDuplicates("duplicate_indexed", faxes, [&](const QString &fax) {
+        bool found = false;
+        bare.run(indexed, {fax}, [&](const Bare::Row &r) {
+            found = QString::fromUtf8(r.text(0)) == fax;
+            (void)r.int64(1);
+            (void)r.text(2);
+            return false;
+        });
+        return found;
+    });
+    bare.finalize(indexed);
+    bare.exec("DROP INDEX " + kTelefaxIndex);
     return 0;
 }
 
@@ -1281,7 +1336,8 @@ ChildResult runChild(const QString &mode, const QString &engine, int rows, const
     }
     out.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!out.ok)
-        std::fprintf(stderr, "error: %s %s %d failed\n", qPrintable(mode), qPrintable(engine), rows);
+        std::fprintf(stderr, "error: %s %s %d failed\n", qPrintable(mode), qPrintable(engine),
+                     rows);
     return out;
 }
 
@@ -1349,7 +1405,8 @@ struct Measure
     const char *key;
     const char *title;
     const char *cache;
-    double target = 0; // 0: none
+    double target = 0;   // at most this much at a million rows; 0: none
+    double maxRatio = 0; // and at most this many times its floor; 0: none
 };
 
 // What each case lands on and how warm its caches are; the database's own pages are in memory
@@ -1357,19 +1414,21 @@ struct Measure
 const QList<Measure> &measures()
 {
     static const QList<Measure> v = {
-        {"open_last", "open + last (ms)", "new table, rows cold; last row new", 1000},
-        {"order_switch", "name order (ms)", "new table, rows cold; first row new", 1000},
+        {"open_last", "open + last (ms)", "new table, rows cold; last row new", 1000, 1.5},
+        {"order_switch", "name order (ms)", "new table, rows cold; first row new", 1000, 1.5},
         {"keystroke_cold_med", "keystroke, median (ms)", "letters 2-5, row never read", 1},
         {"keystroke_cold_max", "keystroke, max (ms)", "letters 2-5, row never read", 0},
         {"keystroke_first_med", "first letter, median (ms)", "row may be read before (warm)", 0},
         {"screen", "40-row screen (ms)", "50 random places, rows cold", 0},
         {"number_query_med", "number query (ms)", "new text each, new row", 2},
         {"number_query_max", "number query, max (ms)", "", 0},
-        {"number_query_kb", "number query held (KB)", "RSS growth while open", 0},
+        {"number_query_kb", "number query held (KB)", "heap in use while open", 0},
         {"insert_post_med", "lock+insert+post (ms)", "new record", 5},
         {"insert_post_max", "lock+insert+post max (ms)", "", 0},
         {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5},
         {"duplicate_max", "duplicate check max (ms)", "", 0},
+        {"duplicate_indexed_med", "duplicate, Telefax index (ms)", "index made for this case", 5},
+        {"duplicate_indexed_max", "duplicate, index, max (ms)", "", 0},
         {"window_open", "window: open to last (ms)", "new table, rows cold; last row new", 1000},
         {"tab_switch", "window: tab (ms)", "new table, rows cold; new row", 0},
         {"typed_cold_med", "window: letter median (ms)", "letters 2-5, row never read", 1},
@@ -1390,9 +1449,11 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
         const double a = table.values.count(key) ? table.values.at(key) : -1;
         const double b = floor.values.count(key) ? floor.values.at(key) : -1;
         QString verdict;
-        if (m.target > 0 && rows >= 1000000) {
-            verdict = a <= m.target ? QStringLiteral("met") : QStringLiteral("MISSED");
-            missed += a > m.target;
+        if ((m.target > 0 || m.maxRatio > 0) && rows >= 1000000) {
+            const bool ok = (m.target <= 0 || a <= m.target) &&
+                            (m.maxRatio <= 0 || (b > 0 && a / b <= m.maxRatio));
+            verdict = ok ? QStringLiteral("met") : QStringLiteral("MISSED");
+            missed += !ok;
         }
         out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
                    .arg(engine, -6)
@@ -1520,8 +1581,8 @@ int main(int argc, char *argv[])
                 out.flush();
             }
             const ChildResult table = runChild(QStringLiteral("table"), engine, rows, target);
-            const ChildResult floor = table.ok ? runChild(QStringLiteral("floor"), engine, rows, target)
-                                               : ChildResult{};
+            const ChildResult floor =
+                table.ok ? runChild(QStringLiteral("floor"), engine, rows, target) : ChildResult{};
             if (!table.ok || !floor.ok) {
                 std::fprintf(stderr, "error: no figures for %s at %d rows\n", qPrintable(engine),
                              rows);
