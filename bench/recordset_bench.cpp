@@ -294,6 +294,8 @@ public:
             if (PQstatus(m_conn) != CONNECTION_OK)
                 fail(QStringLiteral("PostgreSQL: %1")
                          .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+            PQsetNoticeProcessor(
+                m_conn, [](void *, const char *) {}, nullptr);
         } else if (sqlite3_open_v2(target.toUtf8().constData(), &m_lite, SQLITE_OPEN_READWRITE,
                                    nullptr) != SQLITE_OK) {
             fail(QStringLiteral("SQLite: %1 lässt sich nicht öffnen").arg(target));
