@@ -1,7 +1,7 @@
 // Record sets on large prospect tables, on SQLite and PostgreSQL: what a user waits for, beside
 // the bare SQL that does the same work (the floor). Run by hand:
 //   bench_recordset [--sizes 10000,100000,1000000] [--dir <folder for SQLite files>]
-//                   [--pg <postgresql:// URI>] [--engines sqlite,pg] [--regenerate]
+//                   [--pg <postgresql:// URI>] [--engines sqlite,pg] [--runs n] [--regenerate]
 // Each size and engine runs in child processes of its own (generate, record set, floor), so that
 // the peak memory of one does not hide in another's. A child whose table is missing, empty or
 // smaller than asked stops with an error, and then no figures are printed for that size.
@@ -859,8 +859,10 @@ void timeNumberRule(int rows, const NumberReader &firstNumber)
     say("number_query_kb", double(held));
 }
 
-// --- The prospect window's cases, through a seam: a stand-in on the record set for now; the
-// window drives the same calls once it exists. ---
+// --- The prospect window's cases, through a seam: a stand-in on the record sets for now. A view
+// on the window itself (a QApplication under the offscreen platform, TFInteressent created and
+// shown, its alphabet tabs, search box and new-record action driven) replaces RecordSetView in
+// measureRecordSet; the cases, floors and report stay as they are. ---
 
 class ProspectView
 {
@@ -877,7 +879,6 @@ public:
     // Drops a pending change (between the new-record repeats; not timed).
     virtual void settle() = 0;
     virtual qint64 currentId() = 0;
-    virtual QString description() const = 0;
 };
 
 // What the window does, done on the record sets themselves.
@@ -927,7 +928,6 @@ public:
     }
     void settle() override { m_adresse->cancel(); }
     qint64 currentId() override { return m_adresse->field(QStringLiteral("id")).asInteger(); }
-    QString description() const override { return QStringLiteral("record-set stand-in"); }
 
 private:
     // The offer page shows every field of the record.
@@ -1343,6 +1343,20 @@ ChildResult runChild(const QString &mode, const QString &engine, int rows, const
     return out;
 }
 
+ChildResult medianOf(const std::vector<ChildResult> &runs)
+{
+    ChildResult out;
+    out.ok = true;
+    std::map<QString, QVector<double>> all;
+    for (const ChildResult &r : runs) {
+        for (const auto &[key, value] : r.values)
+            all[key].append(value);
+    }
+    for (const auto &[key, values] : all)
+        out.values[key] = median(values);
+    return out;
+}
+
 QString machine()
 {
     QString cpu;
@@ -1512,6 +1526,7 @@ int main(int argc, char *argv[])
     QString pgUri;
     QStringList engines = {QStringLiteral("sqlite")};
     bool regenerate = false;
+    int runs = 1;
     for (int i = 1; i < args.size(); ++i) {
         const bool more = i + 1 < args.size();
         if (args[i] == u"--sizes" && more) {
@@ -1525,12 +1540,14 @@ int main(int argc, char *argv[])
             engines = {QStringLiteral("sqlite"), QStringLiteral("pg")};
         } else if (args[i] == u"--engines" && more) {
             engines = args[++i].split(u',');
+        } else if (args[i] == u"--runs" && more) {
+            runs = qMax(1, args[++i].toInt());
         } else if (args[i] == u"--regenerate") {
             regenerate = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--sizes n,n] [--dir folder] [--pg uri] [--engines sqlite,pg] "
-                         "[--regenerate]\n",
+                         "[--runs n] [--regenerate]\n",
                          qPrintable(args[0]));
             return 2;
         }
@@ -1542,7 +1559,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir);
     QTextStream out(stdout);
     out << "Machine: " << machine() << "\n";
-    out << "Floor: the same statements through SQLite's C interface and libpq\n\n";
+    out << "Floor: the same statements through SQLite's C interface and libpq\n";
+    out << "Window cases: the record-set stand-in of the prospect window\n";
+    out << "Each figure: the median of " << runs << " run(s), record set and floor in turn\n\n";
     out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
                .arg(QStringLiteral("engine"), -6)
                .arg(QStringLiteral("rows"), 8)
@@ -1582,14 +1601,24 @@ int main(int argc, char *argv[])
                            .arg(t.elapsed() / 1000.0);
                 out.flush();
             }
-            const ChildResult table = runChild(QStringLiteral("table"), engine, rows, target);
-            const ChildResult floor =
-                table.ok ? runChild(QStringLiteral("floor"), engine, rows, target) : ChildResult{};
-            if (!table.ok || !floor.ok) {
+            // Record set and floor take turns, so that a slower spell of the machine falls on
+            // both; each figure is the median of the runs.
+            std::vector<ChildResult> tables, floors;
+            for (int run = 0; run < runs; ++run) {
+                tables.push_back(runChild(QStringLiteral("table"), engine, rows, target));
+                if (!tables.back().ok)
+                    break;
+                floors.push_back(runChild(QStringLiteral("floor"), engine, rows, target));
+                if (!floors.back().ok)
+                    break;
+            }
+            if (int(floors.size()) < runs || !floors.back().ok) {
                 std::fprintf(stderr, "error: no figures for %s at %d rows\n", qPrintable(engine),
                              rows);
                 return 1;
             }
+            const ChildResult table = medianOf(tables);
+            const ChildResult floor = medianOf(floors);
             missed += report(out, engine, rows, table, floor);
             out.flush();
         }
