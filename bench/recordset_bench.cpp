@@ -296,7 +296,9 @@ public:
                          .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
             PQsetNoticeProcessor(
                 m_conn, [](void *, const char *) {}, nullptr);
-        } else if (sqlite3_open_v2(target.toUtf8().constData(), &m_lite, SQLITE_OPEN_READWRITE,
+        } else if (sqlite3_open_v2(target.toUtf8().constData(), &m_lite,
+                                   // as Qt's driver opens it: no locking of the handle per call
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    nullptr) != SQLITE_OK) {
             fail(QStringLiteral("SQLite: %1 lässt sich nicht öffnen").arg(target));
         }
