@@ -1115,6 +1115,11 @@ int measureFloor(bool pg, int rows, const QString &target)
     checkData(bare, rows);
     const Typings typings = chooseTypings(bare);
     const auto faxes = chooseFaxNumbers(bare, rows);
+    qint64 count = 0;
+    bare.once("SELECT count(*) FROM FaxAdresse", {}, [&](const Bare::Row &r) {
+        count = r.int64(0);
+        return false;
+    });
     const int fresh = bare.prepare(kFreshSql);
     const auto addFresh = [&] {
         bare.run(fresh, freshRow(), [](const Bare::Row &) { return false; });
@@ -1134,6 +1139,7 @@ int measureFloor(bool pg, int rows, const QString &target)
     // Open: the check for rows without name keys, the ids in order, the last row.
     const auto open = [&] {
         std::vector<qint64> ids;
+        ids.reserve(size_t(count)); // a floor may know what the record set counts first
         bare.once("SELECT id FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000", {},
                   [](const Bare::Row &) { return true; });
         bare.once("SELECT id FROM FaxAdresse ORDER BY id", {}, [&](const Bare::Row &r) {
@@ -1156,6 +1162,8 @@ int measureFloor(bool pg, int rows, const QString &target)
     const auto byNameOrder = [&] {
         order.clear();
         keys.clear();
+        order.reserve(size_t(count));
+        keys.reserve(size_t(count) * 12);
         bare.once("SELECT id, Name_sortkey FROM FaxAdresse " + byName, {}, [&](const Bare::Row &r) {
             order.push_back(r.int64(0));
             keys += r.text(1);
