@@ -1481,7 +1481,7 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
             verdict = ok ? QStringLiteral("met") : QStringLiteral("MISSED");
             missed += !ok;
         }
-        out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
+        out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8")
                    .arg(engine, -6)
                    .arg(rows, 8)
                    .arg(QString::fromLatin1(m.title), -28)
@@ -1489,7 +1489,9 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
                    .arg(b, 10, 'f', 3)
                    .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
                    .arg(verdict, -6)
-                   .arg(QString::fromLatin1(m.cache));
+                   .arg(QString::fromLatin1(m.cache))
+                   .trimmed()
+            << "\n";
     }
     for (const char *key : {"keystroke_same", "keystroke_wrong", "typed_same", "typed_wrong"}) {
         const auto it = table.values.find(QString::fromLatin1(key));
