@@ -1,10 +1,13 @@
-// Record sets on large prospect tables: what a user waits for, beside the bare SQLite query that
-// does the same work. Run by hand:
-//   bench_recordset [--sizes 10000,100000,1000000] [--dir <folder for the generated files>]
-// Each size runs in child processes of its own (generate, record set, floor), so that the peak
-// memory of one does not hide in another's.
+// Record sets on large prospect tables, on SQLite and PostgreSQL: what a user waits for, beside
+// the bare SQL that does the same work (the floor). Run by hand:
+//   bench_recordset [--sizes 10000,100000,1000000] [--dir <folder for SQLite files>]
+//                   [--pg <postgresql:// URI>] [--engines sqlite,pg] [--runs n] [--regenerate]
+// Each size and engine runs in child processes of its own (generate, record set, floor), so that
+// the peak memory of one does not hide in another's. A child whose table is missing, empty or
+// smaller than asked stops with an error, and then no figures are printed for that size.
 
 #include "platform/db/database.h"
+#include "platform/db/query.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/table.h"
@@ -15,27 +18,61 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <malloc.h>
 #include <map>
-#include <sys/resource.h>
-
-#ifdef ZZ_BENCH_SQLITE3
+#include <memory>
 #include <sqlite3.h>
-#endif
+#include <stdexcept>
+#include <sys/resource.h>
 
 using namespace platform::db;
 
 namespace {
 
-constexpr int kKeystrokes = 200;
+constexpr int kKeystrokeWords = 40; // five letters each
+constexpr int kTypedWords = 10;     // the window's five typed letters, on words of their own
+constexpr int kWordLetters = 5;
 constexpr int kScreens = 50;
 constexpr int kInserts = 20;
+constexpr int kLookups = 20;
 constexpr int kRepeats = 5; // open and order switch, median of these many
 constexpr quint32 kSeed = 4711;
+const QString kLockName = QStringLiteral("FaxAdresse.KDNr");
+// The number rule as the office configures it: the highest number below a bound.
+const QString kNumberSql =
+    QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc");
+// The bound of the number rule's i-th run: "< 50000" first at a million rows, lower each time.
+int numberBound(int rows, int i)
+{
+    const int base = qMin(50000, 10000 + rows / 2);
+    return base - qMax(1, qMin(1000, rows / 200)) * i;
+}
+
+// The schema has no index on Telefax; this one is made for one case and dropped again.
+const QByteArray kTelefaxIndex = "FaxAdresse_Telefax_bench";
+
+const QStringList kTabLetters = {QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("K"),
+                                 QStringLiteral("W"), QStringLiteral("H")};
+
+// A case that cannot run on the data it finds: the child stops and no figures are printed.
+struct BenchError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw BenchError(what.toStdString());
+}
 
 const QStringList &surnameStarts()
 {
@@ -75,37 +112,54 @@ const QStringList &firstNames()
     return v;
 }
 
+// A surname of syllables, so that the names branch at every letter as a real customer list
+// does: the search cases need a different first record for each prefix typed.
+QString syllableName(QRandomGenerator &rng)
+{
+    static const QStringList onsets = {
+        QStringLiteral("b"),  QStringLiteral("d"),  QStringLiteral("f"),  QStringLiteral("g"),
+        QStringLiteral("h"),  QStringLiteral("k"),  QStringLiteral("l"),  QStringLiteral("m"),
+        QStringLiteral("n"),  QStringLiteral("p"),  QStringLiteral("r"),  QStringLiteral("s"),
+        QStringLiteral("t"),  QStringLiteral("w"),  QStringLiteral("z"),  QStringLiteral("sch"),
+        QStringLiteral("st"), QStringLiteral("br"), QStringLiteral("kr"), QStringLiteral("tr"),
+        QStringLiteral("j"),  QStringLiteral("v"),  QStringLiteral("fl"), QStringLiteral("gr")};
+    static const QStringList vowels = {
+        QStringLiteral("a"),  QStringLiteral("e"),  QStringLiteral("i"),  QStringLiteral("o"),
+        QStringLiteral("u"),  QStringLiteral("ä"),  QStringLiteral("ö"),  QStringLiteral("ü"),
+        QStringLiteral("ei"), QStringLiteral("au"), QStringLiteral("ie"), QStringLiteral("y")};
+    static const QStringList codas = {QString(),
+                                      QString(),
+                                      QStringLiteral("n"),
+                                      QStringLiteral("r"),
+                                      QStringLiteral("l"),
+                                      QStringLiteral("s"),
+                                      QStringLiteral("ß"),
+                                      QStringLiteral("ck"),
+                                      QStringLiteral("tz"),
+                                      QStringLiteral("nn"),
+                                      QStringLiteral("ll"),
+                                      QStringLiteral("rt"),
+                                      QStringLiteral("m"),
+                                      QStringLiteral("x")};
+    QString name;
+    const int syllables = 2 + rng.bounded(2);
+    for (int i = 0; i < syllables; ++i)
+        name += onsets[rng.bounded(int(onsets.size()))] + vowels[rng.bounded(int(vowels.size()))] +
+                codas[rng.bounded(int(codas.size()))];
+    name[0] = name[0].toUpper();
+    return name;
+}
+
 QString randomName(QRandomGenerator &rng)
 {
+    if (rng.bounded(2) == 0)
+        return syllableName(rng);
     QString name = surnameStarts()[rng.bounded(int(surnameStarts().size()))] +
                    surnameEnds()[rng.bounded(int(surnameEnds().size()))];
     if (rng.bounded(4) == 0)
         name += u'-' + surnameStarts()[rng.bounded(int(surnameStarts().size()))] +
                 surnameEnds()[rng.bounded(int(surnameEnds().size()))];
     return name;
-}
-
-// What a user types into the search box: the first one to four letters of a name.
-QStringList keystrokes()
-{
-    QRandomGenerator rng(kSeed);
-    QStringList out;
-    while (out.size() < kKeystrokes) {
-        const QString name = randomName(rng);
-        for (int len = 1; len <= 4 && out.size() < kKeystrokes; ++len)
-            out.append(name.left(len));
-    }
-    return out;
-}
-
-// Whole names, each landing on another record: a search that the row cache cannot serve.
-QStringList farSearches()
-{
-    QRandomGenerator rng(kSeed + 3);
-    QStringList out;
-    while (out.size() < kKeystrokes)
-        out.append(randomName(rng) + QString(QChar(u'a' + rng.bounded(26))));
-    return out;
 }
 
 QVector<int> screenStarts(int rows)
@@ -117,10 +171,22 @@ QVector<int> screenStarts(int rows)
     return out;
 }
 
-double median(QVector<double> v)
+double quantile(QVector<double> v, double q)
 {
+    if (v.isEmpty())
+        return 0.0;
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
+    return v[qMin(int(v.size()) - 1, int(q * double(v.size())))];
+}
+
+double median(const QVector<double> &v)
+{
+    return quantile(v, 0.5);
+}
+
+double maximum(const QVector<double> &v)
+{
+    return v.isEmpty() ? 0.0 : *std::max_element(v.begin(), v.end());
 }
 
 double ms(const QElapsedTimer &t)
@@ -135,12 +201,27 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
+// The bytes the process has allocated and not freed: what an open query holds shows here even
+// when the allocator reuses memory that earlier cases freed (which the RSS would not show).
+long heldKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 void say(const char *key, double value)
 {
     std::printf("%s %.4f\n", key, value);
     std::fflush(stdout);
 }
 
+void sayTimes(const char *key, const QVector<double> &times)
+{
+    say((QByteArray(key) + "_med").constData(), median(times));
+    say((QByteArray(key) + "_max").constData(), maximum(times));
+}
+
+// The fields of FaxAdresse as the office's schema gives them.
 QVector<FieldDef> faxAdresse()
 {
     return {{QStringLiteral("id"), FieldType::AutoInc},
@@ -174,7 +255,268 @@ QVector<FieldDef> faxAdresse()
             {QStringLiteral("Gruppe"), FieldType::Integer}};
 }
 
-int generate(int rows, const QString &file)
+const char *kGeneratedColumns =
+    "KDNr, Name, Name_sortkey, Vorname, Strasse, PLZ, Ort, Telefon, Telefax, email, Laufzeit, "
+    "Preis, Folgemonat, Rubrik, Vermittler, angelegt, Interessent, Bearbeiter, Versandart, "
+    "Groesse, Typ, Gruppe";
+
+// One generated prospect as texts in the order of kGeneratedColumns; both engines get the same.
+QStringList generatedRow(QRandomGenerator &rng, int i)
+{
+    static const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    const QString name = randomName(rng);
+    const QString phone = QString::number(49000000000LL + rng.bounded(999999999));
+    QStringList v;
+    v << QString::number(10000 + i) << name << germanSortKey(name)
+      << firstNames()[rng.bounded(int(firstNames().size()))]
+      << QStringLiteral("Hauptstraße %1").arg(rng.bounded(200))
+      << QString::number(10000 + rng.bounded(89999)) << QStringLiteral("Köln") << phone << phone
+      << name.toLower() + QStringLiteral("@example.org") << QStringLiteral("3 Monate")
+      << QString::number(double(rng.bounded(100000)) / 100.0, 'f', 2)
+      << QString::number(double(rng.bounded(10000)) / 100.0, 'f', 2)
+      << QStringLiteral("Stellenmarkt") << QStringLiteral("Muster, Max")
+      << start.addSecs(qint64(i) * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+      << QStringLiteral("1") << QStringLiteral("ABC") << QString::number(rng.bounded(4))
+      << QStringLiteral("2-spaltig 50 mm") << QStringLiteral("ANZ")
+      << QString::number(rng.bounded(10));
+    return v;
+}
+
+// --- The floor's connection: SQLite's C interface or libpq, nothing between. ---
+
+class Bare
+{
+public:
+    Bare(bool pg, const QString &target) : m_pg(pg)
+    {
+        if (pg) {
+            m_conn = PQconnectdb(target.toUtf8().constData());
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                fail(QStringLiteral("PostgreSQL: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+            PQsetNoticeProcessor(
+                m_conn, [](void *, const char *) {}, nullptr);
+        } else if (sqlite3_open_v2(target.toUtf8().constData(), &m_lite,
+                                   // as Qt's driver opens it: no locking of the handle per call
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr) != SQLITE_OK) {
+            fail(QStringLiteral("SQLite: %1 lässt sich nicht öffnen").arg(target));
+        }
+    }
+    ~Bare()
+    {
+        for (sqlite3_stmt *s : m_lites)
+            sqlite3_finalize(s);
+        if (m_lite)
+            sqlite3_close(m_lite);
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+    bool pg() const { return m_pg; }
+
+    void exec(const QByteArray &sql)
+    {
+        if (m_pg) {
+            PGresult *r = PQexec(m_conn, sql.constData());
+            const auto status = PQresultStatus(r);
+            PQclear(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+                fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql),
+                                                  QString::fromUtf8(PQerrorMessage(m_conn))));
+        } else {
+            char *err = nullptr;
+            if (sqlite3_exec(m_lite, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(err);
+                sqlite3_free(err);
+                fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql), msg));
+            }
+        }
+    }
+
+    // A statement with "?" marks, prepared once; the handle is for run().
+    int prepare(const QByteArray &sql)
+    {
+        const int h = int(m_lites.size());
+        if (m_pg) {
+            QByteArray text;
+            int n = 0;
+            for (char c : sql) {
+                if (c == '?')
+                    text += '$' + QByteArray::number(++n);
+                else
+                    text += c;
+            }
+            const QByteArray name = "s" + QByteArray::number(h);
+            PGresult *r = PQprepare(m_conn, name.constData(), text.constData(), 0, nullptr);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (!ok)
+                fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql),
+                                                  QString::fromUtf8(PQerrorMessage(m_conn))));
+            m_lites.push_back(nullptr);
+            m_names.push_back(name);
+        } else {
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(m_lite, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
+                fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql),
+                                                  QString::fromUtf8(sqlite3_errmsg(m_lite))));
+            m_lites.push_back(s);
+            m_names.push_back(QByteArray());
+        }
+        return h;
+    }
+
+    void finalize(int h)
+    {
+        if (m_pg) {
+            exec("DEALLOCATE " + m_names[size_t(h)]);
+        } else {
+            sqlite3_finalize(m_lites[size_t(h)]);
+            m_lites[size_t(h)] = nullptr;
+        }
+    }
+
+    struct Row
+    {
+        PGresult *res = nullptr;
+        int row = 0;
+        sqlite3_stmt *stmt = nullptr;
+        int columns() const { return res ? PQnfields(res) : sqlite3_column_count(stmt); }
+        const char *text(int c) const
+        {
+            return res ? PQgetvalue(res, row, c)
+                       : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        }
+        qint64 int64(int c) const
+        {
+            return res ? std::strtoll(PQgetvalue(res, row, c), nullptr, 10)
+                       : sqlite3_column_int64(stmt, c);
+        }
+        void touch() const // every column read as text, as a form shows them
+        {
+            for (int c = 0, n = columns(); c < n; ++c)
+                (void)text(c);
+        }
+    };
+
+    // Runs a prepared statement with its values; onRow(row) returns false to stop reading. The
+    // statement is done (its read transaction ended) when run returns.
+    template <class F> int run(int h, const QVariantList &values, F onRow)
+    {
+        int rows = 0;
+        if (m_pg) {
+            std::vector<QByteArray> texts;
+            std::vector<const char *> ptrs;
+            texts.reserve(size_t(values.size()));
+            for (const QVariant &v : values)
+                texts.push_back(v.toString().toUtf8());
+            for (const QByteArray &t : texts)
+                ptrs.push_back(t.constData());
+            PGresult *r = PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
+                                         ptrs.data(), nullptr, nullptr, 0);
+            const auto status = PQresultStatus(r);
+            if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+                PQclear(r);
+                fail(QStringLiteral("PostgreSQL: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+            }
+            Row row;
+            row.res = r;
+            for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                row.row = i;
+                ++rows;
+                if (!onRow(std::as_const(row)))
+                    break;
+            }
+            PQclear(r);
+            return rows;
+        }
+        sqlite3_stmt *s = m_lites[size_t(h)];
+        sqlite3_reset(s);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                sqlite3_bind_int64(s, i + 1, v.toLongLong());
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+        Row row;
+        row.stmt = s;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ++rows;
+            if (!onRow(std::as_const(row)))
+                break;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail(QStringLiteral("SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_lite))));
+        sqlite3_reset(s);
+        return rows;
+    }
+
+    // A statement run once, as the number rule builds its text anew each time.
+    template <class F> int once(const QByteArray &sql, const QVariantList &values, F onRow)
+    {
+        const int h = prepare(sql);
+        const int rows = run(h, values, onRow);
+        finalize(h);
+        return rows;
+    }
+
+    // Reads just the first row of a statement without a LIMIT, as a record set that pages does:
+    // SQLite steps once; PostgreSQL reads one row through a cursor.
+    template <class F> void firstRow(const QByteArray &sql, F onRow)
+    {
+        if (!m_pg) {
+            once(sql, {}, [&](const Row &r) {
+                onRow(r);
+                return false;
+            });
+            return;
+        }
+        const bool own = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        if (own)
+            exec("BEGIN");
+        exec("DECLARE zz_first NO SCROLL CURSOR FOR " + sql);
+        PGresult *r = PQexec(m_conn, "FETCH 1 FROM zz_first");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
+            Row row;
+            row.res = r;
+            onRow(std::as_const(row));
+        }
+        PQclear(r);
+        exec("CLOSE zz_first");
+        if (own)
+            exec("COMMIT");
+    }
+
+    // The write lock as the data layer takes it: BEGIN IMMEDIATE, or a transaction holding an
+    // advisory lock.
+    void beginWriteLock()
+    {
+        if (m_pg) {
+            exec("BEGIN");
+            exec("SELECT pg_advisory_xact_lock(hashtext('" + kLockName.toUtf8() + "'))");
+        } else {
+            exec("BEGIN IMMEDIATE");
+        }
+    }
+
+    PGconn *pgConnection() const { return m_conn; }
+
+private:
+    bool m_pg;
+    sqlite3 *m_lite = nullptr;
+    PGconn *m_conn = nullptr;
+    std::vector<sqlite3_stmt *> m_lites;
+    std::vector<QByteArray> m_names;
+};
+
+// --- Generating the table ---
+
+void generateSqlite(int rows, const QString &file)
 {
     QFile::remove(file);
     Database db(QStringLiteral("Angebot"));
@@ -182,61 +524,493 @@ int generate(int rows, const QString &file)
     db.setCreateIfMissing(true);
     createTable(db, QStringLiteral("FaxAdresse"), faxAdresse());
     createIndex(db, QStringLiteral("FaxAdresse"), QStringLiteral("Name")); // adds Name_sortkey
+    db.close();
+    Bare bare(false, file);
+    QByteArray marks = "?";
+    for (int i = 1; i < QString::fromLatin1(kGeneratedColumns).split(u',').size(); ++i)
+        marks += ", ?";
+    const int insert = bare.prepare(QByteArray("INSERT INTO FaxAdresse (") + kGeneratedColumns +
+                                    ") VALUES (" + marks + ")");
     QRandomGenerator rng(kSeed + 2);
-    Transaction tx(db);
-    QSqlQuery q = db.prepare(QStringLiteral(
-        "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey, Vorname, Strasse, PLZ, Ort, Telefon, "
-        "Telefax, email, Laufzeit, Preis, Folgemonat, Rubrik, Vermittler, angelegt, Interessent, "
-        "Bearbeiter, Versandart, Groesse, Typ, Gruppe) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    bare.exec("BEGIN");
     for (int i = 0; i < rows; ++i) {
-        const QString name = randomName(rng);
-        const QString phone = QString::number(49000000000LL + rng.bounded(999999999));
-        int c = 0;
-        q.bindValue(c++, 10000 + i);
-        q.bindValue(c++, name);
-        q.bindValue(c++, germanSortKey(name));
-        q.bindValue(c++, firstNames()[rng.bounded(int(firstNames().size()))]);
-        q.bindValue(c++, QStringLiteral("Hauptstraße %1").arg(rng.bounded(200)));
-        q.bindValue(c++, QString::number(10000 + rng.bounded(89999)));
-        q.bindValue(c++, QStringLiteral("Köln"));
-        q.bindValue(c++, phone);
-        q.bindValue(c++, phone);
-        q.bindValue(c++, name.toLower() + QStringLiteral("@example.org"));
-        q.bindValue(c++, QStringLiteral("3 Monate"));
-        q.bindValue(c++, double(rng.bounded(100000)) / 100.0);
-        q.bindValue(c++, double(rng.bounded(10000)) / 100.0);
-        q.bindValue(c++, QStringLiteral("Stellenmarkt"));
-        q.bindValue(c++, QStringLiteral("Muster, Max"));
-        q.bindValue(c++, start.addSecs(i * 60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-        q.bindValue(c++, 1);
-        q.bindValue(c++, QStringLiteral("ABC"));
-        q.bindValue(c++, rng.bounded(4));
-        q.bindValue(c++, QStringLiteral("2-spaltig 50 mm"));
-        q.bindValue(c++, QStringLiteral("ANZ"));
-        q.bindValue(c++, rng.bounded(10));
-        db.exec(q);
+        QVariantList values;
+        for (const QString &v : generatedRow(rng, i))
+            values.append(v);
+        bare.run(insert, values, [](const Bare::Row &) { return false; });
     }
-    q = QSqlQuery();
-    tx.commit();
-    createIndex(db, QStringLiteral("FaxAdresse"), QStringLiteral("KDNr"));
-    db.run(QStringLiteral("ANALYZE"));
-    return 0;
+    bare.exec("COMMIT");
+    bare.finalize(insert);
+    bare.exec("CREATE INDEX FaxAdresse_KDNr_idx ON FaxAdresse (KDNr, id)");
+    bare.exec("ANALYZE");
 }
+
+QByteArray copyText(const QString &value)
+{
+    QByteArray out = value.toUtf8();
+    out.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+    return out;
+}
+
+void generatePostgres(int rows, const QString &uri)
+{
+    {
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(uri);
+        dropTable(db, QStringLiteral("FaxAdresse"));
+        createTable(db, QStringLiteral("FaxAdresse"), faxAdresse());
+        createIndex(db, QStringLiteral("FaxAdresse"), QStringLiteral("Name"));
+    }
+    Bare bare(true, uri);
+    PGconn *conn = bare.pgConnection();
+    bare.exec("BEGIN");
+    PGresult *r = PQexec(
+        conn, (QByteArray("COPY FaxAdresse (") + kGeneratedColumns + ") FROM STDIN").constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!copying)
+        fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(conn))));
+    QRandomGenerator rng(kSeed + 2);
+    QByteArray buffer;
+    for (int i = 0; i < rows; ++i) {
+        const QStringList values = generatedRow(rng, i);
+        for (int c = 0; c < values.size(); ++c) {
+            if (c)
+                buffer += '\t';
+            buffer += copyText(values[c]);
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20) || i + 1 == rows) {
+            if (PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
+                fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(conn))));
+            buffer.clear();
+        }
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(conn))));
+    r = PQgetResult(conn);
+    const bool copied = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    while ((r = PQgetResult(conn)))
+        PQclear(r);
+    if (!copied)
+        fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(conn))));
+    bare.exec("COMMIT");
+    bare.exec("CREATE INDEX FaxAdresse_KDNr_idx ON FaxAdresse (KDNr, id)");
+    bare.exec("VACUUM ANALYZE FaxAdresse");
+}
+
+// --- What both children share: the data check and the choice of what the user types ---
+
+// Stops unless the table is there with at least `rows` rows and its column of name keys.
+void requireData(const std::function<qint64(const QByteArray &)> &scalar, int rows)
+{
+    qint64 count = -1;
+    try {
+        count = scalar("SELECT count(*) FROM FaxAdresse");
+    } catch (const std::exception &) {
+        fail(QStringLiteral("Die Tabelle FaxAdresse fehlt."));
+    }
+    if (count <= 0)
+        fail(QStringLiteral("Die Tabelle FaxAdresse ist leer."));
+    if (count < rows)
+        fail(QStringLiteral("Die Tabelle FaxAdresse hat %1 Zeilen, erwartet sind %2.")
+                 .arg(count)
+                 .arg(rows));
+    bool keyed = false;
+    try {
+        keyed = scalar("SELECT count(*) FROM (SELECT Name_sortkey FROM FaxAdresse LIMIT 1) k") == 1;
+    } catch (const std::exception &) {
+    }
+    if (!keyed)
+        fail(QStringLiteral("Die Tabelle FaxAdresse hat keine Sortierschlüssel der Namen; neu "
+                            "erzeugen (--regenerate)."));
+}
+
+struct Typing
+{
+    QString text;
+    qint64 landing = 0;
+    bool firstLetter = false;
+};
+
+// Words typed letter by letter. Every letter lands on another record than the one shown before
+// it, and letters 2 to 5 land on records that no letter before them reached, so their rows are
+// read for the first time; a first letter may land on a record reached before. No word starts
+// with A: the rows that the open and order cases add sort first there. The words need not be
+// names: a nearest search needs no match.
+struct Typings
+{
+    QVector<Typing> keystrokes; // kKeystrokeWords words
+    QVector<Typing> typed;      // kTypedWords words, for the window case
+    QStringList tabLetters;
+};
+
+Typings chooseTypings(const std::function<qint64(const QByteArray &key)> &seek)
+{
+    Typings out;
+    QSet<qint64> seen;
+    qint64 shown = -1;
+    QRandomGenerator rng(kSeed + 5);
+    // A word grows letter by letter: the next letter of a real name when it lands on a new
+    // record, else the first other letter that does.
+    const auto chooseWords = [&](int words, QVector<Typing> *list) {
+        int tries = 0;
+        while (list->size() < words * kWordLetters) {
+            if (++tries > 1000)
+                fail(QStringLiteral("Zu wenige verschiedene Namen für die Tastenanschläge."));
+            const QString model = randomName(rng);
+            if (model.startsWith(u'A') || model.startsWith(u'Ä'))
+                continue;
+            QVector<Typing> candidate;
+            QSet<qint64> mine;
+            QString text;
+            qint64 before = shown;
+            for (int len = 1; len <= kWordLetters; ++len) {
+                QString letters = len <= model.size() ? model.mid(len - 1, 1) : QString();
+                if (len > 1) {
+                    QString others = QStringLiteral("abcdefghijklmnopqrstuvwxyzäöüß");
+                    for (int i = int(others.size()) - 1; i > 0; --i)
+                        std::swap(others[i], others[rng.bounded(i + 1)]);
+                    letters += others;
+                }
+                bool found = false;
+                for (QChar c : letters) {
+                    const qint64 id = seek(germanSortKeyUtf8(text + c));
+                    if (id != before && (len == 1 || (!seen.contains(id) && !mine.contains(id)))) {
+                        text += c;
+                        candidate.append({text, id, len == 1});
+                        mine.insert(id);
+                        before = id;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    break;
+            }
+            if (candidate.size() < kWordLetters)
+                continue;
+            for (const Typing &t : candidate)
+                seen.insert(t.landing);
+            shown = candidate.last().landing;
+            list->append(candidate);
+        }
+    };
+    chooseWords(kKeystrokeWords, &out.keystrokes);
+    out.tabLetters = kTabLetters;
+    shown = seek(germanSortKeyUtf8(kTabLetters.last()));
+    chooseWords(kTypedWords, &out.typed);
+    return out;
+}
+
+QByteArray seekSql(bool pg)
+{
+    return pg ? "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey COLLATE "
+                "\"C\", id LIMIT 1"
+              : "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey, id "
+                "LIMIT 1";
+}
+
+QByteArray lastByNameSql(bool pg)
+{
+    return pg ? "SELECT id FROM FaxAdresse ORDER BY Name_sortkey COLLATE \"C\" DESC, id DESC "
+                "LIMIT 1"
+              : "SELECT id FROM FaxAdresse ORDER BY Name_sortkey DESC, id DESC LIMIT 1";
+}
+
+// The choice is made through the bare connection in both children, before anything is timed;
+// it reads the name index only, never a row.
+Typings chooseTypings(Bare &bare)
+{
+    const int seek = bare.prepare(seekSql(bare.pg()));
+    qint64 last = 0;
+    bare.once(lastByNameSql(bare.pg()), {}, [&](const Bare::Row &r) {
+        last = r.int64(0);
+        return false;
+    });
+    Typings t = chooseTypings([&](const QByteArray &key) {
+        qint64 id = last;
+        bare.run(seek, {QString::fromUtf8(key)}, [&](const Bare::Row &r) {
+            id = r.int64(0);
+            return false;
+        });
+        return id;
+    });
+    bare.finalize(seek);
+    return t;
+}
+
+// Fax numbers of rows spread over the table, for the duplicate check; each finds another row.
+QVector<std::pair<QString, qint64>> chooseFaxNumbers(Bare &bare, int rows)
+{
+    QRandomGenerator rng(kSeed + 6);
+    const int one = bare.prepare("SELECT Telefax, KDNr FROM FaxAdresse WHERE id = ?");
+    QVector<std::pair<QString, qint64>> out;
+    while (out.size() < kLookups) {
+        bare.run(one, {qlonglong(1 + rng.bounded(rows))}, [&](const Bare::Row &r) {
+            out.append({QString::fromUtf8(r.text(0)), r.int64(1)});
+            return false;
+        });
+    }
+    bare.finalize(one);
+    return out;
+}
+
+void checkData(Bare &bare, int rows)
+{
+    bare.exec("DROP INDEX IF EXISTS " + kTelefaxIndex); // left by a run that was stopped
+    requireData(
+        [&](const QByteArray &sql) {
+            qint64 v = -1;
+            bare.once(sql, {}, [&](const Bare::Row &r) {
+                v = r.int64(0);
+                return false;
+            });
+            return v;
+        },
+        rows);
+}
+
+// A record that sorts before every other name and stands last by id: the open and order cases
+// land on it, so each repeat lands on a record that no record set has shown yet.
+QVariantList freshRow()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("Aa%1").arg(
+        9000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
+    return {name, QString::fromUtf8(germanSortKeyUtf8(name))};
+}
+
+const QByteArray kFreshSql =
+    "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey) VALUES (8500000, ?, ?)";
 
 const QStringList kScreenColumns = {QStringLiteral("KDNr"),    QStringLiteral("Name"),
                                     QStringLiteral("Vorname"), QStringLiteral("Telefon"),
                                     QStringLiteral("Telefax"), QStringLiteral("email")};
 
-int measureTable(const QString &file)
+// Times each typed text; current, where given, tells which record shows afterwards, and the
+// report counts those that stayed on the record shown before or missed the chosen landing.
+void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
+                 const std::function<void(const QString &)> &type,
+                 const std::function<qint64()> &current = {})
 {
-    Database db(QStringLiteral("Angebot"));
-    db.setDatabaseName(file);
     QElapsedTimer timer;
+    QVector<double> cold, first;
+    int same = 0, wrong = 0;
+    qint64 shown = current ? current() : -1;
+    for (const Typing &t : typings) {
+        timer.start();
+        type(t.text);
+        (t.firstLetter ? first : cold).append(ms(timer));
+        if (current) {
+            const qint64 id = current();
+            same += id == shown;
+            wrong += id != t.landing;
+            shown = id;
+        }
+    }
+    sayTimes((key + "_cold").constData(), cold);
+    say((key + "_first_med").constData(), median(first));
+    if (current) {
+        say((key + "_same").constData(), same);
+        say((key + "_wrong").constData(), wrong);
+    }
+}
 
+// The duplicate check with 20 stored fax numbers, each found in another row; lookup runs the
+// check and tells whether the first row has the number.
+void timeDuplicates(const QByteArray &key, const QVector<std::pair<QString, qint64>> &faxes,
+                    const std::function<bool(const QString &fax)> &lookup)
+{
+    QElapsedTimer timer;
+    QVector<double> times;
+    for (const auto &entry : faxes) {
+        timer.start();
+        const bool found = lookup(entry.first);
+        times.append(ms(timer));
+        if (!found)
+            fail(QStringLiteral("Die Faxnummer %1 wurde nicht gefunden.").arg(entry.first));
+    }
+    sayTimes(key.constData(), times);
+}
+
+// The number rule with a bound lower each time, so that each run lands on another record.
+// firstNumber runs the query, reads its first number and calls mark() while the query is still
+// open: mark stops the clock and reads the memory held.
+using NumberReader = std::function<qint64(const QString &sql, const std::function<void()> &mark)>;
+
+void timeNumberRule(int rows, const NumberReader &firstNumber)
+{
+    QElapsedTimer timer;
+    QVector<double> times;
+    long held = 0;
+    for (int i = 0; i < kInserts; ++i) {
+        const int bound = numberBound(rows, i);
+        const long before = heldKb();
+        timer.start();
+        const qint64 number = firstNumber(kNumberSql.arg(bound), [&] {
+            times.append(ms(timer));
+            held = qMax(held, heldKb() - before);
+        });
+        if (number != bound - 1)
+            fail(
+                QStringLiteral("Die Nummernabfrage ergab %1 statt %2.").arg(number).arg(bound - 1));
+    }
+    sayTimes("number_query", times);
+    say("number_query_kb", double(held));
+}
+
+// --- The prospect window's cases, through a seam: a stand-in on the record sets for now. A view
+// on the window itself (a QApplication under the offscreen platform, TFInteressent created and
+// shown, its alphabet tabs, search box and new-record action driven) replaces RecordSetView in
+// measureRecordSet; the cases, floors and report stay as they are. ---
+
+class ProspectView
+{
+public:
+    virtual ~ProspectView() = default;
+    // Open the window until its last record shows (start-up and show).
+    virtual void open() = 0;
+    // A click on an alphabet tab: name order, first record, nearest search for the letter.
+    virtual void tab(const QString &letter) = 0;
+    // The search box's text after one more typed letter.
+    virtual void type(const QString &text) = 0;
+    // A new record: number rule, defaults, immediate post, back to edit with its type pending.
+    virtual void newRecord() = 0;
+    // Drops a pending change (between the new-record repeats; not timed).
+    virtual void settle() = 0;
+    virtual qint64 currentId() = 0;
+};
+
+// What the window does, done on the record sets themselves.
+class RecordSetView : public ProspectView
+{
+public:
+    RecordSetView(Database &db, int numberBound) : m_db(db), m_bound(numberBound) {}
+    void open() override
+    {
+        m_adresse = std::make_unique<Table>(&m_db, QStringLiteral("FaxAdresse"));
+        m_adresse->open();
+        m_adresse->last();
+        showRecord();
+    }
+    void tab(const QString &letter) override
+    {
+        m_adresse->setIndexFieldNames(QStringLiteral("Name"));
+        m_adresse->first();
+        m_adresse->findNearest(letter);
+        showRecord();
+    }
+    void type(const QString &text) override
+    {
+        m_adresse->findNearest(text);
+        showRecord();
+    }
+    void newRecord() override
+    {
+        Table &t = *m_adresse;
+        {
+            WriteLock lock(m_db, kLockName);
+            Query updatesql(&m_db, kNumberSql.arg(m_bound));
+            updatesql.open();
+            const qint64 number = updatesql.field(QStringLiteral("kdnr")).asInteger() + 1;
+            updatesql.close();
+            t.append();
+            t.field(QStringLiteral("KDNr")).setAsInteger(number);
+            t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime::currentDateTime());
+            t.field(QStringLiteral("Versandart")).setAsInteger(1);
+            t.field(QStringLiteral("Interessent")).setAsBoolean(true);
+            t.field(QStringLiteral("Bearbeiter")).setAsString(QStringLiteral("BEN"));
+            t.post();
+            lock.commit();
+        }
+        t.edit();
+        t.field(QStringLiteral("Typ")).setAsString(QStringLiteral("ANZ"));
+    }
+    void settle() override { m_adresse->cancel(); }
+    qint64 currentId() override { return m_adresse->field(QStringLiteral("id")).asInteger(); }
+
+private:
+    // The offer page shows every field of the record.
+    void showRecord()
+    {
+        for (int f = 0, n = m_adresse->fieldCount(); f < n; ++f)
+            (void)m_adresse->field(f).asString();
+    }
+    Database &m_db;
+    int m_bound;
+    std::unique_ptr<Table> m_adresse;
+};
+
+void measureWindow(ProspectView &view, const Typings &typings,
+                   const std::function<void()> &addFresh)
+{
+    QElapsedTimer timer;
     QVector<double> times;
     for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        timer.start();
+        view.open();
+        times.append(ms(timer));
+    }
+    say("window_open", median(times));
+
+    times.clear();
+    qint64 shown = -1;
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        view.open();
+        shown = view.currentId();
+        timer.start();
+        view.tab(typings.tabLetters[r]);
+        times.append(ms(timer));
+        if (view.currentId() == shown)
+            fail(QStringLiteral("Der Reiter %1 blieb auf dem gezeigten Datensatz.")
+                     .arg(typings.tabLetters[r]));
+    }
+    say("tab_switch", median(times));
+
+    // Typed after the last tab, in name order, on records this table has not read.
+    timeTypings(
+        "typed", typings.typed, [&](const QString &text) { view.type(text); },
+        [&] { return view.currentId(); });
+
+    times.clear();
+    for (int i = 0; i < kInserts; ++i) {
+        const qint64 before = view.currentId();
+        timer.start();
+        view.newRecord();
+        times.append(ms(timer));
+        if (view.currentId() == before)
+            fail(QStringLiteral("Der neue Datensatz wurde nicht angelegt."));
+        view.settle();
+    }
+    sayTimes("new_record", times);
+}
+
+// --- The record-set child ---
+
+int measureRecordSet(bool pg, int rows, const QString &target)
+{
+    Typings typings;
+    QVector<std::pair<QString, qint64>> faxes;
+    {
+        Bare bare(pg, target);
+        checkData(bare, rows);
+        typings = chooseTypings(bare);
+        faxes = chooseFaxNumbers(bare, rows);
+    }
+    Database db(QStringLiteral("Angebot"));
+    db.setDatabaseName(target);
+    db.setKeepConnection(true); // as the prospect database is kept open once made
+    db.open();
+    const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
+    QElapsedTimer timer;
+    QVector<double> times;
+
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
         timer.start();
         Table t(&db, QStringLiteral("FaxAdresse"));
         t.open();
@@ -246,11 +1020,12 @@ int measureTable(const QString &file)
     }
     say("open_last", median(times));
 
-    Table t(&db, QStringLiteral("FaxAdresse"));
-    t.open();
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
-        t.setIndexFieldNames(QString());
+        addFresh();
+        Table t(&db, QStringLiteral("FaxAdresse"));
+        t.open();
+        t.last();
         timer.start();
         t.setIndexFieldNames(QStringLiteral("Name"));
         t.first();
@@ -259,22 +1034,17 @@ int measureTable(const QString &file)
     }
     say("order_switch", median(times));
 
-    times.clear();
-    for (const QString &text : keystrokes()) {
-        timer.start();
-        t.findNearest(text);
-        (void)t.field(QStringLiteral("Name")).asString();
-        times.append(ms(timer));
-    }
-    say("keystroke", median(times));
-    times.clear();
-    for (const QString &text : farSearches()) {
-        timer.start();
-        t.findNearest(text);
-        (void)t.field(QStringLiteral("Name")).asString();
-        times.append(ms(timer));
-    }
-    say("search_far", median(times));
+    Table t(&db, QStringLiteral("FaxAdresse"));
+    t.open();
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.first();
+    timeTypings(
+        "keystroke", typings.keystrokes,
+        [&](const QString &text) {
+            t.findNearest(text);
+            (void)t.field(QStringLiteral("Name")).asString();
+        },
+        [&] { return t.field(QStringLiteral("id")).asInteger(); });
 
     QVector<int> columns;
     for (const QString &c : kScreenColumns)
@@ -290,9 +1060,18 @@ int measureTable(const QString &file)
     }
     say("screen", median(times));
 
+    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+        Query q(&db, sql);
+        q.open();
+        const qint64 number = q.field(QStringLiteral("kdnr")).asInteger();
+        mark();
+        return number;
+    });
+
     times.clear();
     for (int i = 0; i < kInserts; ++i) {
         timer.start();
+        WriteLock lock(db, kLockName);
         t.append();
         t.field(QStringLiteral("KDNr")).setAsInteger(9000000 + i);
         t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neukunde %1").arg(i));
@@ -300,93 +1079,129 @@ int measureTable(const QString &file)
         t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime::currentDateTime());
         t.field(QStringLiteral("Versandart")).setAsInteger(1);
         t.post();
+        lock.commit();
         times.append(ms(timer));
     }
-    say("insert_post", median(times));
+    sayTimes("insert_post", times);
+
+    const auto duplicate = [&](const QString &fax) {
+        Query q(&db,
+                QStringLiteral("select telefax, kdnr, Name from FaxAdresse where Telefax = :fax"));
+        q.setParam(QStringLiteral("fax"), fax);
+        q.open();
+        const bool found = !q.isEmpty() && q.field(QStringLiteral("telefax")).asString() == fax;
+        (void)q.field(QStringLiteral("kdnr")).asInteger();
+        (void)q.field(QStringLiteral("Name")).asString();
+        return found;
+    };
+    timeDuplicates("duplicate", faxes, duplicate);
+
+    RecordSetView view(db, numberBound(rows, 0));
+    measureWindow(view, typings, addFresh);
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    db.run(QStringLiteral("CREATE INDEX %1 ON FaxAdresse (Telefax)")
+               .arg(QString::fromLatin1(kTelefaxIndex)));
+    timeDuplicates("duplicate_indexed", faxes, duplicate);
+    db.run(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(kTelefaxIndex)));
     return 0;
 }
 
-// The same work with nothing between the program and SQLite.
-#ifdef ZZ_BENCH_SQLITE3
-struct Stmt
-{
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
-};
+// --- The floor child: the same work in bare SQL ---
 
-void readRow(sqlite3_stmt *s)
+int measureFloor(bool pg, int rows, const QString &target)
 {
-    const int n = sqlite3_column_count(s);
-    for (int i = 0; i < n; ++i)
-        (void)sqlite3_column_text(s, i);
-}
-
-int measureFloor(const QString &file)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        return 1;
+    Bare bare(pg, target);
+    checkData(bare, rows);
+    const Typings typings = chooseTypings(bare);
+    const auto faxes = chooseFaxNumbers(bare, rows);
+    qint64 count = 0;
+    bare.once("SELECT count(*) FROM FaxAdresse", {}, [&](const Bare::Row &r) {
+        count = r.int64(0);
+        return false;
+    });
+    const int fresh = bare.prepare(kFreshSql);
+    const auto addFresh = [&] {
+        bare.run(fresh, freshRow(), [](const Bare::Row &) { return false; });
+    };
+    const QByteArray byName =
+        pg ? "ORDER BY Name_sortkey COLLATE \"C\", id" : "ORDER BY Name_sortkey, id";
+    const int one = bare.prepare("SELECT * FROM FaxAdresse WHERE id = ?");
+    const auto readOne = [&](qint64 id) {
+        bare.run(one, {qlonglong(id)}, [](const Bare::Row &r) {
+            r.touch();
+            return false;
+        });
+    };
     QElapsedTimer timer;
     QVector<double> times;
-    for (int r = 0; r < kRepeats; ++r) {
+
+    // Open: the check for rows without name keys, the ids in order, the last row.
+    const auto open = [&] {
         std::vector<qint64> ids;
+        ids.reserve(size_t(count)); // a floor may know what the record set counts first
+        bare.once("SELECT id FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000", {},
+                  [](const Bare::Row &) { return true; });
+        bare.once("SELECT id FROM FaxAdresse ORDER BY id", {}, [&](const Bare::Row &r) {
+            ids.push_back(r.int64(0));
+            return true;
+        });
+        readOne(ids.back());
+    };
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
         timer.start();
-        Stmt all(db, "SELECT id FROM FaxAdresse ORDER BY id");
-        while (sqlite3_step(all.s) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(all.s, 0));
-        Stmt one(db, "SELECT * FROM FaxAdresse WHERE id = ?");
-        sqlite3_bind_int64(one.s, 1, ids.back());
-        if (sqlite3_step(one.s) == SQLITE_ROW)
-            readRow(one.s);
+        open();
         times.append(ms(timer));
     }
     say("open_last", median(times));
 
+    // Name order: ids and keys in that order, the first row.
     std::vector<qint64> order;
+    std::string keys;
+    const auto byNameOrder = [&] {
+        order.clear();
+        keys.clear();
+        order.reserve(size_t(count));
+        keys.reserve(size_t(count) * 12);
+        bare.once("SELECT id, Name_sortkey FROM FaxAdresse " + byName, {}, [&](const Bare::Row &r) {
+            order.push_back(r.int64(0));
+            keys += r.text(1);
+            return true;
+        });
+        readOne(order.front());
+    };
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
-        order.clear();
+        addFresh();
+        open();
         timer.start();
-        Stmt all(db, "SELECT id, Name_sortkey FROM FaxAdresse ORDER BY Name_sortkey, id");
-        while (sqlite3_step(all.s) == SQLITE_ROW) {
-            order.push_back(sqlite3_column_int64(all.s, 0));
-            (void)sqlite3_column_text(all.s, 1);
-        }
-        Stmt one(db, "SELECT * FROM FaxAdresse WHERE id = ?");
-        sqlite3_bind_int64(one.s, 1, order.front());
-        if (sqlite3_step(one.s) == SQLITE_ROW)
-            readRow(one.s);
+        byNameOrder();
         times.append(ms(timer));
     }
     say("order_switch", median(times));
 
-    // The floor of a nearest search: the first key at or after the text, then that row.
-    const auto floorOfSearches = [&](const QStringList &texts) {
-        QVector<double> result;
-        Stmt seek(db, "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey, "
-                      "id LIMIT 1");
-        Stmt one(db, "SELECT * FROM FaxAdresse WHERE id = ?");
-        for (const QString &text : texts) {
-            timer.start();
-            const QByteArray key = germanSortKeyUtf8(text);
-            sqlite3_reset(seek.s);
-            sqlite3_bind_text(seek.s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            qint64 id = order.back();
-            if (sqlite3_step(seek.s) == SQLITE_ROW)
-                id = sqlite3_column_int64(seek.s, 0);
-            sqlite3_reset(one.s);
-            sqlite3_bind_int64(one.s, 1, id);
-            if (sqlite3_step(one.s) == SQLITE_ROW)
-                readRow(one.s);
-            result.append(ms(timer));
-        }
-        return result;
+    // A nearest search: its own statement (and read transaction) giving the whole row.
+    const int seek =
+        bare.prepare("SELECT * FROM FaxAdresse WHERE Name_sortkey >= ? " + byName + " LIMIT 1");
+    const int lastRow =
+        bare.prepare("SELECT * FROM FaxAdresse " +
+                     (pg ? QByteArray("ORDER BY Name_sortkey COLLATE \"C\" DESC, id DESC")
+                         : QByteArray("ORDER BY Name_sortkey DESC, id DESC")) +
+                     " LIMIT 1");
+    const auto nearest = [&](const QString &text) {
+        const int found =
+            bare.run(seek, {QString::fromUtf8(germanSortKeyUtf8(text))}, [](const Bare::Row &r) {
+                r.touch();
+                return false;
+            });
+        if (!found)
+            bare.run(lastRow, {}, [](const Bare::Row &r) {
+                r.touch();
+                return false;
+            });
     };
-    say("keystroke", median(floorOfSearches(keystrokes())));
-    say("search_far", median(floorOfSearches(farSearches())));
+    timeTypings("keystroke", typings.keystrokes, nearest);
 
     times.clear();
     {
@@ -395,113 +1210,160 @@ int measureFloor(const QString &file)
         for (int i = 1; i < 40; ++i)
             sql += ", ?";
         sql += ')';
-        Stmt page(db, sql.constData());
+        const int page = bare.prepare(sql);
         for (int start : screenStarts(int(order.size()))) {
-            timer.start();
-            sqlite3_reset(page.s);
+            QVariantList ids;
             for (int i = 0; i < 40; ++i)
-                sqlite3_bind_int64(page.s, i + 1, order[size_t(start + i)]);
-            while (sqlite3_step(page.s) == SQLITE_ROW)
-                readRow(page.s);
+                ids.append(qlonglong(order[size_t(start + i)]));
+            timer.start();
+            bare.run(page, ids, [](const Bare::Row &r) {
+                r.touch();
+                return true;
+            });
             times.append(ms(timer));
         }
     }
     say("screen", median(times));
 
+    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+        qint64 number = -1;
+        bare.firstRow(sql.toUtf8(), [&](const Bare::Row &r) {
+            number = r.int64(0);
+            mark();
+        });
+        return number;
+    });
+
+    const int insert = bare.prepare("INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey, Telefax, "
+                                    "angelegt, Versandart) VALUES (?, ?, ?, '0221 4711', ?, 1)");
     times.clear();
-    {
-        Stmt ins(db, "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey, Telefax, angelegt, "
-                     "Versandart) VALUES (?, ?, ?, '0221 4711', ?, 1)");
-        for (int i = 0; i < kInserts; ++i) {
-            timer.start();
-            const QByteArray name = QStringLiteral("Floorkunde %1").arg(i).toUtf8();
-            const QByteArray key = germanSortKeyUtf8(QString::fromUtf8(name));
-            const QByteArray when = QDateTime::currentDateTime()
-                                        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-                                        .toUtf8();
-            sqlite3_reset(ins.s);
-            sqlite3_bind_int(ins.s, 1, 8000000 + i);
-            sqlite3_bind_text(ins.s, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins.s, 3, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(ins.s, 4, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-            sqlite3_step(ins.s);
-            times.append(ms(timer));
-        }
-    }
-    say("insert_post", median(times));
-    sqlite3_close(db);
-    say("peak_rss_mb", double(peakRssKb()) / 1024.0);
-    return 0;
-}
-#else
-int measureFloor(const QString &file)
-{
-    // Without SQLite's headers the floor goes through the Qt driver with the same statements.
-    Database db(QStringLiteral("Floor"));
-    db.setDatabaseName(file);
-    QElapsedTimer timer;
-    std::vector<qint64> ids;
-    timer.start();
-    {
-        QSqlQuery all = db.run(QStringLiteral("SELECT id FROM FaxAdresse ORDER BY id"));
-        while (all.next())
-            ids.push_back(all.value(0).toLongLong());
-        QSqlQuery one = db.run(QStringLiteral("SELECT * FROM FaxAdresse WHERE id = ?"),
-                               {qlonglong(ids.back())});
-        one.next();
-    }
-    say("open_last", ms(timer));
-    timer.start();
-    std::vector<qint64> order;
-    {
-        QSqlQuery all = db.run(
-            QStringLiteral("SELECT id, Name_sortkey FROM FaxAdresse ORDER BY Name_sortkey, id"));
-        while (all.next()) {
-            order.push_back(all.value(0).toLongLong());
-            (void)all.value(1).toString();
-        }
-    }
-    say("order_switch", ms(timer));
-    QVector<double> times;
-    QSqlQuery seek = db.prepare(QStringLiteral(
-        "SELECT id FROM FaxAdresse WHERE Name_sortkey >= ? ORDER BY Name_sortkey, id LIMIT 1"));
-    QSqlQuery one = db.prepare(QStringLiteral("SELECT * FROM FaxAdresse WHERE id = ?"));
-    for (const QString &text : keystrokes()) {
+    for (int i = 0; i < kInserts; ++i) {
         timer.start();
-        seek.bindValue(0, germanSortKey(text));
-        db.exec(seek);
-        const qint64 id = seek.next() ? seek.value(0).toLongLong() : order.back();
-        seek.finish();
-        one.bindValue(0, qlonglong(id));
-        db.exec(one);
-        one.next();
-        one.finish();
+        const QString name = QStringLiteral("Floorkunde %1").arg(i);
+        bare.beginWriteLock();
+        bare.run(insert,
+                 {8000000 + i, name, QString::fromUtf8(germanSortKeyUtf8(name)),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))},
+                 [](const Bare::Row &) { return false; });
+        bare.exec("COMMIT");
         times.append(ms(timer));
     }
-    say("keystroke", median(times));
-    say("search_far", 0);
-    say("screen", 0);
-    say("insert_post", 0);
+    sayTimes("insert_post", times);
+
+    const int dup = bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
+    const auto duplicate = [&](const QString &fax) {
+        bool found = false;
+        bare.run(dup, {fax}, [&](const Bare::Row &r) {
+            found = QString::fromUtf8(r.text(0)) == fax;
+            (void)r.int64(1);
+            (void)r.text(2);
+            return false;
+        });
+        return found;
+    };
+    timeDuplicates("duplicate", faxes, duplicate);
+
+    // The window's cases on the same statements.
+    times.clear();
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        timer.start();
+        open();
+        times.append(ms(timer));
+    }
+    say("window_open", median(times));
+    times.clear();
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        open();
+        timer.start();
+        byNameOrder();
+        nearest(typings.tabLetters[r]);
+        times.append(ms(timer));
+    }
+    say("tab_switch", median(times));
+    timeTypings("typed", typings.typed, nearest);
+
+    const int newRow = bare.prepare("INSERT INTO FaxAdresse (KDNr, Name_sortkey, angelegt, "
+                                    "Versandart, Interessent, Bearbeiter) VALUES (?, '', ?, 1, ?, "
+                                    "'BEN')");
+    times.clear();
+    for (int i = 0; i < kInserts; ++i) {
+        timer.start();
+        bare.beginWriteLock();
+        qint64 number = 0;
+        bare.firstRow(kNumberSql.arg(numberBound(rows, 0)).toUtf8(),
+                      [&](const Bare::Row &r) { number = r.int64(0); });
+        bare.run(newRow,
+                 {number + 1,
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                  pg ? QStringLiteral("true") : QStringLiteral("1")},
+                 [](const Bare::Row &) { return false; });
+        bare.exec("COMMIT");
+        times.append(ms(timer));
+    }
+    sayTimes("new_record", times);
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    bare.finalize(dup);
+    bare.exec("CREATE INDEX " + kTelefaxIndex + " ON FaxAdresse (Telefax)");
+    const int indexed =
+        bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
+    timeDuplicates("duplicate_indexed", faxes, [&](const QString &fax) {
+        bool found = false;
+        bare.run(indexed, {fax}, [&](const Bare::Row &r) {
+            found = QString::fromUtf8(r.text(0)) == fax;
+            (void)r.int64(1);
+            (void)r.text(2);
+            return false;
+        });
+        return found;
+    });
+    bare.finalize(indexed);
+    bare.exec("DROP INDEX " + kTelefaxIndex);
     return 0;
 }
-#endif
 
-std::map<QString, double> runChild(const QString &mode, int rows, const QString &file)
+// --- The parent: generating, running the children, the report ---
+
+struct ChildResult
+{
+    bool ok = false;
+    std::map<QString, double> values;
+};
+
+ChildResult runChild(const QString &mode, const QString &engine, int rows, const QString &target)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {mode, QString::number(rows), file});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), mode, engine, QString::number(rows), target});
     p.waitForFinished(-1);
-    std::map<QString, double> out;
+    ChildResult out;
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
     for (const QString &line : lines) {
         const QStringList parts = line.split(u' ');
         if (parts.size() == 2)
-            out[parts[0]] = parts[1].toDouble();
+            out.values[parts[0]] = parts[1].toDouble();
     }
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "%s %d failed\n", qPrintable(mode), rows);
+    out.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!out.ok)
+        std::fprintf(stderr, "error: %s %s %d failed\n", qPrintable(mode), qPrintable(engine),
+                     rows);
+    return out;
+}
+
+ChildResult medianOf(const std::vector<ChildResult> &runs)
+{
+    ChildResult out;
+    out.ok = true;
+    std::map<QString, QVector<double>> all;
+    for (const ChildResult &r : runs) {
+        for (const auto &[key, value] : r.values)
+            all[key].append(value);
+    }
+    for (const auto &[key, values] : all)
+        out.values[key] = median(values);
     return out;
 }
 
@@ -517,10 +1379,130 @@ QString machine()
             }
         }
     }
-    return QStringLiteral("%1, %2 cores, Qt %3")
+    return QStringLiteral("%1, %2 cores, Qt %3, SQLite %4, libpq %5")
         .arg(cpu)
         .arg(QThread::idealThreadCount())
-        .arg(QString::fromLatin1(qVersion()));
+        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()))
+        .arg(PQlibVersion());
+}
+
+// The database of one size on the server of the given URI: the URI's database name is
+// replaced, and the database is created when it is not there.
+QString pgDatabaseFor(const QString &uri, int rows, bool *created)
+{
+    QUrl url(uri);
+    const QString name = QStringLiteral("zz_bench_%1").arg(rows);
+    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn));
+        PQfinish(conn);
+        fail(QStringLiteral("PostgreSQL: %1").arg(msg));
+    }
+    const QByteArray bname = name.toUtf8();
+    const char *values[] = {bname.constData()};
+    PGresult *r = PQexecParams(conn, "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr,
+                               values, nullptr, nullptr, 0);
+    const bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    PQclear(r);
+    *created = false;
+    if (!exists) {
+        r = PQexec(conn, ("CREATE DATABASE " + bname).constData());
+        *created = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!*created) {
+            const QString msg = QString::fromUtf8(PQerrorMessage(conn));
+            PQfinish(conn);
+            fail(QStringLiteral("PostgreSQL: %1").arg(msg));
+        }
+    }
+    PQfinish(conn);
+    // Only the path (the database name) changes; host, user and options stay as given.
+    const int query = uri.indexOf(u'?');
+    const QString head = query < 0 ? uri : uri.left(query);
+    const QString tail = query < 0 ? QString() : uri.mid(query);
+    const int slash = head.lastIndexOf(u'/');
+    if (slash < QStringLiteral("postgresql://").size())
+        return head + u'/' + name + tail;
+    return head.left(slash + 1) + name + tail;
+}
+
+struct Measure
+{
+    const char *key;
+    const char *title;
+    const char *cache;
+    double target = 0;   // at most this much at a million rows; 0: none
+    double maxRatio = 0; // and at most this many times its floor; 0: none
+};
+
+// What each case lands on and how warm its caches are; the database's own pages are in memory
+// in every case (the files or the server's buffers were read before).
+const QList<Measure> &measures()
+{
+    static const QList<Measure> v = {
+        {"open_last", "open + last (ms)", "new table, rows cold; last row new", 1000, 1.5},
+        {"order_switch", "name order (ms)", "new table, rows cold; first row new", 1000, 1.5},
+        {"keystroke_cold_med", "keystroke, median (ms)", "letters 2-5, row never read", 1},
+        {"keystroke_cold_max", "keystroke, max (ms)", "letters 2-5, row never read", 0},
+        {"keystroke_first_med", "first letter, median (ms)", "row may be read before (warm)", 0},
+        {"screen", "40-row screen (ms)", "50 random places, rows cold", 0},
+        {"number_query_med", "number query (ms)", "new text each, new row", 2},
+        {"number_query_max", "number query, max (ms)", "", 0},
+        {"number_query_kb", "number query held (KB)", "heap in use while open", 0},
+        {"insert_post_med", "lock+insert+post (ms)", "new record", 5},
+        {"insert_post_max", "lock+insert+post max (ms)", "", 0},
+        {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5},
+        {"duplicate_max", "duplicate check max (ms)", "", 0},
+        {"duplicate_indexed_med", "duplicate, Telefax index (ms)", "index made for this case", 5},
+        {"duplicate_indexed_max", "duplicate, index, max (ms)", "", 0},
+        {"window_open", "window: open to last (ms)", "new table, rows cold; last row new", 1000},
+        {"tab_switch", "window: tab (ms)", "new table, rows cold; new row", 0},
+        {"typed_cold_med", "window: letter median (ms)", "letters 2-5, row never read", 1},
+        {"typed_cold_max", "window: letter max (ms)", "letters 2-5, row never read", 1},
+        {"typed_first_med", "window: first letter (ms)", "row may be read before (warm)", 1},
+        {"new_record_med", "window: new number (ms)", "number+defaults+post", 5},
+        {"new_record_max", "window: new number max (ms)", "", 0},
+        {"peak_rss_mb", "peak RSS (MB)", "grid page visited", 150}};
+    return v;
+}
+
+int report(QTextStream &out, const QString &engine, int rows, const ChildResult &table,
+           const ChildResult &floor)
+{
+    int missed = 0;
+    for (const Measure &m : measures()) {
+        const QString key = QString::fromLatin1(m.key);
+        const double a = table.values.count(key) ? table.values.at(key) : -1;
+        const double b = floor.values.count(key) ? floor.values.at(key) : -1;
+        QString verdict;
+        if ((m.target > 0 || m.maxRatio > 0) && rows >= 1000000) {
+            const bool ok = (m.target <= 0 || a <= m.target) &&
+                            (m.maxRatio <= 0 || (b > 0 && a / b <= m.maxRatio));
+            verdict = ok ? QStringLiteral("met") : QStringLiteral("MISSED");
+            missed += !ok;
+        }
+        out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8")
+                   .arg(engine, -6)
+                   .arg(rows, 8)
+                   .arg(QString::fromLatin1(m.title), -28)
+                   .arg(a, 10, 'f', 3)
+                   .arg(b, 10, 'f', 3)
+                   .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
+                   .arg(verdict, -6)
+                   .arg(QString::fromLatin1(m.cache))
+                   .trimmed()
+            << "\n";
+    }
+    for (const char *key : {"keystroke_same", "keystroke_wrong", "typed_same", "typed_wrong"}) {
+        const auto it = table.values.find(QString::fromLatin1(key));
+        if (it != table.values.end() && it->second != 0)
+            out << QStringLiteral("%1 %2  note: %3 = %4\n")
+                       .arg(engine, -6)
+                       .arg(rows, 8)
+                       .arg(QString::fromLatin1(key))
+                       .arg(it->second);
+    }
+    return missed;
 }
 
 } // namespace
@@ -529,77 +1511,131 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1].startsWith(u"--")) {
-        const int rows = args[2].toInt();
+    if (args.size() == 6 && args[1] == u"--child") {
+        const QString mode = args[2];
+        const bool pg = args[3] == u"pg";
+        const int rows = args[4].toInt();
         try {
-            if (args[1] == u"--generate")
-                return generate(rows, args[3]);
-            if (args[1] == u"--table")
-                return measureTable(args[3]);
-            if (args[1] == u"--floor")
-                return measureFloor(args[3]);
+            if (mode == u"generate") {
+                pg ? generatePostgres(rows, args[5]) : generateSqlite(rows, args[5]);
+                return 0;
+            }
+            if (mode == u"table")
+                return measureRecordSet(pg, rows, args[5]);
+            if (mode == u"floor")
+                return measureFloor(pg, rows, args[5]);
         } catch (const platform::Error &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            std::fprintf(stderr, "error: %s\n", qPrintable(e.message()));
+            return 1;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
             return 1;
         }
         return 2;
     }
     QList<int> sizes = {10000, 100000, 1000000};
     QString dir = QDir::temp().filePath(QStringLiteral("zazevor-bench"));
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--sizes") {
+    QString pgUri;
+    QStringList engines = {QStringLiteral("sqlite")};
+    bool regenerate = false;
+    int runs = 1;
+    for (int i = 1; i < args.size(); ++i) {
+        const bool more = i + 1 < args.size();
+        if (args[i] == u"--sizes" && more) {
             sizes.clear();
-            for (const QString &s : args[i + 1].split(u','))
+            for (const QString &s : args[++i].split(u','))
                 sizes.append(s.toInt());
-        } else if (args[i] == u"--dir") {
-            dir = args[i + 1];
+        } else if (args[i] == u"--dir" && more) {
+            dir = args[++i];
+        } else if (args[i] == u"--pg" && more) {
+            pgUri = args[++i];
+            engines = {QStringLiteral("sqlite"), QStringLiteral("pg")};
+        } else if (args[i] == u"--engines" && more) {
+            engines = args[++i].split(u',');
+        } else if (args[i] == u"--runs" && more) {
+            runs = qMax(1, args[++i].toInt());
+        } else if (args[i] == u"--regenerate") {
+            regenerate = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--sizes n,n] [--dir folder] [--pg uri] [--engines sqlite,pg] "
+                         "[--runs n] [--regenerate]\n",
+                         qPrintable(args[0]));
+            return 2;
         }
+    }
+    if (engines.contains(QStringLiteral("pg")) && pgUri.isEmpty()) {
+        std::fprintf(stderr, "error: PostgreSQL needs --pg <uri>\n");
+        return 2;
     }
     QDir().mkpath(dir);
     QTextStream out(stdout);
     out << "Machine: " << machine() << "\n";
-#ifdef ZZ_BENCH_SQLITE3
-    out << "Floor: SQLite " << sqlite3_libversion() << " C interface, same statements\n\n";
-#else
-    out << "Floor: the same statements through the Qt SQLite driver\n\n";
-#endif
-    out << QStringLiteral("%1  %2  %3  %4  %5\n")
-               .arg(QStringLiteral("rows"), 9)
-               .arg(QStringLiteral("measure"), -24)
-               .arg(QStringLiteral("record set"), 12)
+    out << "Floor: the same statements through SQLite's C interface and libpq\n";
+    out << "Window cases: the record-set stand-in of the prospect window\n";
+    out << "Each figure: the median of " << runs << " run(s), record set and floor in turn\n\n";
+    out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
+               .arg(QStringLiteral("engine"), -6)
+               .arg(QStringLiteral("rows"), 8)
+               .arg(QStringLiteral("measure"), -28)
+               .arg(QStringLiteral("record set"), 10)
                .arg(QStringLiteral("floor"), 10)
-               .arg(QStringLiteral("ratio"), 6);
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("target"), -6)
+               .arg(QStringLiteral("lands on / cache"));
     out.flush();
-    const QList<std::pair<QString, QString>> measures = {
-        {QStringLiteral("open_last"), QStringLiteral("open + last (ms)")},
-        {QStringLiteral("order_switch"), QStringLiteral("name order (ms)")},
-        {QStringLiteral("keystroke"), QStringLiteral("keystroke median (ms)")},
-        {QStringLiteral("search_far"), QStringLiteral("search, new row (ms)")},
-        {QStringLiteral("screen"), QStringLiteral("40-row screen (ms)")},
-        {QStringLiteral("insert_post"), QStringLiteral("insert + post (ms)")},
-        {QStringLiteral("peak_rss_mb"), QStringLiteral("peak RSS (MB)")}};
+    int missed = 0;
     for (int rows : sizes) {
-        const QString file = QDir(dir).filePath(QStringLiteral("faxadresse-%1.db").arg(rows));
-        if (!QFile::exists(file)) {
-            QElapsedTimer t;
-            t.start();
-            runChild(QStringLiteral("--generate"), rows, file);
-            out << QStringLiteral("(generated %1 rows in %2 s)\n")
-                       .arg(rows)
-                       .arg(t.elapsed() / 1000.0);
+        for (const QString &engine : engines) {
+            QString target;
+            bool generate = regenerate;
+            try {
+                if (engine == u"pg") {
+                    bool created = false;
+                    target = pgDatabaseFor(pgUri, rows, &created);
+                    generate = generate || created;
+                } else {
+                    target = QDir(dir).filePath(QStringLiteral("faxadresse-%1.db").arg(rows));
+                    generate = generate || !QFile::exists(target);
+                }
+            } catch (const BenchError &e) {
+                std::fprintf(stderr, "error: %s\n", e.what());
+                return 1;
+            }
+            if (generate) {
+                QElapsedTimer t;
+                t.start();
+                if (!runChild(QStringLiteral("generate"), engine, rows, target).ok)
+                    return 1;
+                out << QStringLiteral("(%1: generated %2 rows in %3 s)\n")
+                           .arg(engine)
+                           .arg(rows)
+                           .arg(t.elapsed() / 1000.0);
+                out.flush();
+            }
+            // Record set and floor take turns, so that a slower spell of the machine falls on
+            // both; each figure is the median of the runs.
+            std::vector<ChildResult> tables, floors;
+            for (int run = 0; run < runs; ++run) {
+                tables.push_back(runChild(QStringLiteral("table"), engine, rows, target));
+                if (!tables.back().ok)
+                    break;
+                floors.push_back(runChild(QStringLiteral("floor"), engine, rows, target));
+                if (!floors.back().ok)
+                    break;
+            }
+            if (int(floors.size()) < runs || !floors.back().ok) {
+                std::fprintf(stderr, "error: no figures for %s at %d rows\n", qPrintable(engine),
+                             rows);
+                return 1;
+            }
+            const ChildResult table = medianOf(tables);
+            const ChildResult floor = medianOf(floors);
+            missed += report(out, engine, rows, table, floor);
+            out.flush();
         }
-        auto table = runChild(QStringLiteral("--table"), rows, file);
-        auto floor = runChild(QStringLiteral("--floor"), rows, file);
-        for (const auto &[key, title] : measures) {
-            const double a = table[key], b = floor[key];
-            out << QStringLiteral("%1  %2  %3  %4  %5\n")
-                       .arg(rows, 9)
-                       .arg(title, -24)
-                       .arg(a, 12, 'f', 3)
-                       .arg(b, 10, 'f', 3)
-                       .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6);
-        }
-        out.flush();
     }
+    if (missed)
+        out << "\n" << missed << " target(s) missed at 1000000 rows.\n";
     return 0;
 }
