@@ -31,9 +31,11 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,7 +153,7 @@ TFInteressent *TFInteressent::open(app::Tfmain &fmain, data::TData &data, data::
     // The window lives for the whole run: its frame offers no close box.
     if (QWidget *frame = window->parentWidget())
         frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+                              Qt::WindowMinMaxButtonsHint);
     if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
         sub->showMaximized();
     platform::guarded([window] { window->FormShow(); });
@@ -217,9 +219,12 @@ QFrame *TFInteressent::createHeader()
 
     Sortbutton = toolButton(toolBar1, "Sortbutton", QStringLiteral("Sortierung"),
                             QStringLiteral("Sortierung ändern"), QStyle::SP_ArrowDown);
-    Sortbutton->setFixedSize(55, 38);
     Sortbutton->setMenu(Sortmenu1);
     Sortbutton->setPopupMode(QToolButton::MenuButtonPopup);
+    // 55 wide for the caption, and the drop-down arrow beside it.
+    Sortbutton->setFixedSize(
+        55 + Sortbutton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, Sortbutton),
+        38);
     connect(Sortbutton, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SortbuttonClick(); }); });
     toolBar1->addSeparator();
@@ -321,6 +326,8 @@ QWidget *TFInteressent::createPages()
     VArt->setAccessibleName(QStringLiteral("Versandart"));
     connect(sid, &QLineEdit::textChanged, this,
             [this] { platform::guarded([this] { sidChange(); }); });
+    // The six lines were laid out for the old narrow font: a thin margin keeps them whole.
+    m_ui->Memo1->document()->setDocumentMargin(1);
     createOfferToolBar();
     control1->addTab(TabSheet4, QStringLiteral("Angebot"));
 

@@ -308,7 +308,8 @@ private slots:
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 59);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox6"))->height(), 199);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox7"))->height(), 160);
-        QCOMPARE(w->Sortbutton->size(), QSize(55, 38));
+        QCOMPARE(w->Sortbutton->height(), 38);
+        QVERIFY(w->Sortbutton->width() > 55); // the arrow stands beside the caption
         QCOMPARE(w->DBNavigator2->size(), QSize(80, 26));
         QCOMPARE(w->suchename->size(), QSize(102, 21));
         QCOMPARE(w->control1->tabPosition(), QTabWidget::South);
@@ -841,7 +842,7 @@ private slots:
         QVERIFY(sub);
         QCOMPARE(fmain.mdiArea()->subWindowList(), QList<QMdiSubWindow *>{sub});
         QVERIFY(sub->isMaximized());
-        QVERIFY(!(sub->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(sub->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
         QCOMPARE(currentNumber(*w), 10005);
 
         QStringList bar;
