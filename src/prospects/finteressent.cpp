@@ -151,11 +151,11 @@ TFInteressent *TFInteressent::open(app::Tfmain &fmain, data::TData &data, data::
     auto *window = new TFInteressent(data, dataF);
     fmain.addDocument(window);
     // The window lives for the whole run: its frame offers no close box.
-    if (QWidget *frame = window->parentWidget())
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
         frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowMinMaxButtonsHint);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        sub->showMaximized();
+        frame->showMaximized();
+    }
     platform::guarded([window] { window->FormShow(); });
     return window;
 }

@@ -219,6 +219,7 @@ private slots:
         QVERIFY(!run.fmain);
         // Nothing may reach the main window that never came to be, nor a later window.
         QVERIFY(!app::Tfmain::instance());
+        QVERIFY(!run.FInteressent);
         QVERIFY(!run.PrevForm);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<app::TFinfo *>(w) && !qobject_cast<app::Tfmain *>(w));

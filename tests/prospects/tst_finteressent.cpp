@@ -844,6 +844,10 @@ private slots:
         QVERIFY(sub->isMaximized());
         QVERIFY(!(sub->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
         QCOMPARE(currentNumber(*w), 10005);
+        // When the main window comes up, the name field has the focus.
+        fmain.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fmain));
+        QCOMPARE(QApplication::focusWidget(), w->EdName);
 
         QStringList bar;
         for (QAction *menu : fmain.menuBar()->actions())
@@ -863,7 +867,14 @@ private slots:
                     bar + QStringList{w->ToolButton6->text(), w->save->text()})
                     .isEmpty());
         QCOMPARE(answers.shown().size(), 0);
-        delete w.data();
+
+        // Closed (nothing is pending), the window goes, and its menu with it.
+        sub->close();
+        QTRY_VERIFY(!w);
+        bar.clear();
+        for (QAction *menu : fmain.menuBar()->actions())
+            bar.append(menu->text());
+        QCOMPARE(bar, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
     }
 };
 
