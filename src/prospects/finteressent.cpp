@@ -276,7 +276,13 @@ QWidget *TFInteressent::createPages()
         "Kunde nach Anfangsbuchstabe des Namens finden - Sortierung ändert sich nach Name"));
     Control->setExpanding(false);
     Control->setUsesScrollButtons(true);
-    Control->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 17px; }"));
+    // Narrow letter tabs, so that all 26 fit beside each other; the one chosen stands out, the
+    // one under the mouse lights up.
+    Control->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { width: 17px; padding: 3px 0px; border: 1px solid palette(mid);"
+        " border-bottom: none; margin-right: -1px; background: palette(button); }"
+        "QTabBar::tab:hover { background: palette(light); }"
+        "QTabBar::tab:selected { background: palette(base); font-weight: bold; }"));
     for (char16_t letter = u'A'; letter <= u'Z'; ++letter)
         Control->addTab(QString(QChar(letter)));
     Control->setCurrentIndex(0);
