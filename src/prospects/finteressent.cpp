@@ -330,6 +330,7 @@ QWidget *TFInteressent::createPages()
     EdAnrede->setAccessibleName(QStringLiteral("Anrede"));
     m_ui->edOrt->setAccessibleName(QStringLiteral("Ort"));
     VArt->setAccessibleName(QStringLiteral("Versandart"));
+    VArt->setAccessibleDescription(VArt->text());
     connect(sid, &QLineEdit::textChanged, this,
             [this] { platform::guarded([this] { sidChange(); }); });
     // The six lines were laid out for the old narrow font: a thin margin keeps them whole.
@@ -545,6 +546,12 @@ void TFInteressent::DBGrid1DblClick()
     m_showingDetail = true;
     control1->setCurrentWidget(TabSheet4);
     m_showingDetail = false;
+}
+
+void TFInteressent::setMarkerCaption(const QString &text)
+{
+    VArt->setText(text);
+    VArt->setAccessibleDescription(text);
 }
 
 void TFInteressent::sidChange()

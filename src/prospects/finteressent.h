@@ -141,6 +141,10 @@ public:
     void DBGrid1DblClick();
     void sidChange();
 
+    // The marker text in VArt; a screen reader names the label "Versandart" and reads the text
+    // as its description.
+    void setMarkerCaption(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -817,6 +817,19 @@ private slots:
         QCOMPARE(fieldName(widget).trimmed(), name);
     }
 
+    // The marker label is named by its field and read out with the text it shows.
+    void markerLabelIsReadWithItsText()
+    {
+        ProspectOffice office(fiveProspects());
+        auto w = office.window();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w->VArt);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Versandart"));
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("VArt"));
+        w->setMarkerCaption(QStringLiteral("Telefax"));
+        QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Telefax"));
+    }
+
     // The search field is named by its label, which follows the order.
     void searchFieldNameFollowsTheOrder()
     {
