@@ -88,7 +88,7 @@ platform::dbwidgets::DBText *recordText(QWidget *parent, const char *field, int 
     auto *text = new platform::dbwidgets::DBText(parent);
     text->setObjectName(QLatin1String(field));
     text->setDataField(QLatin1String(field));
-    text->setGeometry(x, 42, width, 13);
+    text->setGeometry(x, 43, width, 13);
     if (emphasised) {
         QFont bold = text->font();
         bold.setBold(true);
@@ -197,7 +197,7 @@ QFrame *TFInteressent::createHeader()
     toolBar1->setMovable(false);
     toolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolBar1->setCursor(Qt::PointingHandCursor);
-    toolBar1->setGeometry(0, 0, 600, 40);
+    toolBar1->setGeometry(0, 0, 600, 43);
 
     Sortmenu1 = new QMenu(this);
     Sortmenu1->setObjectName(QStringLiteral("Sortmenu1"));
@@ -253,10 +253,10 @@ QFrame *TFInteressent::createHeader()
     });
     toolBar1->addWidget(searchPanel);
 
-    plainLabel(panel1, "lKDNr", QStringLiteral("KD-Nr"), 8, 42);
+    plainLabel(panel1, "lKDNr", QStringLiteral("KD-Nr"), 8, 43);
     recordText(panel1, "KDNr", 42, 50, true);
     recordText(panel1, "Name", 96, 226, true);
-    plainLabel(panel1, "langelegt", QStringLiteral("angelegt:"), 330, 42);
+    plainLabel(panel1, "langelegt", QStringLiteral("angelegt:"), 330, 43);
     recordText(panel1, "angelegt", 378, 110, true);
     recordText(panel1, "Bearbeiter", 494, 60, false);
     return panel1;
