@@ -475,7 +475,8 @@ private slots:
     void enterChainEndsAtTheAgent()
     {
         const auto walk = [](QString field) {
-            const prospects::EntryChain chain(new QWidget, prospects::prospectEntryChain());
+            QWidget form;
+            const prospects::EntryChain chain(&form, prospects::prospectEntryChain());
             QStringList path{field};
             while (!(field = chain.nextOf(field)).isEmpty() && path.size() < 40)
                 path.append(field);
