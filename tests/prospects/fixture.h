@@ -14,6 +14,7 @@
 #include "prospects/finteressent.h"
 #include "testsupport/tempoffice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTextStream>
@@ -22,8 +23,16 @@
 
 namespace fixtures {
 
-// One prospect row: field name to value, written as text through the field's rules.
+// One prospect row: field name to value.
 using Row = QVariantMap;
+
+// The PostgreSQL test server the offices put their databases on (as schemas of its database);
+// empty: SQLite files in the office folder.
+inline QString &postgresServer()
+{
+    static QString uri;
+    return uri;
+}
 
 inline Row prospect(int kdnr, const QString &name, const QString &vorname = {})
 {
@@ -41,9 +50,18 @@ struct ProspectOffice
     testsupport::TempOffice folder;
     std::unique_ptr<data::TData> Data;
     std::unique_ptr<data::TDataF> DataF;
+    QString m_velmaro, m_angebot;
+    QStringList m_schemas;
 
     explicit ProspectOffice(const QList<Row> &rows = {})
     {
+        if (postgresServer().isEmpty()) {
+            m_velmaro = folder.path(QStringLiteral("daten/velmaro.db"));
+            m_angebot = folder.path(QStringLiteral("daten/angebot.db"));
+        } else {
+            m_velmaro = freshSchema(QStringLiteral("velmaro"));
+            m_angebot = freshSchema(QStringLiteral("angebot"));
+        }
         QDir().mkpath(folder.path(QStringLiteral("daten")));
         QDir().mkpath(folder.path(QStringLiteral("system")));
         app::StaffTable::create(
@@ -56,8 +74,8 @@ struct ProspectOffice
             0)
             qWarning("%s", qPrintable(errText));
         folder.write(QStringLiteral("kalvor.ini"),
-                     "[db]\r\nPath=daten/velmaro.db\r\nABPath=daten/angebot.db\r\nmin=10000\r\n"
-                     "[Help]\r\ntyp=AZ = Anzeige, SO = Sonderseite\r\n");
+                     "[db]\r\nPath=" + m_velmaro.toUtf8() + "\r\nABPath=" + m_angebot.toUtf8() +
+                         "\r\nmin=10000\r\n[Help]\r\ntyp=AZ = Anzeige, SO = Sonderseite\r\n");
         folder.write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nKL\r\n");
         append(angebotFile(), QStringLiteral("Gruppen"),
                {{{QStringLiteral("Gruppe"), QStringLiteral("Autohaus")}},
@@ -75,8 +93,24 @@ struct ProspectOffice
         append(angebotFile(), QStringLiteral("FaxAdresse"), rows);
     }
 
-    QString velmaroFile() const { return folder.path(QStringLiteral("daten/velmaro.db")); }
-    QString angebotFile() const { return folder.path(QStringLiteral("daten/angebot.db")); }
+    ~ProspectOffice()
+    {
+        // The modules let go of their connections before the schemas go.
+        DataF.reset();
+        Data.reset();
+        if (m_schemas.isEmpty())
+            return;
+        platform::db::Database admin(QStringLiteral("Fixture"));
+        admin.setDatabaseName(postgresServer());
+        for (const QString &schema : std::as_const(m_schemas))
+            admin.run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    }
+    ProspectOffice(const ProspectOffice &) = delete;
+    ProspectOffice &operator=(const ProspectOffice &) = delete;
+
+    // The databases' names: SQLite files, or PostgreSQL URIs.
+    QString velmaroFile() const { return m_velmaro; }
+    QString angebotFile() const { return m_angebot; }
 
     static void append(const QString &file, const QString &table, const QList<Row> &rows)
     {
@@ -104,6 +138,26 @@ struct ProspectOffice
     {
         Data = std::make_unique<data::TData>();
         DataF = std::make_unique<data::TDataF>(*Data);
+    }
+
+    QString freshSchema(const QString &hint)
+    {
+        const QString schema = QStringLiteral("zz_prospects_%1_%2_%3")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(++schemaCounter())
+                                   .arg(hint);
+        platform::db::Database admin(QStringLiteral("Fixture"));
+        admin.setDatabaseName(postgresServer());
+        admin.run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+        m_schemas.append(schema);
+        const QString &uri = postgresServer();
+        return uri + (uri.contains(u'?') ? u'&' : u'?') +
+               QStringLiteral("options=-csearch_path%3D") + schema;
+    }
+    static int &schemaCounter()
+    {
+        static int count = 0;
+        return count;
     }
 
     // The window on its own, shown as start-up shows it: on its last record.

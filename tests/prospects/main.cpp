@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 QObject *newRecordRulesTest();
 QObject *newFInteressentTest();
+QObject *newFInteressentTestOnPostgres(const QString &uri);
 
 int main(int argc, char **argv)
 {
@@ -17,6 +19,14 @@ int main(int argc, char **argv)
     for (auto make : {newRecordRulesTest, newFInteressentTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
+    }
+    // The prospect window once more on PostgreSQL, when the test server is given.
+    const QString postgres = qEnvironmentVariable("ZZ_TEST_PG_URI");
+    if (!postgres.isEmpty()) {
+        std::unique_ptr<QObject> test(newFInteressentTestOnPostgres(postgres));
+        failed += QTest::qExec(test.get(), argc, argv);
+    } else {
+        std::fprintf(stderr, "Prospect window on PostgreSQL not run: ZZ_TEST_PG_URI is not set.\n");
     }
     return failed == 0 ? 0 : 1;
 }

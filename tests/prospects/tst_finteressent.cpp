@@ -122,11 +122,22 @@ QString fieldName(QWidget *widget)
 
 } // namespace
 
+// Runs on SQLite files, or on the PostgreSQL test server when given its URI.
 class FInteressentTest : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit FInteressentTest(const QString &postgres = {}) : m_postgres(postgres) {}
+
 private slots:
+    void initTestCase()
+    {
+        fixtures::postgresServer() = m_postgres;
+        qInfo("%s", m_postgres.isEmpty() ? "SQLite" : "PostgreSQL");
+    }
+    void cleanupTestCase() { fixtures::postgresServer().clear(); }
+
     void startsOnTheLastCustomerNumber()
     {
         ProspectOffice office(fiveProspects());
@@ -203,7 +214,7 @@ private slots:
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().first().caption, QStringLiteral("Zazevor"));
         QCOMPARE(answers.shown().first().icon, platform::ShownMessage::Icon::Error);
-        QVERIFY2(answers.shown().first().text.contains(message),
+        QVERIFY2(answers.shown().first().text.contains(message, Qt::CaseInsensitive),
                  qPrintable(answers.shown().first().text));
         QVERIFY(w->isVisible());
         QCOMPARE(w->Adresse->isOpen(), adresseOpen);
@@ -890,11 +901,19 @@ private slots:
             bar.append(menu->text());
         QCOMPARE(bar, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Hilfe")}));
     }
+
+private:
+    QString m_postgres;
 };
 
 QObject *newFInteressentTest()
 {
     return new FInteressentTest;
+}
+
+QObject *newFInteressentTestOnPostgres(const QString &uri)
+{
+    return new FInteressentTest(uri);
 }
 
 #include "tst_finteressent.moc"
