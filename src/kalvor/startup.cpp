@@ -8,6 +8,7 @@
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
 #include "pricelist/prevform.h"
+#include "prospects/finteressent.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,6 +51,7 @@ int startKalvor(KalvorRun &run, const QStringList &arguments)
         run.Data = std::make_unique<data::TData>();
         run.DataF = std::make_unique<data::TDataF>(*run.Data);
         run.fmain = std::make_unique<app::Tfmain>(arguments);
+        run.FInteressent = prospects::TFInteressent::open(*run.fmain, *run.Data, *run.DataF);
         // Visible as designed: it shows itself at once, without a report.
         run.PrevForm = new TPrevForm;
     } catch (const platform::Halt &halt) {

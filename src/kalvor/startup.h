@@ -6,6 +6,10 @@
 
 class TPrevForm;
 
+namespace prospects {
+class TFInteressent;
+}
+
 namespace app {
 class Tfmain;
 }
@@ -26,6 +30,8 @@ struct KalvorRun
     std::unique_ptr<data::TData> Data;
     std::unique_ptr<data::TDataF> DataF;
     std::unique_ptr<app::Tfmain> fmain;
+    // A document window inside the main window, which destroys it.
+    QPointer<prospects::TFInteressent> FInteressent;
     // Frees itself when the user closes it; what is left of it goes with the run.
     QPointer<TPrevForm> PrevForm;
 };

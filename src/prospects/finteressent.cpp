@@ -1,1 +1,562 @@
 #include "prospects/finteressent.h"
+
+#include "app/fmain.h"
+#include "app/kalvorini.h"
+#include "app/rights.h"
+#include "data/daten.h"
+#include "data/faxdata.h"
+#include "data/schema.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/dbwidgets/dbcombobox.h"
+#include "platform/dbwidgets/dbedit.h"
+#include "platform/dbwidgets/dbgrid.h"
+#include "platform/dbwidgets/dblookupcombobox.h"
+#include "platform/dbwidgets/dbnavigator.h"
+#include "platform/dbwidgets/dbtext.h"
+#include "platform/dbwidgets/fieldlink.h"
+#include "platform/dialogs/handlerguard.h"
+#include "platform/shell/fonts.h"
+#include "platform/shell/programfolder.h"
+#include "platform/text/ansitext.h"
+#include "prospects/entrychain.h"
+#include "prospects/recordrules.h"
+#include "ui_finteressent.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using platform::dbwidgets::GridColumn;
+
+namespace prospects {
+
+namespace {
+
+constexpr int kKalvorGroup = 1;
+
+// Swallows the tool tips of the widgets it watches: the alphabet tabs and what lies on them
+// keep their hints but do not show them.
+class HintSilencer : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::ToolTip; }
+};
+
+void silenceHints(QWidget *root, const QWidget *except, QObject *silencer)
+{
+    root->installEventFilter(silencer);
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (w != except && !except->isAncestorOf(w))
+            w->installEventFilter(silencer);
+}
+
+QToolButton *toolButton(QToolBar *bar, const char *name, const QString &caption,
+                        const QString &hint, QStyle::StandardPixmap picture)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(bar->style()->standardIcon(picture));
+    button->setToolButtonStyle(bar->toolButtonStyle());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(button);
+    return button;
+}
+
+platform::dbwidgets::DBText *recordText(QWidget *parent, const char *field, int x, int width,
+                                        bool emphasised)
+{
+    auto *text = new platform::dbwidgets::DBText(parent);
+    text->setObjectName(QLatin1String(field));
+    text->setDataField(QLatin1String(field));
+    text->setGeometry(x, 43, width, 13);
+    if (emphasised) {
+        QFont bold = text->font();
+        bold.setBold(true);
+        text->setFont(bold);
+        text->setStyleSheet(QStringLiteral("color: navy;"));
+    }
+    return text;
+}
+
+QLabel *plainLabel(QWidget *parent, const char *name, const QString &caption, int x, int y)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *parent)
+    : app::DocumentWindow(parent), m_ui(std::make_unique<Ui::TabSheet4>())
+{
+    setObjectName(QStringLiteral("FInteressent"));
+    setWindowTitle(QStringLiteral("Interessenten"));
+    setFont(platform::formFont());
+
+    createData(data, dataF);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createHeader());
+    layout->addWidget(createPages(), 1);
+    createMenu();
+
+    // Every data-aware control of the window shows the prospect table.
+    platform::dbwidgets::setDataSource(this, Adresse);
+    rubrikbox->setListSource(Rubrik);
+    vermittlerbox->setListSource(SQLVermittler);
+    m_entryChain = new EntryChain(this, prospectEntryChain());
+    m_entryChain->addDigitsOnly(QStringLiteral("EdFax"));
+    m_entryChain->addDigitsOnly(QStringLiteral("edfon"));
+    wireRules();
+
+    platform::guarded([this] { FormCreate(); });
+    EdName->setFocus();
+}
+
+TFInteressent::~TFInteressent()
+{
+    // The controls and the rules let go of the tables before the tables go.
+    delete layout();
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete rules;
+}
+
+TFInteressent *TFInteressent::open(app::Tfmain &fmain, data::TData &data, data::TDataF &dataF)
+{
+    auto *window = new TFInteressent(data, dataF);
+    fmain.addDocument(window);
+    // The window lives for the whole run: its frame offers no close box.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowMinMaxButtonsHint);
+        frame->showMaximized();
+    }
+    platform::guarded([window] { window->FormShow(); });
+    return window;
+}
+
+void TFInteressent::createData(data::TData &data, data::TDataF &dataF)
+{
+    // The default order is the customer number, which the sort menu and the search label name
+    // from the start.
+    Adresse = new platform::db::Table(dataF.Faxdb, data::schema::faxAdresse().name, this);
+    Adresse->setObjectName(QStringLiteral("Adresse"));
+    Adresse->setIndexFieldNames(QStringLiteral("KDNr"));
+    Adresse1 = new data::DataSource(Adresse, this);
+    Adresse1->setObjectName(QStringLiteral("Adresse1"));
+
+    SQLVermittler = new platform::db::Query(this);
+    SQLVermittler->setObjectName(QStringLiteral("SQLVermittler"));
+    data::schema::prepareAgents(*SQLVermittler, data.Datenbank);
+    Rubrik = new platform::db::Table(data.Datenbank, data::schema::rubriken().name, this);
+    Rubrik->setObjectName(QStringLiteral("Rubrik"));
+    Gruppen = new platform::db::Query(this);
+    Gruppen->setObjectName(QStringLiteral("Gruppen"));
+    data::schema::prepareGroups(*Gruppen, dataF.Faxdb);
+    data::schema::addGruppenName(*Adresse, Gruppen);
+    insquery = new platform::db::Query(this);
+    insquery->setObjectName(QStringLiteral("insquery"));
+    insquery->setDatabase(dataF.Faxdb);
+
+    rules = new RecordRules(*Adresse, *dataF.Faxdb, this);
+}
+
+QFrame *TFInteressent::createHeader()
+{
+    auto *panel1 = new QFrame(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedHeight(59);
+
+    auto *toolBar1 = new QToolBar(panel1);
+    toolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1->setMovable(false);
+    toolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar1->setCursor(Qt::PointingHandCursor);
+    toolBar1->setGeometry(0, 0, 600, 43);
+
+    Sortmenu1 = new QMenu(this);
+    Sortmenu1->setObjectName(QStringLiteral("Sortmenu1"));
+    auto *order = new QActionGroup(Sortmenu1);
+    Nachname1 = Sortmenu1->addAction(QStringLiteral("Nachname"));
+    Nachname1->setObjectName(QStringLiteral("Nachname1"));
+    kdnr = Sortmenu1->addAction(QStringLiteral("Kd-Nr"));
+    kdnr->setObjectName(QStringLiteral("kdnr"));
+    for (QAction *item : {Nachname1, kdnr}) {
+        item->setCheckable(true);
+        order->addAction(item);
+    }
+    kdnr->setChecked(true);
+    m_order = kdnr;
+    connect(Nachname1, &QAction::triggered, this,
+            [this] { platform::guarded([this] { Nachname1Click(); }); });
+    connect(kdnr, &QAction::triggered, this,
+            [this] { platform::guarded([this] { kdnrClick(); }); });
+
+    Sortbutton = toolButton(toolBar1, "Sortbutton", QStringLiteral("Sortierung"),
+                            QStringLiteral("Sortierung ändern"), QStyle::SP_ArrowDown);
+    Sortbutton->setMenu(Sortmenu1);
+    Sortbutton->setPopupMode(QToolButton::MenuButtonPopup);
+    // 55 wide for the caption, and the drop-down arrow beside it.
+    Sortbutton->setFixedSize(
+        55 + Sortbutton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, Sortbutton),
+        38);
+    connect(Sortbutton, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { SortbuttonClick(); }); });
+    toolBar1->addSeparator();
+
+    auto *navigatorPanel = new QFrame(toolBar1);
+    navigatorPanel->setObjectName(QStringLiteral("NavigatorPanel"));
+    navigatorPanel->setFixedSize(84, 38);
+    DBNavigator2 = new platform::dbwidgets::DBNavigator(navigatorPanel);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->setVisibleButtons(platform::dbwidgets::DBNavigator::MoveButtons);
+    DBNavigator2->setGeometry(2, 6, 80, 26);
+    toolBar1->addWidget(navigatorPanel);
+    toolBar1->addSeparator();
+
+    auto *searchPanel = new QFrame(toolBar1);
+    searchPanel->setObjectName(QStringLiteral("SearchPanel"));
+    searchPanel->setFixedSize(164, 38);
+    lsuche = plainLabel(searchPanel, "lsuche", QStringLiteral("KD-Nr?"), 4, 12);
+    suchename = new QLineEdit(searchPanel);
+    suchename->setObjectName(QStringLiteral("suchename"));
+    suchename->setGeometry(56, 8, 102, 21);
+    suchename->setToolTip(QStringLiteral("Suchbegriff (je nach Sortierung) eingeben"));
+    lsuche->setBuddy(suchename);
+    connect(suchename, &QLineEdit::textChanged, this, [this](const QString &text) {
+        platform::guarded([this, &text] { suchenameChange(text); });
+    });
+    toolBar1->addWidget(searchPanel);
+
+    plainLabel(panel1, "lKDNr", QStringLiteral("KD-Nr"), 8, 43);
+    recordText(panel1, "KDNr", 42, 50, true);
+    recordText(panel1, "Name", 96, 226, true);
+    plainLabel(panel1, "langelegt", QStringLiteral("angelegt:"), 330, 43);
+    recordText(panel1, "angelegt", 378, 110, true);
+    recordText(panel1, "Bearbeiter", 494, 60, false);
+    return panel1;
+}
+
+QWidget *TFInteressent::createPages()
+{
+    auto *area = new QFrame(this);
+    area->setObjectName(QStringLiteral("ControlArea"));
+    auto *areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+
+    Control = new QTabBar(area);
+    Control->setObjectName(QStringLiteral("Control"));
+    Control->setToolTip(QStringLiteral(
+        "Kunde nach Anfangsbuchstabe des Namens finden - Sortierung ändert sich nach Name"));
+    Control->setExpanding(false);
+    Control->setUsesScrollButtons(true);
+    // Narrow letter tabs, so that all 26 fit beside each other; the one chosen stands out, the
+    // one under the mouse lights up.
+    Control->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { width: 17px; padding: 3px 0px; border: 1px solid palette(mid);"
+        " border-bottom: none; margin-right: -1px; background: palette(button); }"
+        "QTabBar::tab:hover { background: palette(light); }"
+        "QTabBar::tab:selected { background: palette(base); font-weight: bold; }"));
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter)
+        Control->addTab(QString(QChar(letter)));
+    Control->setCurrentIndex(0);
+    connect(Control, &QTabBar::currentChanged, this,
+            [this](int index) { platform::guarded([this, index] { ControlChange(index); }); });
+    areaLayout->addWidget(Control);
+
+    control1 = new QTabWidget(area);
+    control1->setObjectName(QStringLiteral("control1"));
+    control1->setTabPosition(QTabWidget::South);
+
+    TabSheet4 = new QWidget;
+    m_ui->setupUi(TabSheet4);
+    ToolBar2 = m_ui->ToolBar2;
+    EdName = m_ui->EdName;
+    EdAnrede = m_ui->EdAnrede;
+    Anrede2 = m_ui->Anrede2;
+    EdFax = m_ui->EdFax;
+    EdMail = m_ui->EdMail;
+    typbox = m_ui->typbox;
+    typhelp = m_ui->typhelp;
+    PListe = m_ui->PListe;
+    SpeedButton1 = m_ui->SpeedButton1;
+    vermittlerbox = m_ui->vermittlerbox;
+    rubrikbox = m_ui->rubrikbox;
+    Gruppenbox = m_ui->Gruppenbox;
+    laufzeitbox = m_ui->laufzeitbox;
+    Laufzeit2box = m_ui->Laufzeit2box;
+    edpreis = m_ui->edpreis;
+    edpreis2 = m_ui->edpreis2;
+    edfolge = m_ui->edfolge;
+    edgroesse = m_ui->edgroesse;
+    DBText3 = m_ui->DBText3;
+    VArt = m_ui->VArt;
+    sid = m_ui->sid;
+    r0 = m_ui->r0;
+    r1 = m_ui->r1;
+    r2 = m_ui->r2;
+    r3 = m_ui->r3;
+    // The marker buttons act once their rules are there.
+    for (QToolButton *marker : {r0, r1, r2, r3})
+        marker->setEnabled(false);
+    // Fields that share a label, and the marker text, are named by the field they show.
+    EdName->setAccessibleName(QStringLiteral("Name"));
+    EdAnrede->setAccessibleName(QStringLiteral("Anrede"));
+    m_ui->edOrt->setAccessibleName(QStringLiteral("Ort"));
+    VArt->setAccessibleName(QStringLiteral("Versandart"));
+    VArt->setAccessibleDescription(VArt->text());
+    connect(sid, &QLineEdit::textChanged, this,
+            [this] { platform::guarded([this] { sidChange(); }); });
+    // The six lines were laid out for the old narrow font: a thin margin keeps them whole.
+    m_ui->Memo1->document()->setDocumentMargin(1);
+    createOfferToolBar();
+    control1->addTab(TabSheet4, QStringLiteral("Angebot"));
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto *overview = new QVBoxLayout(TabSheet2);
+    overview->setContentsMargins(0, 0, 0, 0);
+    DBGrid1 = new platform::dbwidgets::DBGrid(TabSheet2);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setToolTip(QStringLiteral("Mit Doppelklick auf Detailseite wechseln"));
+    DBGrid1->setColumns({
+        GridColumn{QStringLiteral("KDNr"), {}, 43, {}},
+        GridColumn{QStringLiteral("Name"), {}, 120, {}},
+        GridColumn{QStringLiteral("Vorname"), {}, 120, {}},
+        GridColumn{QStringLiteral("Telefon"), {}, 120, {}},
+        GridColumn{QStringLiteral("Telefax"), {}, 120, {}},
+        GridColumn{QStringLiteral("email"), {}, -1, {}},
+    });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { platform::guarded([this] { DBGrid1DblClick(); }); });
+    overview->addWidget(DBGrid1);
+    control1->addTab(TabSheet2, QStringLiteral("Übersicht"));
+    control1->setCurrentWidget(TabSheet4);
+    connect(control1, &QTabWidget::currentChanged, this, [this] {
+        if (!m_showingDetail)
+            platform::guarded([this] { control1Change(); });
+    });
+    areaLayout->addWidget(control1, 1);
+
+    silenceHints(area, ToolBar2, new HintSilencer(this));
+    return area;
+}
+
+void TFInteressent::createOfferToolBar()
+{
+    ToolBar2->setMovable(false);
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolButton6 = toolButton(ToolBar2, "ToolButton6", QStringLiteral("&Anlegen"),
+                             QStringLiteral("Legt einen neuen Kunden an..."), QStyle::SP_FileIcon);
+    // Creating offers comes with the new-offer dialog.
+    ToolButton6->setEnabled(false);
+    save =
+        toolButton(ToolBar2, "save", QStringLiteral("&Speichern "),
+                   QStringLiteral("Speichert den aktuellen Kunden"), QStyle::SP_DialogSaveButton);
+    save->setEnabled(false);
+    ToolBar2->addSeparator();
+    ToolButton9 =
+        toolButton(ToolBar2, "ToolButton9", QStringLiteral("Abbruch"),
+                   QStringLiteral("Bricht die Eingabe ab!"), QStyle::SP_DialogCancelButton);
+    ToolButton7 = toolButton(ToolBar2, "ToolButton7", QStringLiteral("Löschen"),
+                             QStringLiteral("Löscht den Kunden!"), QStyle::SP_TrashIcon);
+    // The two stay on the bar with their handlers, but nothing shows them.
+    for (QAction *action : ToolBar2->actions())
+        if (ToolBar2->widgetForAction(action) == ToolButton9 ||
+            ToolBar2->widgetForAction(action) == ToolButton7)
+            action->setVisible(false);
+    ToolBar2->addSeparator();
+    ToolButton10 =
+        toolButton(ToolBar2, "ToolButton10", QStringLiteral("Angebot"),
+                   QStringLiteral("Erstellt das Kalvor"), QStyle::SP_FileDialogDetailedView);
+    // The dispatch run comes with its own dialog.
+    ToolButton10->setEnabled(false);
+    for (QToolButton *button : {ToolButton6, save, ToolButton9, ToolButton7, ToolButton10})
+        button->setFixedWidth(84);
+}
+
+void TFInteressent::createMenu()
+{
+    Kalvor1 = new QMenu(QStringLiteral("&Kalvor"), this);
+    Kalvor1->setObjectName(QStringLiteral("Kalvor1"));
+    setGroupIndex(Kalvor1, kKalvorGroup);
+    Word1 = Kalvor1->addAction(QStringLiteral("&Angebot in Word versenden"));
+    Word1->setObjectName(QStringLiteral("Word1"));
+    Kalvor1->addSeparator();
+    AlleMarkerlschen1 = Kalvor1->addAction(QStringLiteral("Alle &Marker löschen"));
+    AlleMarkerlschen1->setObjectName(QStringLiteral("AlleMarkerlschen1"));
+    // Both come with the dispatch run.
+    Word1->setEnabled(false);
+    AlleMarkerlschen1->setEnabled(false);
+}
+
+void TFInteressent::wireRules()
+{
+    if (app::Tfmain *fmain = app::Tfmain::instance()) {
+        rules->setNumberRule(fmain->numberCondition(), fmain->numberMinimum());
+        rules->setUserCode(fmain->currentUser().shortCode);
+    }
+    rules->setCheckRight([](int right) { return app::checkRight(right); });
+    rules->setSaveButton(save);
+    rules->setAfterPostHook([this] { sidChange(); });
+    rules->setFirstType([this] {
+        if (typbox->count() == 0)
+            return QString();
+        typbox->setCurrentIndex(0);
+        return typbox->itemText(0);
+    });
+    connect(save, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { rules->postIfPending(); }); });
+    connect(ToolButton9, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { rules->cancel(); }); });
+    connect(ToolButton7, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { rules->deleteCurrent(); }); });
+}
+
+QList<QMenu *> TFInteressent::mergedMenus() const
+{
+    return {Kalvor1};
+}
+
+bool TFInteressent::closeQuery()
+{
+    // A question that fails keeps the window open, as a refusal does.
+    bool mayClose = false;
+    platform::guarded([&] { mayClose = rules->closeQuery(); });
+    return mayClose;
+}
+
+void TFInteressent::closeEvent(QCloseEvent *event)
+{
+    if (!closeQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TFInteressent::FormCreate()
+{
+    SQLVermittler->open();
+    Gruppen->open();
+    Adresse->open();
+    Rubrik->open();
+
+    const QString path = platform::programFolder() + QStringLiteral("txt/typen.txt");
+    bool ok = false;
+    const QStringList types = platform::readAnsiLines(path, &ok);
+    if (!ok)
+        throw platform::Error(QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden.")
+                                  .arg(QDir::toNativeSeparators(path)));
+    typbox->clear();
+    typbox->addItems(types);
+    typbox->reload();
+
+    typhelp->setText(app::readTypeHint());
+}
+
+void TFInteressent::FormShow()
+{
+    // A table that failed to open has been reported at start-up already.
+    if (Adresse->isOpen())
+        Adresse->last();
+}
+
+void TFInteressent::suchenameChange(const QString &text)
+{
+    if (Adresse->isOpen())
+        Adresse->findNearest(text);
+}
+
+void TFInteressent::setOrder(QAction *item, const QString &field, const QString &label)
+{
+    try {
+        Adresse->setIndexFieldNames(field);
+        if (Adresse->isOpen())
+            Adresse->first();
+    } catch (...) {
+        m_order->setChecked(true);
+        throw;
+    }
+    m_order = item;
+    item->setChecked(true);
+    lsuche->setText(label);
+}
+
+void TFInteressent::Nachname1Click()
+{
+    setOrder(Nachname1, QStringLiteral("Name"), QStringLiteral("Name?"));
+}
+
+void TFInteressent::kdnrClick()
+{
+    setOrder(kdnr, QStringLiteral("KDNr"), QStringLiteral("KD-Nr?"));
+}
+
+void TFInteressent::SortbuttonClick()
+{
+    // Below the button, where the arrow opens it too, wherever the window stands.
+    Sortmenu1->popup(Sortbutton->mapToGlobal(QPoint(0, Sortbutton->height())));
+}
+
+void TFInteressent::ControlChange(int index)
+{
+    if (index < 0)
+        return;
+    Nachname1Click();
+    if (Adresse->isOpen())
+        Adresse->findNearest(Control->tabText(index));
+}
+
+void TFInteressent::control1Change()
+{
+    rules->postIfPending();
+}
+
+void TFInteressent::DBGrid1DblClick()
+{
+    // Showing the record is no page change of the user's: nothing is posted.
+    m_showingDetail = true;
+    control1->setCurrentWidget(TabSheet4);
+    m_showingDetail = false;
+}
+
+void TFInteressent::setMarkerCaption(const QString &text)
+{
+    VArt->setText(text);
+    VArt->setAccessibleDescription(text);
+}
+
+void TFInteressent::sidChange()
+{
+    // The marker label follows with the dispatch markers.
+}
+
+} // namespace prospects

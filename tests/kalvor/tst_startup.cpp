@@ -9,10 +9,12 @@
 #include "data/faxdata.h"
 #include "data/setup.h"
 #include "kalvor/startup.h"
+#include "platform/db/table.h"
 #include "platform/report/preview.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
 #include "pricelist/prevform.h"
+#include "prospects/finteressent.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
@@ -23,7 +25,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -31,7 +36,8 @@
 
 namespace {
 
-// An office with a staff member DEMO (password "geheim") and, when asked, both databases.
+// An office with a staff member DEMO (password "geheim") and, when asked, both databases and the
+// type list.
 struct Office
 {
     testsupport::TempOffice folder;
@@ -52,6 +58,7 @@ struct Office
                                    folder.path(QStringLiteral("daten/angebot.db"))},
                                   out, err) != 0)
                 qWarning("%s", qPrintable(errText));
+            folder.write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\n");
         }
     }
     void writeIni(const QByteArray &text) const
@@ -138,6 +145,20 @@ private slots:
         QCOMPARE(data::TDataF::instance(), run.DataF.get());
         QVERIFY(run.DataF->Anzpreise->isOpen());
         QCOMPARE(login.shown, 1);
+        // The prospect window stands inside the main window, maximised and active, its menu in
+        // the bar.
+        QVERIFY(run.FInteressent);
+        auto *sub = qobject_cast<QMdiSubWindow *>(run.FInteressent->parentWidget());
+        QVERIFY(sub);
+        QCOMPARE(run.fmain->mdiArea()->subWindowList(), QList<QMdiSubWindow *>{sub});
+        QCOMPARE(run.fmain->mdiArea()->activeSubWindow(), sub);
+        QVERIFY(sub->isMaximized());
+        QVERIFY(run.FInteressent->Adresse->isOpen());
+        QStringList bar;
+        for (QAction *menu : run.fmain->menuBar()->actions())
+            bar.append(menu->text());
+        QCOMPARE(bar, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Kalvor"),
+                                   QStringLiteral("&Hilfe")}));
         // The preview window is there at once, without a report.
         QVERIFY(run.PrevForm);
         QVERIFY(run.PrevForm->isVisible());
@@ -198,6 +219,7 @@ private slots:
         QVERIFY(!run.fmain);
         // Nothing may reach the main window that never came to be, nor a later window.
         QVERIFY(!app::Tfmain::instance());
+        QVERIFY(!run.FInteressent);
         QVERIFY(!run.PrevForm);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<app::TFinfo *>(w) && !qobject_cast<app::Tfmain *>(w));
@@ -227,20 +249,29 @@ private slots:
         platform::setMessagePresenter({});
         app::setPasswordDialogRunner({});
         QCOMPARE(status, 0);
-        QCOMPARE(splashAtBox, (QList<bool>{true, true}));
+        // The two data modules' boxes, then the prospect window's first open on VelmaroMDB.
+        QCOMPARE(splashAtBox, (QList<bool>{true, true, true}));
         QVERIFY(splashAtLogin);
         QVERIFY(!splashOnScreen());
     }
 
+    // The data modules pass without a message; the prospect window's first data set on the offer
+    // database is what finds it missing, and the window opens all the same.
     void pathWithoutOfferPathStartsWithoutAMessage()
     {
         Office office;
         office.writeIni("[db]\r\nPath=daten/velmaro.db\r\n");
         testsupport::MessageAnswers answers;
+        answers.setNextAnswer(platform::MsgButton::Ok);
         Login login;
         KalvorRun run;
         QCOMPARE(startKalvor(run, {}), 0);
-        QCOMPARE(answers.shown().size(), 0);
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().caption, QStringLiteral("Zazevor"));
+        QVERIFY2(answers.shown().first().text.contains(QStringLiteral("Angebot")),
+                 qPrintable(answers.shown().first().text));
+        QVERIFY(run.FInteressent);
+        QVERIFY(!run.FInteressent->Adresse->isOpen());
         QVERIFY(run.fmain);
         QVERIFY(run.DataF->Faxdb->params().isEmpty());
         QVERIFY(run.DataF->Anzpreise->isOpen());
@@ -328,8 +359,9 @@ private slots:
         Login login;
         KalvorRun run;
         QCOMPARE(startKalvor(run, {}), 0);
-        // Data fails to open VelmaroMDB, DataF's price table tries it again: two boxes.
-        QCOMPARE(answers.shown().size(), 2);
+        // Data fails to open VelmaroMDB, DataF's price table tries it again, and so does the
+        // prospect window's first step (its remaining steps are skipped): three boxes.
+        QCOMPARE(answers.shown().size(), 3);
         for (const platform::ShownMessage &m : answers.shown()) {
             QCOMPARE(m.caption, QStringLiteral("Zazevor"));
             QCOMPARE(m.icon, platform::ShownMessage::Icon::Error);
@@ -340,6 +372,9 @@ private slots:
         QCOMPARE(login.shown, 1);
         QVERIFY(run.fmain);
         QVERIFY(!run.DataF->Anzpreise->isOpen());
+        QVERIFY(run.FInteressent);
+        QVERIFY(!run.FInteressent->Adresse->isOpen());
+        QVERIFY(run.PrevForm);
     }
 };
 

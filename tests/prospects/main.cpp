@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 QObject *newRecordRulesTest();
@@ -10,6 +11,7 @@ QObject *newFInteressentTest();
 QObject *newPricePickTest();
 QObject *newFneuInteressentTest();
 int runNewOfferTests(int argc, char **argv);
+QObject *newFInteressentTestOnPostgres(const QString &uri);
 
 int main(int argc, char **argv)
 {
@@ -23,5 +25,13 @@ int main(int argc, char **argv)
         failed += QTest::qExec(test.get(), argc, argv);
     }
     failed += runNewOfferTests(argc, argv);
+    // The prospect window once more on PostgreSQL, when the test server is given.
+    const QString postgres = qEnvironmentVariable("ZZ_TEST_PG_URI");
+    if (!postgres.isEmpty()) {
+        std::unique_ptr<QObject> test(newFInteressentTestOnPostgres(postgres));
+        failed += QTest::qExec(test.get(), argc, argv);
+    } else {
+        std::fprintf(stderr, "Prospect window on PostgreSQL not run: ZZ_TEST_PG_URI is not set.\n");
+    }
     return failed == 0 ? 0 : 1;
 }

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "app/login.h"
+#include "app/passworddlg.h"
+#include "app/passwordhash.h"
+#include "app/stafftable.h"
+#include "data/daten.h"
+#include "data/faxdata.h"
+#include "data/schema.h"
+#include "data/setup.h"
+#include "platform/db/database.h"
+#include "platform/db/schema.h"
+#include "platform/db/table.h"
+#include "prospects/finteressent.h"
+#include "testsupport/tempoffice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTextStream>
+#include <QVariantMap>
+#include <memory>
+
+namespace fixtures {
+
+// One prospect row: field name to value.
+using Row = QVariantMap;
+
+// The PostgreSQL test server the offices put their databases on (as schemas of its database);
+// empty: SQLite files in the office folder.
+inline QString &postgresServer()
+{
+    static QString uri;
+    return uri;
+}
+
+inline Row prospect(int kdnr, const QString &name, const QString &vorname = {})
+{
+    return {{QStringLiteral("KDNr"), kdnr},
+            {QStringLiteral("Name"), name},
+            {QStringLiteral("Vorname"), vorname}};
+}
+
+// An office with both databases, kalvor.ini, the type list and a staff member DEMO (password
+// "geheim"), filled with the given prospects in the order given (which is the order of their
+// ids), two groups, two rubrics and two active agents. The data modules are made on request, after
+// the test has had its chance to spoil the office.
+struct ProspectOffice
+{
+    testsupport::TempOffice folder;
+    std::unique_ptr<data::TData> Data;
+    std::unique_ptr<data::TDataF> DataF;
+    QString m_velmaro, m_angebot;
+    QStringList m_schemas;
+
+    explicit ProspectOffice(const QList<Row> &rows = {})
+    {
+        if (postgresServer().isEmpty()) {
+            m_velmaro = folder.path(QStringLiteral("daten/velmaro.db"));
+            m_angebot = folder.path(QStringLiteral("daten/angebot.db"));
+        } else {
+            m_velmaro = freshSchema(QStringLiteral("velmaro"));
+            m_angebot = freshSchema(QStringLiteral("angebot"));
+        }
+        QDir().mkpath(folder.path(QStringLiteral("daten")));
+        QDir().mkpath(folder.path(QStringLiteral("system")));
+        app::StaffTable::create(
+            folder.path(QStringLiteral("system/ma.dbf")),
+            {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"),
+              app::hashPassword(QStringLiteral("geheim"))}});
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        if (data::runKalvorDb({QStringLiteral("create"), velmaroFile(), angebotFile()}, out, err) !=
+            0)
+            qWarning("%s", qPrintable(errText));
+        folder.write(QStringLiteral("kalvor.ini"),
+                     "[db]\r\nPath=" + m_velmaro.toUtf8() + "\r\nABPath=" + m_angebot.toUtf8() +
+                         "\r\nmin=10000\r\n[Help]\r\ntyp=AZ = Anzeige, SO = Sonderseite\r\n");
+        folder.write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nKL\r\n");
+        append(angebotFile(), QStringLiteral("Gruppen"),
+               {{{QStringLiteral("Gruppe"), QStringLiteral("Autohaus")}},
+                {{QStringLiteral("Gruppe"), QStringLiteral("Bäckerei")}}});
+        append(velmaroFile(), QStringLiteral("Rubriken"),
+               {{{QStringLiteral("Rubrik"), QStringLiteral("Motor")}},
+                {{QStringLiteral("Rubrik"), QStringLiteral("Wohnen")}}});
+        append(velmaroFile(), QStringLiteral("MA"),
+               {{{QStringLiteral("Name"), QStringLiteral("Kramer")},
+                 {QStringLiteral("Vorname"), QStringLiteral("Lena")},
+                 {QStringLiteral("aktiv"), true}},
+                {{QStringLiteral("Name"), QStringLiteral("Ahrens")},
+                 {QStringLiteral("Vorname"), QStringLiteral("Tom")},
+                 {QStringLiteral("aktiv"), true}}});
+        append(angebotFile(), QStringLiteral("FaxAdresse"), rows);
+    }
+
+    ~ProspectOffice()
+    {
+        // The modules let go of their connections before the schemas go.
+        DataF.reset();
+        Data.reset();
+        if (m_schemas.isEmpty())
+            return;
+        platform::db::Database admin(QStringLiteral("Fixture"));
+        admin.setDatabaseName(postgresServer());
+        for (const QString &schema : std::as_const(m_schemas))
+            admin.run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    }
+    ProspectOffice(const ProspectOffice &) = delete;
+    ProspectOffice &operator=(const ProspectOffice &) = delete;
+
+    // The databases' names: SQLite files, or PostgreSQL URIs.
+    QString velmaroFile() const { return m_velmaro; }
+    QString angebotFile() const { return m_angebot; }
+
+    static void append(const QString &file, const QString &table, const QList<Row> &rows)
+    {
+        platform::db::Database db(QStringLiteral("Fixture"));
+        db.setDatabaseName(file);
+        platform::db::Table t(&db, table);
+        t.open();
+        for (const Row &row : rows) {
+            t.append();
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                t.field(it.key()).setValue(it.value());
+            t.post();
+        }
+        t.close();
+    }
+
+    static void drop(const QString &file, const QString &table)
+    {
+        platform::db::Database db(QStringLiteral("Fixture"));
+        db.setDatabaseName(file);
+        platform::db::dropTable(db, table);
+    }
+
+    void makeDataModules()
+    {
+        Data = std::make_unique<data::TData>();
+        DataF = std::make_unique<data::TDataF>(*Data);
+    }
+
+    QString freshSchema(const QString &hint)
+    {
+        const QString schema = QStringLiteral("zz_prospects_%1_%2_%3")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(++schemaCounter())
+                                   .arg(hint);
+        platform::db::Database admin(QStringLiteral("Fixture"));
+        admin.setDatabaseName(postgresServer());
+        admin.run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+        m_schemas.append(schema);
+        const QString &uri = postgresServer();
+        return uri + (uri.contains(u'?') ? u'&' : u'?') +
+               QStringLiteral("options=-csearch_path%3D") + schema;
+    }
+    static int &schemaCounter()
+    {
+        static int count = 0;
+        return count;
+    }
+
+    // The window on its own, shown as start-up shows it: on its last record.
+    std::unique_ptr<prospects::TFInteressent> window()
+    {
+        if (!Data)
+            makeDataModules();
+        auto w = std::make_unique<prospects::TFInteressent>(*Data, *DataF);
+        w->FormShow();
+        w->resize(800, 600);
+        w->show();
+        return w;
+    }
+};
+
+// Logs in as DEMO while it lives.
+struct Login
+{
+    Login()
+    {
+        app::setPasswordDialogRunner([](app::TPasswordDlg &dialog) {
+            dialog.benutzer->setText(QStringLiteral("DEMO"));
+            dialog.Password->setText(QStringLiteral("geheim"));
+            return int(QDialog::Accepted);
+        });
+    }
+    ~Login() { app::setPasswordDialogRunner({}); }
+};
+
+} // namespace fixtures
