@@ -97,16 +97,17 @@ QVariant RecordSet::searchValue(const FieldDef &def, const Condition &c)
     return value::fromAny(def, c.value);
 }
 
-void RecordSet::requireOpen() const
+void RecordSet::requireOpen()
 {
     if (!isOpen())
         throw DatabaseError(
             QStringLiteral("Die Operation ist bei einer geschlossenen Datenmenge nicht möglich."));
     if (!m_db)
         throw DatabaseError(QStringLiteral("Die Datenbank der Datenmenge gibt es nicht mehr."));
+    catchUp();
 }
 
-void RecordSet::requireWritable() const
+void RecordSet::requireWritable()
 {
     requireOpen();
     if (!canModify())
@@ -167,7 +168,14 @@ void RecordSet::loadCurrent()
     if (m_state == State::Inactive || m_pos < 0 || m_pos >= storedCount()) {
         m_buf = QVector<QVariant>(m_storedCount);
     } else {
-        m_buf = currentRow(m_pos);
+        const int before = storedCount();
+        int row = m_pos;
+        m_buf = currentRow(&row);
+        m_pos = row;
+        if (m_pos < 0)
+            m_buf = QVector<QVariant>(m_storedCount);
+        if (storedCount() != before)
+            emit dataReset();
     }
     m_orig = m_buf;
 }
@@ -185,6 +193,25 @@ void RecordSet::resetTo(int row)
 {
     m_pos = row;
     loadCurrent();
+    emit dataReset();
+    emit currentChanged();
+}
+
+void RecordSet::reseat(int row, bool currentStored)
+{
+    const int count = storedCount();
+    if (m_state == State::Insert) {
+        m_pos = qBound(0, row, count);
+        emit dataReset();
+        return;
+    }
+    if (m_state == State::Edit && !currentStored)
+        setState(State::Browse);
+    m_pos = count == 0 ? -1 : qBound(0, row, count - 1);
+    m_bof = m_pos <= 0;
+    m_eof = count == 0;
+    if (m_state == State::Browse)
+        loadCurrent();
     emit dataReset();
     emit currentChanged();
 }
@@ -499,6 +526,10 @@ void RecordSet::cancel()
 {
     if (!isPending())
         return;
+    if (m_db)
+        catchUp();
+    if (!isPending())
+        return; // the record it edited is gone
     const bool inserting = m_state == State::Insert;
     m_state = State::Browse;
     if (inserting && m_pos >= storedCount())

@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #ifdef ZZ_DB_SQLITE3
 #include <sqlite3.h>
@@ -493,11 +494,6 @@ void Table::setTableName(const QString &name)
     m_tableName = name;
 }
 
-QString Table::keyExpression() const
-{
-    return m_keyColumn;
-}
-
 void Table::readColumns()
 {
     Database &db = *database();
@@ -614,17 +610,23 @@ void Table::doOpen()
     m_cache.clear();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
+    m_justStored = -1;
+    m_keysStale = false;
     readColumns();
+    ensureSortKeyTriggers();
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
-    resolveIndex(m_indexFieldNames);
-    loadKeys();
+    m_indexFields = resolveIndex(m_indexFieldNames);
+    m_keys = readKeys(m_indexFields);
+    m_rollbackConnection =
+        connect(database(), &Database::rolledBack, this, &Table::databaseRolledBack);
 }
 
 void Table::doClose()
 {
+    disconnect(m_rollbackConnection);
     m_keys.reset();
     m_cache.clear();
     m_fetch = QSqlQuery();
@@ -633,7 +635,7 @@ void Table::doClose()
     m_indexFields.clear();
 }
 
-void Table::resolveIndex(const QString &names)
+QVector<int> Table::resolveIndex(const QString &names)
 {
     QVector<int> fields;
     for (const QString &part : names.split(u';', Qt::SkipEmptyParts)) {
@@ -650,7 +652,7 @@ void Table::resolveIndex(const QString &names)
         if (fieldDef(f).isText())
             ensureSortKeyColumn(f);
     }
-    m_indexFields = fields;
+    return fields;
 }
 
 void Table::ensureSortKeyColumn(int field)
@@ -664,10 +666,105 @@ void Table::ensureSortKeyColumn(int field)
                .arg(m_tableName, column,
                     pg ? QStringLiteral("text COLLATE \"C\"") : QStringLiteral("TEXT")));
     m_hasSortKey[field] = true;
+    createSortKeyTrigger(field);
     fillSortKeys(field);
-    db.run(QStringLiteral("CREATE INDEX %1_%2_idx ON %1 (%2%3)")
+    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_idx ON %1 (%2%3)")
                .arg(m_tableName, column,
                     m_keyColumn == u"rowid" ? QString() : QStringLiteral(", ") + m_keyColumn));
+}
+
+void Table::ensureSortKeyTriggers()
+{
+    if (!m_hasSortKey.contains(true))
+        return;
+    Database &db = *database();
+    QStringList present;
+    {
+        QSqlQuery q =
+            db.backend() == Backend::Postgres
+                ? db.run(QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgrelid = "
+                                        "to_regclass(?) AND NOT tgisinternal"),
+                         {m_tableName.toLower()})
+                : db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                        "AND lower(tbl_name) = lower(?)"),
+                         {m_tableName});
+        while (q.next())
+            present.append(q.value(0).toString().toLower());
+    }
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_hasSortKey[i] ||
+            present.contains(sortKeyTriggerName(m_tableName, m_columns[i].name).toLower()))
+            continue;
+        // A table from before the trigger: its keys may be older than its texts.
+        createSortKeyTrigger(i);
+        correctSortKeys(i);
+    }
+}
+
+void Table::createSortKeyTrigger(int field)
+{
+    Database &db = *database();
+    const QString text = m_columns[field].name;
+    const QString key = sortKeyColumn(text);
+    const QString name = sortKeyTriggerName(m_tableName, text);
+    // Empties the key when a statement changes the text without it; the next open fills it.
+    if (db.backend() == Backend::Postgres) {
+        db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                              "AS $$BEGIN IF NEW.%2 IS DISTINCT FROM OLD.%2 AND NEW.%3 IS NOT "
+                              "DISTINCT FROM OLD.%3 THEN NEW.%3 := NULL; END IF; RETURN NEW; "
+                              "END$$")
+                   .arg(name, text, key));
+        db.run(QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH "
+                              "ROW EXECUTE FUNCTION %1()")
+                   .arg(name, text, m_tableName));
+    } else {
+        db.run(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 WHEN "
+                              "NEW.%2 IS NOT OLD.%2 AND NEW.%4 IS OLD.%4 BEGIN UPDATE %3 SET %4 = "
+                              "NULL WHERE %5 = NEW.%5; END")
+                   .arg(name, text, m_tableName, key, m_keyColumn));
+    }
+}
+
+void Table::correctSortKeys(int field)
+{
+    Database &db = *database();
+    const QString column = sortKeyColumn(m_columns[field].name);
+    QVector<std::pair<qint64, QString>> wrong;
+    {
+        QSqlQuery q = db.run(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %3 IS NOT NULL")
+                                 .arg(m_keyColumn, m_columns[field].name, column, m_tableName));
+        while (q.next()) {
+            const QString key = germanSortKey(q.value(1).toString());
+            if (key != q.value(2).toString())
+                wrong.append({q.value(0).toLongLong(), key});
+        }
+    }
+    writeSortKeys(field, wrong);
+}
+
+void Table::writeSortKeys(int field, const QVector<std::pair<qint64, QString>> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    Database &db = *database();
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                               .arg(m_tableName, sortKeyColumn(m_columns[field].name), m_keyColumn);
+    ++m_ownTransactions;
+    try {
+        Transaction tx(db);
+        QSqlQuery u = db.prepare(update);
+        for (const auto &[id, key] : keys) {
+            u.bindValue(0, key);
+            u.bindValue(1, qlonglong(id));
+            db.exec(u);
+        }
+        u = QSqlQuery();
+        tx.commit();
+    } catch (...) {
+        --m_ownTransactions;
+        throw;
+    }
+    --m_ownTransactions;
 }
 
 void Table::fillSortKeys(int field)
@@ -676,8 +773,6 @@ void Table::fillSortKeys(int field)
     const QString column = sortKeyColumn(m_columns[field].name);
     const QString select = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 IS NULL LIMIT 5000")
                                .arg(m_keyColumn, m_columns[field].name, m_tableName, column);
-    const QString update =
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_tableName, column, m_keyColumn);
     qint64 lastFirst = std::numeric_limits<qint64>::min();
     for (;;) {
         QVector<std::pair<qint64, QString>> batch;
@@ -694,26 +789,18 @@ void Table::fillSortKeys(int field)
                                                "sich nicht speichern.")
                                     .arg(m_tableName));
         lastFirst = batch.first().first;
-        Transaction tx(db);
-        QSqlQuery u = db.prepare(update);
-        for (const auto &[id, key] : batch) {
-            u.bindValue(0, key);
-            u.bindValue(1, qlonglong(id));
-            db.exec(u);
-        }
-        u = QSqlQuery();
-        tx.commit();
+        writeSortKeys(field, batch);
     }
 }
 
-void Table::loadKeys()
+std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
 {
     Database &db = *database();
     std::vector<KeyKind> kinds;
     QStringList order;
     QStringList select{m_keyColumn};
     const bool pg = db.backend() == Backend::Postgres;
-    for (int f : m_indexFields) {
+    for (int f : fields) {
         const FieldDef &def = fieldDef(f);
         kinds.push_back(kindOf(def.type));
         if (def.isText()) {
@@ -739,11 +826,10 @@ void Table::loadKeys()
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
     const int parts = int(kinds.size());
 #ifdef ZZ_DB_SQLITE3
-    if (loadKeysNative(sql, *keys)) {
+    if (readKeysNative(sql, fields, *keys)) {
         if (!keys->isSorted())
             keys->sort();
-        m_keys = std::move(keys);
-        return;
+        return keys;
     }
 #endif
     QSqlQuery q = db.run(sql);
@@ -762,7 +848,7 @@ void Table::loadKeys()
                                                : raw.toDouble());
                 break;
             case KeyKind::Int: {
-                const FieldType type = fieldDef(m_indexFields[c]).type;
+                const FieldType type = fieldDef(fields[c]).type;
                 if (raw.isNull())
                     keys->pushInt(c, std::numeric_limits<qint64>::min());
                 else if (type == FieldType::SmallInt || type == FieldType::Integer ||
@@ -778,13 +864,13 @@ void Table::loadKeys()
     q = QSqlQuery();
     if (!keys->isSorted())
         keys->sort();
-    m_keys = std::move(keys);
+    return keys;
 }
 
 #ifdef ZZ_DB_SQLITE3
 // A million keys pass through Qt's driver at a third of SQLite's own speed; on SQLite they are
 // read straight from the connection's handle.
-bool Table::loadKeysNative(const QString &sql, OrderKeys &keys)
+bool Table::readKeysNative(const QString &sql, const QVector<int> &fields, OrderKeys &keys)
 {
     Database &db = *database();
     if (db.backend() != Backend::Sqlite)
@@ -818,7 +904,7 @@ bool Table::loadKeysNative(const QString &sql, OrderKeys &keys)
                                       : sqlite3_column_double(stmt, c + 1));
                 break;
             case KeyKind::Int: {
-                const FieldType type = fieldDef(m_indexFields[c]).type;
+                const FieldType type = fieldDef(fields[c]).type;
                 if (null) {
                     keys.pushInt(c, std::numeric_limits<qint64>::min());
                 } else if (type == FieldType::SmallInt || type == FieldType::Integer ||
@@ -930,16 +1016,67 @@ QVector<QVariant> Table::fetchById(qint64 id)
     return row;
 }
 
-QVector<QVariant> Table::currentRow(int row)
+QVector<QVariant> Table::currentRow(int *row)
 {
-    if (!m_keys || row < 0 || row >= storedCount())
-        return QVector<QVariant>(m_columns.size());
-    const qint64 id = m_keys->id(row);
-    if (const QVector<QVariant> *cached = m_cache.object(id))
-        return *cached;
-    // A search or a jump shows one record: read that one, not a page around it.
-    QVector<QVariant> values = fetchById(id);
-    return values.isEmpty() ? QVector<QVariant>(m_columns.size()) : values;
+    const qint64 justStored = std::exchange(m_justStored, -1);
+    // The current record shows what is stored now, not what a page read some time ago; one
+    // record by its key, not a page around it.
+    while (m_keys && *row >= 0 && *row < storedCount()) {
+        const qint64 id = m_keys->id(*row);
+        if (id == justStored) {
+            if (const QVector<QVariant> *cached = m_cache.object(id))
+                return *cached;
+        }
+        QVector<QVariant> values = fetchById(id);
+        if (!values.isEmpty())
+            return values;
+        // Deleted by another workstation: it leaves the order, and the next record is current.
+        m_cache.remove(id);
+        m_keys->eraseAt(*row);
+        if (*row >= storedCount())
+            *row = storedCount() - 1;
+    }
+    return QVector<QVariant>(m_columns.size());
+}
+
+void Table::databaseRolledBack()
+{
+    if (!isOpen() || m_ownTransactions > 0)
+        return;
+    m_cache.clear();
+    m_keysStale = true;
+    // After a lost connection the keys are read with the next use, not from inside its failure.
+    if (!database() || !database()->isConnected())
+        return;
+    try {
+        catchUp();
+    } catch (const DatabaseError &) {
+        // Still stale: the next operation reads the keys again and reports the failure.
+    }
+}
+
+void Table::catchUp()
+{
+    if (!m_keysStale || !m_keys)
+        return;
+    const int current = recNo();
+    const qint64 id = state() != State::Insert && current >= 0 && current < storedCount()
+                          ? m_keys->id(current)
+                          : -1;
+    m_cache.clear();
+    m_keys = readKeys(m_indexFields);
+    m_keysStale = false;
+    int pos = current;
+    bool stored = false;
+    if (id >= 0) {
+        const QVector<QVariant> row = fetchById(id);
+        const int found = row.isEmpty() ? -1 : positionOf(keyOf(row), id);
+        if (found >= 0) {
+            pos = found;
+            stored = true;
+        }
+    }
+    reseat(pos, stored);
 }
 
 QVector<QVariant> Table::freshRow(int row)
@@ -1009,8 +1146,10 @@ int Table::doInsert(const QVector<QVariant> &values)
         q.finish();
     }
     const QVector<QVariant> row = fetchById(id);
-    const int pos = m_keys->lowerBoundWithId(keyOf(row), id);
-    m_keys->insertAt(pos, id, keyOf(row));
+    const std::vector<KeyPart> key = keyOf(row);
+    const int pos = m_keys->lowerBoundWithId(key, id);
+    m_keys->insertAt(pos, id, key);
+    m_justStored = id;
     return pos;
 }
 
@@ -1018,16 +1157,24 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<bool
 {
     Database &db = *database();
     const qint64 id = m_keys->id(row);
-    QStringList sets;
-    QVariantList binds;
+    const QVector<QVariant> *before = m_cache.object(id);
+    QStringList sets, sameKeys;
+    QVariantList binds, sameKeyBinds;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!modified[i] || m_columns[i].def.type == FieldType::AutoInc)
             continue;
         sets.append(m_columns[i].name + QStringLiteral(" = ?"));
         binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
         if (m_hasSortKey[i]) {
+            const QString key = germanSortKey(values[i].toString());
             sets.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
-            binds.append(germanSortKey(values[i].toString()));
+            binds.append(key);
+            // A new text with the old key ("Müller" to "MÜLLER") looks to the trigger like a
+            // change made without the key, which it empties: written again below.
+            if (!before || germanSortKey(before->value(i).toString()) == key) {
+                sameKeys.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
+                sameKeyBinds.append(key);
+            }
         }
     }
     if (sets.isEmpty())
@@ -1039,12 +1186,21 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<bool
     if (q.numRowsAffected() == 0)
         throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
                                            "Arbeitsplatz gelöscht."));
+    q = QSqlQuery();
+    if (!sameKeys.isEmpty()) {
+        sameKeyBinds.append(qlonglong(id));
+        db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                   .arg(m_tableName, sameKeys.join(QStringLiteral(", ")), m_keyColumn),
+               sameKeyBinds);
+    }
     m_cache.remove(id);
     const QVector<QVariant> stored = fetchById(id);
     const std::vector<KeyPart> key = keyOf(stored.isEmpty() ? values : stored);
     m_keys->eraseAt(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
+    if (!stored.isEmpty())
+        m_justStored = id;
     return pos;
 }
 
@@ -1066,7 +1222,8 @@ int Table::doRefresh(int currentRow)
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
-    loadKeys();
+    m_keys = readKeys(m_indexFields);
+    m_keysStale = false;
     if (id < 0)
         return 0;
     const QVector<QVariant> row = fetchById(id);
@@ -1082,6 +1239,7 @@ void Table::setIndexFieldNames(const QString &names)
         m_indexFieldNames = names;
         return;
     }
+    requireOpen();
     checkBrowseMode();
     const int current = recNo();
     qint64 id = -1;
@@ -1090,9 +1248,12 @@ void Table::setIndexFieldNames(const QString &names)
         id = m_keys->id(current);
         row = storedRow(current);
     }
-    resolveIndex(names);
+    // Fields, names and keys change together once the new keys are read, or not at all.
+    const QVector<int> fields = resolveIndex(names);
+    std::unique_ptr<OrderKeys> keys = readKeys(fields);
+    m_indexFields = fields;
     m_indexFieldNames = names;
-    loadKeys();
+    m_keys = std::move(keys);
     int pos = storedCount() > 0 ? 0 : -1;
     if (id >= 0) {
         const int found = positionOf(keyOf(row), id);

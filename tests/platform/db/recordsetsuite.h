@@ -97,4 +97,15 @@ private slots:
     void openFailureNamesAliasAndRetries();
     void tableOutlivesItsDatabase();
     void orderStaysRightThroughManyChanges();
+
+    // recordsetsuite_table.cpp: the table's keys against the database
+    void failedOrderChangeChangesNothing_data();
+    void failedOrderChangeChangesNothing();
+    void rolledBackWriteLeavesKeysAsStored_data();
+    void rolledBackWriteLeavesKeysAsStored();
+    void currentRecordIsReadFresh_data();
+    void currentRecordIsReadFresh();
+    void sortKeyFollowsTextChangedElsewhere_data();
+    void sortKeyFollowsTextChangedElsewhere();
+    void ownChangeKeepsAnUnchangedSortKey();
 };
