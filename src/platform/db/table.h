@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/catalog.h"
 #include "platform/db/recordset.h"
 
 #include <QCache>
@@ -9,6 +10,7 @@
 namespace platform::db {
 
 class OrderKeys;
+class SortKeyUpkeep;
 struct KeyPart;
 
 // Represents one table of a database as a record set in an order of its index fields. The
@@ -74,22 +76,13 @@ protected:
     int findMatch(const Filter &filter, int from, bool forward) override;
 
 private:
-    struct Column
-    {
-        QString name;
-        FieldDef def;
-        bool primaryKey = false;
-    };
     void readColumns();
     QVector<int> resolveIndex(const QString &names);
+    SortKeyUpkeep upkeep();
     void ensureSortKeyColumn(int field);
     void ensureSortKeyTriggers();
-    void createSortKeyTrigger(int field);
-    void correctSortKeys(int field);
     void fillSortKeys(int field);
-    void writeSortKeys(int field, const QVector<std::pair<qint64, QString>> &keys);
     std::unique_ptr<OrderKeys> readKeys(const QVector<int> &fields);
-    bool readKeysNative(const QString &sql, const QVector<int> &fields, OrderKeys &keys);
     void databaseRolledBack();
     std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
     std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
@@ -106,7 +99,7 @@ private:
     QString m_tableName;
     QString m_indexFieldNames;
     QVector<int> m_indexFields; // stored field numbers of the current order
-    QVector<Column> m_columns;
+    QVector<CatalogColumn> m_columns;
     QString m_keyColumn;        // the primary key column, or "rowid"
     int m_keyField = -1;        // its field number, -1 for rowid
     QVector<bool> m_hasSortKey; // per stored field

@@ -1,3 +1,4 @@
+#include "tst_orderkeys.h"
 #include "tst_values.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,7 @@
 QObject *newSqliteSuite();
 QObject *newPostgresSuite();
 
-// One executable for the data layer: conversions, then the record-set suite on each engine.
+// One executable for the data layer: conversions, the in-memory keys, then the record-set suite on each engine.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
     {
         TestValues values;
         failed += QTest::qExec(&values, argc, argv);
+    }
+    {
+        TestOrderKeys keys;
+        failed += QTest::qExec(&keys, argc, argv);
     }
     for (QObject *(*make)() : {newSqliteSuite, newPostgresSuite}) {
         std::unique_ptr<QObject> suite(make());
