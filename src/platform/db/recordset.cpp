@@ -424,14 +424,19 @@ QString RecordSet::rowText(int row, int field)
     return value::toText(m_fields[field].type, v);
 }
 
+bool RecordSet::isFieldModified(int index) const
+{
+    const QVariant &a = m_buf[index];
+    const QVariant &b = m_orig[index];
+    return a.isValid() != b.isValid() || value::compare(m_fields[index].type, a, b) != 0;
+}
+
 bool RecordSet::isModified() const
 {
     if (!isPending())
         return false;
     for (int i = 0; i < m_storedCount; ++i) {
-        const QVariant &a = m_buf[i];
-        const QVariant &b = m_orig[i];
-        if (a.isValid() != b.isValid() || value::compare(m_fields[i].type, a, b) != 0)
+        if (isFieldModified(i))
             return true;
     }
     return false;
@@ -503,8 +508,7 @@ void RecordSet::post()
     } else if (isModified()) {
         QVector<bool> modified(m_storedCount);
         for (int i = 0; i < m_storedCount; ++i)
-            modified[i] = m_buf[i].isValid() != m_orig[i].isValid() ||
-                          value::compare(m_fields[i].type, m_buf[i], m_orig[i]) != 0;
+            modified[i] = isFieldModified(i);
         row = doUpdate(m_pos, m_buf, modified);
         moved = row != m_pos;
     }

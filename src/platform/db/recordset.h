@@ -204,6 +204,7 @@ protected:
 
 private:
     void requireWritable();
+    bool isFieldModified(int index) const; // pending value differs from the one read
     void loadCurrent();
     void setState(State state);
     void startInsert(int row);
