@@ -312,8 +312,7 @@ void OrderKeys::split(size_t b)
     for (size_t col = 0; col < m_kinds.size(); ++col) {
         Column &from = full.cols[col];
         Column &to = tail.cols[col];
-        to.ints.assign(from.ints.begin() + long(std::min(half, from.ints.size())),
-                       from.ints.end());
+        to.ints.assign(from.ints.begin() + long(std::min(half, from.ints.size())), from.ints.end());
         to.reals.assign(from.reals.begin() + long(std::min(half, from.reals.size())),
                         from.reals.end());
         to.spans.assign(from.spans.begin() + long(std::min(half, from.spans.size())),

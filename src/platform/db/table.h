@@ -109,9 +109,9 @@ private:
     QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;
     QString m_selectList;
-    qint64 m_justStored = -1;     // read back by the last insert or update: current without a re-read
-    bool m_keysStale = false;     // a transaction was rolled back: read the keys again
-    int m_ownTransactions = 0;    // the table's own key upkeep, whose rollback changes no row
+    qint64 m_justStored = -1;  // read back by the last insert or update: current without a re-read
+    bool m_keysStale = false;  // a transaction was rolled back: read the keys again
+    int m_ownTransactions = 0; // the table's own key upkeep, whose rollback changes no row
     QMetaObject::Connection m_rollbackConnection;
 };
 

@@ -8,7 +8,8 @@
 QObject *newSqliteSuite();
 QObject *newPostgresSuite();
 
-// One executable for the data layer: conversions, the in-memory keys, then the record-set suite on each engine.
+// One executable for the data layer: conversions, the in-memory keys, then the record-set suite on
+// each engine.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);

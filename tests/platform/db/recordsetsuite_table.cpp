@@ -1,6 +1,5 @@
-#include "recordsetsuite.h"
-
 #include "platform/db/sortkey.h"
+#include "recordsetsuite.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -67,14 +66,14 @@ void RecordSetSuite::rolledBackWriteLeavesKeysAsStored_data()
     QTest::addColumn<QString>("current"); // afterwards
     // The inserted record is gone; the one after it takes its place.
     QTest::newRow("insert") << QStringLiteral("insert") << false << QStringLiteral("adler");
-    QTest::newRow("insert, edit again") << QStringLiteral("insert+edit") << false
-                                        << QStringLiteral("adler");
+    QTest::newRow("insert, edit again")
+        << QStringLiteral("insert+edit") << false << QStringLiteral("adler");
     QTest::newRow("update") << QStringLiteral("update") << false << QStringLiteral("Becker");
     QTest::newRow("delete") << QStringLiteral("delete") << false << QStringLiteral("MEYER");
-    QTest::newRow("insert, connection lost") << QStringLiteral("insert") << true
-                                             << QStringLiteral("adler");
-    QTest::newRow("update, connection lost") << QStringLiteral("update") << true
-                                             << QStringLiteral("Becker");
+    QTest::newRow("insert, connection lost")
+        << QStringLiteral("insert") << true << QStringLiteral("adler");
+    QTest::newRow("update, connection lost")
+        << QStringLiteral("update") << true << QStringLiteral("Becker");
 }
 
 void RecordSetSuite::rolledBackWriteLeavesKeysAsStored()
@@ -130,29 +129,29 @@ void RecordSetSuite::rolledBackWriteLeavesKeysAsStored()
 
 void RecordSetSuite::currentRecordIsReadFresh_data()
 {
-    QTest::addColumn<QString>("change");  // by another workstation, at the row of "at"
+    QTest::addColumn<QString>("change"); // by another workstation, at the row of "at"
     QTest::addColumn<QString>("at");
     QTest::addColumn<QString>("then");    // how the record becomes current
     QTest::addColumn<QString>("current"); // afterwards
     QTest::addColumn<QString>("vorname");
-    QTest::newRow("changed, move") << QStringLiteral("update") << QStringLiteral("Becker")
-                                   << QStringLiteral("move") << QStringLiteral("Becker")
-                                   << QStringLiteral("von nebenan");
-    QTest::newRow("changed, search") << QStringLiteral("update") << QStringLiteral("Becker")
-                                     << QStringLiteral("search") << QStringLiteral("Becker")
-                                     << QStringLiteral("von nebenan");
-    QTest::newRow("changed, cancel") << QStringLiteral("update") << QStringLiteral("Becker")
-                                     << QStringLiteral("cancel") << QStringLiteral("Becker")
-                                     << QStringLiteral("von nebenan");
-    QTest::newRow("deleted, move") << QStringLiteral("delete") << QStringLiteral("Becker")
-                                   << QStringLiteral("move") << QStringLiteral("MEYER")
-                                   << QString();
-    QTest::newRow("deleted, search") << QStringLiteral("delete") << QStringLiteral("Becker")
-                                     << QStringLiteral("search") << QStringLiteral("MEYER")
-                                     << QString();
-    QTest::newRow("deleted, cancel") << QStringLiteral("delete") << QStringLiteral("Becker")
-                                     << QStringLiteral("cancel") << QStringLiteral("MEYER")
-                                     << QString();
+    QTest::newRow("changed, move")
+        << QStringLiteral("update") << QStringLiteral("Becker") << QStringLiteral("move")
+        << QStringLiteral("Becker") << QStringLiteral("von nebenan");
+    QTest::newRow("changed, search")
+        << QStringLiteral("update") << QStringLiteral("Becker") << QStringLiteral("search")
+        << QStringLiteral("Becker") << QStringLiteral("von nebenan");
+    QTest::newRow("changed, cancel")
+        << QStringLiteral("update") << QStringLiteral("Becker") << QStringLiteral("cancel")
+        << QStringLiteral("Becker") << QStringLiteral("von nebenan");
+    QTest::newRow("deleted, move")
+        << QStringLiteral("delete") << QStringLiteral("Becker") << QStringLiteral("move")
+        << QStringLiteral("MEYER") << QString();
+    QTest::newRow("deleted, search")
+        << QStringLiteral("delete") << QStringLiteral("Becker") << QStringLiteral("search")
+        << QStringLiteral("MEYER") << QString();
+    QTest::newRow("deleted, cancel")
+        << QStringLiteral("delete") << QStringLiteral("Becker") << QStringLiteral("cancel")
+        << QStringLiteral("MEYER") << QString();
     QTest::newRow("last deleted") << QStringLiteral("delete") << QStringLiteral("Zander")
                                   << QStringLiteral("move") << QStringLiteral("ulrich")
                                   << QString();

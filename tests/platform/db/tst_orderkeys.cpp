@@ -31,7 +31,7 @@ OrderKeys nameAndNumber()
 {
     OrderKeys keys({KeyKind::Text, KeyKind::Int});
     const QList<std::tuple<qint64, const char *, qint64>> rows = {
-        {4, "adler", 7}, {2, "becker", 3}, {6, "muller", 1},
+        {4, "adler", 7},  {2, "becker", 3}, {6, "muller", 1},
         {1, "muller", 5}, {3, "muller", 5}, {5, "zander", 2}};
     for (const auto &[id, name, nr] : rows) {
         keys.pushId(id);
@@ -160,9 +160,11 @@ void TestOrderKeys::sortPutsNullsFirst()
     // PostgreSQL returns nulls last; the keys put them where SQLite does, first.
     OrderKeys::setBlockSize(2);
     OrderKeys keys({KeyKind::Int, KeyKind::Real});
-    const QList<std::tuple<qint64, KeyPart, double>> rows = {
-        {1, number(5), 1.5}, {2, number(5), 0.5}, {3, number(7), 0.0}, {4, KeyPart(), 2.0},
-        {5, KeyPart(), -1.0}};
+    const QList<std::tuple<qint64, KeyPart, double>> rows = {{1, number(5), 1.5},
+                                                             {2, number(5), 0.5},
+                                                             {3, number(7), 0.0},
+                                                             {4, KeyPart(), 2.0},
+                                                             {5, KeyPart(), -1.0}};
     for (const auto &[id, nr, factor] : rows) {
         keys.pushId(id);
         keys.pushPart(0, nr);
@@ -181,9 +183,7 @@ void TestOrderKeys::storedAndHeldPartsAgree_data()
     QTest::addColumn<QVariant>("raw");  // as a driver returns the column (texts: the sort key)
     QTest::addColumn<QVariant>("held"); // the field's held value
     const auto row = [](const char *name, FieldType type, const QVariant &raw,
-                        const QVariant &held) {
-        QTest::newRow(name) << int(type) << raw << held;
-    };
+                        const QVariant &held) { QTest::newRow(name) << int(type) << raw << held; };
     row("text", FieldType::String, QStringLiteral("muller"), QStringLiteral("Müller"));
     row("empty text", FieldType::String, QStringLiteral(""), QString());
     row("integer", FieldType::Integer, qlonglong(42), qlonglong(42));
