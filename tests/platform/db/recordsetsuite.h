@@ -108,4 +108,5 @@ private slots:
     void sortKeyFollowsTextChangedElsewhere_data();
     void sortKeyFollowsTextChangedElsewhere();
     void ownChangeKeepsAnUnchangedSortKey();
+    void sortKeyOfATableWithoutPrimaryKey();
 };

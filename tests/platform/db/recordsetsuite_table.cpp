@@ -1,3 +1,4 @@
+#include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "recordsetsuite.h"
 
@@ -267,4 +268,23 @@ void RecordSetSuite::ownChangeKeepsAnUnchangedSortKey()
     t.post();
     QCOMPARE(storedCount(QStringLiteral("Name_sortkey = 'moller'")), 1);
     QCOMPARE(storedCount(QStringLiteral("Name_sortkey IS NULL")), 0);
+}
+
+void RecordSetSuite::sortKeyOfATableWithoutPrimaryKey()
+{
+    if (m_db->backend() != Backend::Sqlite)
+        QSKIP("only SQLite reads a table without a primary key (by its rowid)");
+    dropTable(*m_db, QStringLiteral("Notizen"));
+    m_db->run(QStringLiteral("CREATE TABLE Notizen (Name VARCHAR(20))"));
+    m_db->run(QStringLiteral("INSERT INTO Notizen (Name) VALUES ('Ölfass'), ('Birne'), ('Apfel')"));
+    Table t(m_db.get(), QStringLiteral("Notizen"));
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.open();
+    QCOMPARE(namesInOrder(t), (QStringList{QStringLiteral("Apfel"), QStringLiteral("Birne"),
+                                           QStringLiteral("Ölfass")}));
+    auto other = newDatabase();
+    other->run(QStringLiteral("UPDATE Notizen SET Name = 'Zitrone' WHERE Name = 'Apfel'"));
+    t.refresh();
+    QCOMPARE(namesInOrder(t), (QStringList{QStringLiteral("Birne"), QStringLiteral("Ölfass"),
+                                           QStringLiteral("Zitrone")}));
 }
