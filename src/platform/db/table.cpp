@@ -152,8 +152,16 @@ void Table::ensureSortKeyTriggers()
         if (!m_hasSortKey[i] || watched.contains(name.toLower()))
             continue;
         // A table from before the trigger: its keys may be older than its texts.
-        keys.watch(name);
         OwnWork own(m_ownTransactions);
+        try {
+            Transaction tx(*database());
+            keys.watch(name);
+            tx.commit();
+        } catch (const DatabaseError &) {
+            // A workstation without the right to change the table: its keys stay as they are,
+            // and the first open by one with the right adds the trigger.
+            continue;
+        }
         keys.correct(name);
     }
 }

@@ -109,4 +109,5 @@ private slots:
     void sortKeyFollowsTextChangedElsewhere();
     void ownChangeKeepsAnUnchangedSortKey();
     void sortKeyOfATableWithoutPrimaryKey();
+    void olderDatabaseOpensWithoutTheRightToChangeIt();
 };

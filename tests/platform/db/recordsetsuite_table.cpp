@@ -288,3 +288,38 @@ void RecordSetSuite::sortKeyOfATableWithoutPrimaryKey()
     QCOMPARE(namesInOrder(t), (QStringList{QStringLiteral("Birne"), QStringLiteral("Ölfass"),
                                            QStringLiteral("Zitrone")}));
 }
+
+void RecordSetSuite::olderDatabaseOpensWithoutTheRightToChangeIt()
+{
+    if (m_db->backend() != Backend::Postgres)
+        QSKIP("SQLite has no rights to refuse");
+    m_table->close();
+    m_db->run(QStringLiteral("DROP TRIGGER %1 ON Kunden")
+                  .arg(sortKeyTriggerName(QStringLiteral("Kunden"), QStringLiteral("Name"))));
+    m_db->run(QStringLiteral("UPDATE Kunden SET Name = 'Aaron' WHERE Name = 'Zander'"));
+    // A workstation's user may read and write the rows but not add a trigger.
+    m_db->run(QStringLiteral("DO $$BEGIN CREATE ROLE zz_arbeitsplatz; EXCEPTION WHEN "
+                             "duplicate_object THEN NULL; END$$"));
+    m_db->run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON Kunden TO zz_arbeitsplatz"));
+    m_db->run(QStringLiteral("SET ROLE zz_arbeitsplatz"));
+    struct Reset
+    {
+        Database &db;
+        ~Reset()
+        {
+            try {
+                db.run(QStringLiteral("RESET ROLE"));
+            } catch (const DatabaseError &) {
+            }
+        }
+    } reset{*m_db};
+    Table t(m_db.get(), QStringLiteral("Kunden"));
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.open();
+    QCOMPARE(t.recordCount(), 12);
+    QCOMPARE(namesInOrder(t).last(), QStringLiteral("Aaron")); // its old key, as before
+    t.close();
+    m_db->run(QStringLiteral("RESET ROLE"));
+    t.open();
+    QCOMPARE(namesInOrder(t).first(), QStringLiteral("Aaron"));
+}
