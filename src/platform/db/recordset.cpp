@@ -99,16 +99,17 @@ QVariant RecordSet::searchValue(const FieldDef &def, const Condition &c)
     return value::fromAny(def, c.value);
 }
 
-void RecordSet::requireOpen() const
+void RecordSet::requireOpen()
 {
     if (!isOpen())
         throw DatabaseError(
             QStringLiteral("Die Operation ist bei einer geschlossenen Datenmenge nicht möglich."));
     if (!m_db)
         throw DatabaseError(QStringLiteral("Die Datenbank der Datenmenge gibt es nicht mehr."));
+    catchUp();
 }
 
-void RecordSet::requireWritable() const
+void RecordSet::requireWritable()
 {
     requireOpen();
     if (!canModify())
@@ -169,7 +170,14 @@ void RecordSet::loadCurrent()
     if (m_state == State::Inactive || !hasRow(m_pos)) {
         m_buf = QVector<QVariant>(m_storedCount);
     } else {
-        m_buf = currentRow(m_pos);
+        const int before = storedCount();
+        int row = m_pos;
+        m_buf = currentRow(&row);
+        m_pos = row;
+        if (m_pos < 0)
+            m_buf = QVector<QVariant>(m_storedCount);
+        if (storedCount() != before)
+            emit dataReset();
     }
     m_orig = m_buf;
 }
@@ -187,6 +195,25 @@ void RecordSet::resetTo(int row)
 {
     m_pos = row;
     loadCurrent();
+    emit dataReset();
+    emit currentChanged();
+}
+
+void RecordSet::reseat(int row, bool currentStored)
+{
+    const int count = storedCount();
+    if (m_state == State::Insert) {
+        m_pos = qBound(0, row, count);
+        emit dataReset();
+        return;
+    }
+    if (m_state == State::Edit && !currentStored)
+        setState(State::Browse);
+    m_pos = count == 0 ? -1 : qBound(0, row, count - 1);
+    m_bof = m_pos <= 0;
+    m_eof = count == 0;
+    if (m_state == State::Browse)
+        loadCurrent();
     emit dataReset();
     emit currentChanged();
 }
@@ -396,14 +423,19 @@ QString RecordSet::rowText(int row, int field)
     return value::toText(m_fields[field].type, v);
 }
 
+bool RecordSet::isFieldModified(int index) const
+{
+    const QVariant &a = m_buf[index];
+    const QVariant &b = m_orig[index];
+    return a.isValid() != b.isValid() || value::compare(m_fields[index].type, a, b) != 0;
+}
+
 bool RecordSet::isModified() const
 {
     if (!isPending())
         return false;
     for (int i = 0; i < m_storedCount; ++i) {
-        const QVariant &a = m_buf[i];
-        const QVariant &b = m_orig[i];
-        if (a.isValid() != b.isValid() || value::compare(m_fields[i].type, a, b) != 0)
+        if (isFieldModified(i))
             return true;
     }
     return false;
@@ -482,8 +514,7 @@ void RecordSet::post()
     } else if (isModified()) {
         QVector<bool> modified(m_storedCount);
         for (int i = 0; i < m_storedCount; ++i)
-            modified[i] = m_buf[i].isValid() != m_orig[i].isValid() ||
-                          value::compare(m_fields[i].type, m_buf[i], m_orig[i]) != 0;
+            modified[i] = isFieldModified(i);
         row = doUpdate(m_pos, m_buf, modified);
         moved = row != m_pos;
     }
@@ -505,6 +536,10 @@ void RecordSet::cancel()
 {
     if (!isPending())
         return;
+    if (m_db)
+        catchUp();
+    if (!isPending())
+        return; // the record it edited is gone
     const bool inserting = m_state == State::Insert;
     m_state = State::Browse;
     if (inserting && m_pos >= storedCount())

@@ -172,8 +172,12 @@ protected:
     virtual bool hasRow(int row) const { return row >= 0 && row < storedCount(); }
     virtual QVector<QVariant> storedRow(int row) = 0;
     virtual QVector<QVariant> freshRow(int row) { return storedRow(row); } // re-read for edit
-    // The row that becomes current; a subclass may read just that one instead of a page.
-    virtual QVector<QVariant> currentRow(int row) { return storedRow(row); }
+    // The row that becomes current; a subclass may read just that one instead of a page. It may
+    // move *row when rows turn out to be gone (-1 when none is left).
+    virtual QVector<QVariant> currentRow(int *row) { return storedRow(*row); }
+    // Called before every operation: a subclass whose rows went stale (a rolled-back
+    // transaction) reads them again here, and throws when it cannot.
+    virtual void catchUp() {}
     virtual bool canModify() const { return true; }
     virtual int doInsert(const QVector<QVariant> &values) = 0; // returns the new row
     virtual int doUpdate(int row, const QVector<QVariant> &values,
@@ -187,7 +191,7 @@ protected:
     int storedFieldCount() const { return m_storedCount; }
     const FieldDef &fieldDef(int index) const { return m_fields.at(index); }
     int requireField(const QString &name) const;
-    void requireOpen() const;
+    void requireOpen();
     // The held value a condition compares with; a search value is not a stored value, so a text
     // is not cut to the field's size, and an empty text searches for null.
     static QVariant searchValue(const FieldDef &def, const Condition &c);
@@ -195,10 +199,15 @@ protected:
     void setCurrent(int row, bool forceReload = false);
     // For subclasses that change their order: the rows were re-sorted, row is current.
     void resetTo(int row);
+    // For subclasses whose rows were read again underneath (a rolled-back transaction): row is
+    // the current record's place now; currentStored false means its row is gone, so an edit of
+    // it ends. A pending insert stays pending.
+    void reseat(int row, bool currentStored);
     Backend backend() const { return m_db ? m_db->backend() : Backend::None; }
 
 private:
-    void requireWritable() const;
+    void requireWritable();
+    bool isFieldModified(int index) const; // pending value differs from the one read
     void loadCurrent();
     void setState(State state);
     void startInsert(int row);

@@ -1,5 +1,6 @@
 #include "platform/db/schema.h"
 
+#include "platform/db/catalog.h"
 #include "platform/db/table.h"
 
 #include <QRegularExpression>
@@ -10,8 +11,7 @@ namespace {
 
 void requireIdentifier(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!re.match(name).hasMatch())
+    if (!isIdentifier(name))
         throw DatabaseError(
             QStringLiteral("„%1“ ist kein zulässiger Name in der Datenbank.").arg(name));
 }

@@ -43,6 +43,11 @@ QString sortKeyColumn(const QString &field)
     return field + QStringLiteral("_sortkey");
 }
 
+QString sortKeyTriggerName(const QString &table, const QString &field)
+{
+    return table + u'_' + field + QStringLiteral("_sortkey_stale");
+}
+
 bool isSortKeyColumn(const QString &column)
 {
     return column.endsWith(QStringLiteral("_sortkey"), Qt::CaseInsensitive);

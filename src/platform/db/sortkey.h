@@ -14,5 +14,8 @@ QByteArray germanSortKeyUtf8(const QString &text);
 // The column that holds the key of a string field in the tables (maintained by Table).
 QString sortKeyColumn(const QString &field);
 bool isSortKeyColumn(const QString &column);
+// The trigger (on PostgreSQL also its function) that empties the key of a row whose text a
+// statement changed without the key.
+QString sortKeyTriggerName(const QString &table, const QString &field);
 
 } // namespace platform::db

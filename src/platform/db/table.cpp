@@ -1,476 +1,31 @@
 #include "platform/db/table.h"
 
-#include "platform/db/schema.h"
+#include "platform/db/catalog.h"
+#include "platform/db/orderkeys.h"
 #include "platform/db/sortkey.h"
+#include "platform/db/sortkeyupkeep.h"
+#include "platform/db/sqlitenative.h"
 
-#include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlRecord>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <numeric>
-#include <string>
-
-#ifdef ZZ_DB_SQLITE3
-#include <sqlite3.h>
-#endif
+#include <utility>
 
 namespace platform::db {
 
-enum class KeyKind
+namespace {
+
+// Counts the table's own key upkeep, whose rolled-back transaction changes no row.
+struct OwnWork
 {
-    Int,
-    Real,
-    Text
+    explicit OwnWork(int &depth) : m_depth(depth) { ++m_depth; }
+    ~OwnWork() { --m_depth; }
+    int &m_depth;
 };
 
-struct KeyPart
-{
-    qint64 i = std::numeric_limits<qint64>::min();
-    double d = -std::numeric_limits<double>::infinity();
-    QByteArray t;
-};
-
-// The ids and sort keys of the current order, in that order; nothing else of the rows. Texts are
-// kept as UTF-8 bytes in one buffer per key field, so a million names take some ten megabytes.
-// Rows sit in blocks of a few thousand, so that an insert or delete moves one block, not all.
-class OrderKeys
-{
-public:
-    explicit OrderKeys(std::vector<KeyKind> kinds) : m_kinds(std::move(kinds))
-    {
-        m_blobs.resize(m_kinds.size());
-    }
-
-    int size() const { return m_size; }
-    KeyKind kind(int col) const { return m_kinds[size_t(col)]; }
-    int parts() const { return int(m_kinds.size()); }
-
-    qint64 id(int pos) const
-    {
-        const Loc l = locate(pos);
-        return m_blocks[l.b].ids[l.i];
-    }
-
-    void reserve(size_t n)
-    {
-        for (std::string &blob : m_blobs)
-            blob.reserve(n * 10);
-    }
-
-    // Loading appends rows in order: the id first, then each key part.
-    void pushId(qint64 id)
-    {
-        if (m_blocks.empty() || m_blocks.back().ids.size() >= kBlock) {
-            m_starts.push_back(m_size);
-            m_blocks.emplace_back();
-            m_blocks.back().cols.resize(m_kinds.size());
-            m_blocks.back().ids.reserve(kBlock);
-        }
-        m_blocks.back().ids.push_back(id);
-        ++m_size;
-    }
-    void pushInt(int col, qint64 v) { m_blocks.back().cols[size_t(col)].ints.push_back(v); }
-    void pushReal(int col, double v) { m_blocks.back().cols[size_t(col)].reals.push_back(v); }
-    void pushText(int col, const char *data, size_t len)
-    {
-        std::string &blob = m_blobs[size_t(col)];
-        m_blocks.back().cols[size_t(col)].spans.push_back({quint32(blob.size()), quint32(len)});
-        blob.append(data, len);
-    }
-
-    int compare(int pos, const std::vector<KeyPart> &key, int parts) const
-    {
-        const Loc l = locate(pos);
-        for (int col = 0; col < parts; ++col) {
-            if (const int r = comparePart(l, col, key[size_t(col)]))
-                return r;
-        }
-        return 0;
-    }
-
-    // First position whose key (first `parts` parts) is not less than key.
-    int lowerBound(const std::vector<KeyPart> &key, int parts) const
-    {
-        int lo = 0, hi = size();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (compare(mid, key, parts) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    }
-
-    // First position not less than (key, id): where that row stands or would stand.
-    int lowerBoundWithId(const std::vector<KeyPart> &key, qint64 id) const
-    {
-        int lo = 0, hi = size();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            int r = compare(mid, key, parts());
-            if (r == 0) {
-                const qint64 other = this->id(mid);
-                r = other < id ? -1 : (other > id ? 1 : 0);
-            }
-            if (r < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    }
-
-    int findId(qint64 id) const
-    {
-        for (size_t b = 0; b < m_blocks.size(); ++b) {
-            const auto &ids = m_blocks[b].ids;
-            const auto it = std::find(ids.begin(), ids.end(), id);
-            if (it != ids.end())
-                return m_starts[b] + int(it - ids.begin());
-        }
-        return -1;
-    }
-
-    void insertAt(int pos, qint64 id, const std::vector<KeyPart> &key)
-    {
-        if (m_blocks.empty() || pos >= m_size) {
-            if (m_blocks.empty() || m_blocks.back().ids.size() >= 2 * kBlock)
-                pushId(id);
-            else {
-                m_blocks.back().ids.push_back(id);
-                ++m_size;
-            }
-            Block &block = m_blocks.back();
-            for (size_t col = 0; col < m_kinds.size(); ++col)
-                insertPart(block, col, block.ids.size() - 1, key[col]);
-            return;
-        }
-        const Loc l = locate(pos);
-        Block &block = m_blocks[l.b];
-        block.ids.insert(block.ids.begin() + long(l.i), id);
-        for (size_t col = 0; col < m_kinds.size(); ++col)
-            insertPart(block, col, l.i, key[col]);
-        ++m_size;
-        if (block.ids.size() > 2 * kBlock)
-            split(l.b);
-        renumber(l.b);
-    }
-
-    void eraseAt(int pos)
-    {
-        const Loc l = locate(pos);
-        Block &block = m_blocks[l.b];
-        block.ids.erase(block.ids.begin() + long(l.i));
-        for (size_t col = 0; col < m_kinds.size(); ++col) {
-            Column &c = block.cols[col];
-            switch (m_kinds[col]) {
-            case KeyKind::Int:
-                c.ints.erase(c.ints.begin() + long(l.i));
-                break;
-            case KeyKind::Real:
-                c.reals.erase(c.reals.begin() + long(l.i));
-                break;
-            case KeyKind::Text:
-                c.spans.erase(c.spans.begin() + long(l.i));
-                break;
-            }
-        }
-        --m_size;
-        if (block.ids.empty()) {
-            m_blocks.erase(m_blocks.begin() + long(l.b));
-            m_starts.erase(m_starts.begin() + long(l.b));
-        }
-        renumber(l.b);
-    }
-
-    bool isSorted() const
-    {
-        bool havePrev = false;
-        Loc prev{0, 0};
-        for (size_t b = 0; b < m_blocks.size(); ++b) {
-            for (size_t i = 0; i < m_blocks[b].ids.size(); ++i) {
-                const Loc here{b, i};
-                if (havePrev && compareRows(prev, here) > 0)
-                    return false;
-                prev = here;
-                havePrev = true;
-            }
-        }
-        return true;
-    }
-
-    // Puts the rows into (key, id) order; needed only when a database returned another order
-    // (PostgreSQL places nulls last, SQLite first).
-    void sort()
-    {
-        std::vector<Loc> locs;
-        locs.reserve(size_t(m_size));
-        for (size_t b = 0; b < m_blocks.size(); ++b) {
-            for (size_t i = 0; i < m_blocks[b].ids.size(); ++i)
-                locs.push_back({b, i});
-        }
-        std::stable_sort(locs.begin(), locs.end(),
-                         [this](const Loc &a, const Loc &b) { return compareRows(a, b) < 0; });
-        OrderKeys sorted(m_kinds);
-        for (const Loc &l : locs) {
-            sorted.pushId(m_blocks[l.b].ids[l.i]);
-            for (size_t col = 0; col < m_kinds.size(); ++col) {
-                const Column &c = m_blocks[l.b].cols[col];
-                switch (m_kinds[col]) {
-                case KeyKind::Int:
-                    sorted.pushInt(int(col), c.ints[l.i]);
-                    break;
-                case KeyKind::Real:
-                    sorted.pushReal(int(col), c.reals[l.i]);
-                    break;
-                case KeyKind::Text: {
-                    const auto [off, len] = c.spans[l.i];
-                    sorted.pushText(int(col), m_blobs[col].data() + off, len);
-                    break;
-                }
-                }
-            }
-        }
-        *this = std::move(sorted);
-    }
-
-    static size_t kBlock;
-
-private:
-    struct Loc
-    {
-        size_t b;
-        size_t i;
-    };
-    struct Column
-    {
-        std::vector<qint64> ints;
-        std::vector<double> reals;
-        std::vector<std::pair<quint32, quint32>> spans;
-    };
-    struct Block
-    {
-        std::vector<qint64> ids;
-        std::vector<Column> cols;
-    };
-
-    Loc locate(int pos) const
-    {
-        const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), pos);
-        const size_t b = size_t(it - m_starts.begin()) - 1;
-        return {b, size_t(pos - m_starts[b])};
-    }
-
-    static int compareBytes(const char *a, size_t la, const char *b, size_t lb)
-    {
-        const int r = std::memcmp(a, b, std::min(la, lb));
-        if (r)
-            return r < 0 ? -1 : 1;
-        return la < lb ? -1 : (la > lb ? 1 : 0);
-    }
-
-    int comparePart(const Loc &l, int col, const KeyPart &k) const
-    {
-        const Column &c = m_blocks[l.b].cols[size_t(col)];
-        switch (m_kinds[size_t(col)]) {
-        case KeyKind::Int: {
-            const qint64 a = c.ints[l.i];
-            return a < k.i ? -1 : (a > k.i ? 1 : 0);
-        }
-        case KeyKind::Real: {
-            const double a = c.reals[l.i];
-            return a < k.d ? -1 : (a > k.d ? 1 : 0);
-        }
-        case KeyKind::Text: {
-            const auto [off, len] = c.spans[l.i];
-            return compareBytes(m_blobs[size_t(col)].data() + off, len, k.t.constData(),
-                                size_t(k.t.size()));
-        }
-        }
-        return 0;
-    }
-
-    int compareRows(const Loc &a, const Loc &b) const
-    {
-        for (size_t col = 0; col < m_kinds.size(); ++col) {
-            const Column &ca = m_blocks[a.b].cols[col];
-            const Column &cb = m_blocks[b.b].cols[col];
-            int r = 0;
-            switch (m_kinds[col]) {
-            case KeyKind::Int:
-                r = ca.ints[a.i] < cb.ints[b.i] ? -1 : (ca.ints[a.i] > cb.ints[b.i] ? 1 : 0);
-                break;
-            case KeyKind::Real:
-                r = ca.reals[a.i] < cb.reals[b.i] ? -1 : (ca.reals[a.i] > cb.reals[b.i] ? 1 : 0);
-                break;
-            case KeyKind::Text: {
-                const auto [oa, la] = ca.spans[a.i];
-                const auto [ob, lb] = cb.spans[b.i];
-                r = compareBytes(m_blobs[col].data() + oa, la, m_blobs[col].data() + ob, lb);
-                break;
-            }
-            }
-            if (r)
-                return r;
-        }
-        const qint64 ia = m_blocks[a.b].ids[a.i], ib = m_blocks[b.b].ids[b.i];
-        return ia < ib ? -1 : (ia > ib ? 1 : 0);
-    }
-
-    void insertPart(Block &block, size_t col, size_t i, const KeyPart &k)
-    {
-        Column &c = block.cols[col];
-        switch (m_kinds[col]) {
-        case KeyKind::Int:
-            c.ints.insert(c.ints.begin() + long(i), k.i);
-            break;
-        case KeyKind::Real:
-            c.reals.insert(c.reals.begin() + long(i), k.d);
-            break;
-        case KeyKind::Text: {
-            // The old text of a moved row stays in the buffer until the next load.
-            std::string &blob = m_blobs[col];
-            c.spans.insert(c.spans.begin() + long(i), {quint32(blob.size()), quint32(k.t.size())});
-            blob.append(k.t.constData(), size_t(k.t.size()));
-            break;
-        }
-        }
-    }
-
-    void split(size_t b)
-    {
-        Block &full = m_blocks[b];
-        const size_t half = full.ids.size() / 2;
-        Block tail;
-        tail.ids.assign(full.ids.begin() + long(half), full.ids.end());
-        full.ids.resize(half);
-        tail.cols.resize(m_kinds.size());
-        for (size_t col = 0; col < m_kinds.size(); ++col) {
-            Column &from = full.cols[col];
-            Column &to = tail.cols[col];
-            to.ints.assign(from.ints.begin() + long(std::min(half, from.ints.size())),
-                           from.ints.end());
-            to.reals.assign(from.reals.begin() + long(std::min(half, from.reals.size())),
-                            from.reals.end());
-            to.spans.assign(from.spans.begin() + long(std::min(half, from.spans.size())),
-                            from.spans.end());
-            from.ints.resize(std::min(half, from.ints.size()));
-            from.reals.resize(std::min(half, from.reals.size()));
-            from.spans.resize(std::min(half, from.spans.size()));
-        }
-        m_blocks.insert(m_blocks.begin() + long(b) + 1, std::move(tail));
-        m_starts.insert(m_starts.begin() + long(b) + 1, 0);
-    }
-
-    void renumber(size_t from)
-    {
-        int start = from == 0 ? 0 : m_starts[from - 1] + int(m_blocks[from - 1].ids.size());
-        for (size_t b = from; b < m_blocks.size(); ++b) {
-            m_starts[b] = start;
-            start += int(m_blocks[b].ids.size());
-        }
-    }
-
-    std::vector<KeyKind> m_kinds;
-    std::vector<std::string> m_blobs; // per key field
-    std::vector<Block> m_blocks;
-    std::vector<int> m_starts; // position of each block's first row
-    int m_size = 0;
-};
-
-size_t OrderKeys::kBlock = 4096;
+} // namespace
 
 void Table::setKeyBlockSizeForTesting(int rows)
 {
-    OrderKeys::kBlock = size_t(qMax(2, rows));
+    OrderKeys::setBlockSize(size_t(qMax(2, rows)));
 }
-
-namespace {
-
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
-KeyKind kindOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Memo:
-        return KeyKind::Text;
-    case FieldType::Float:
-        return KeyKind::Real;
-    default:
-        return KeyKind::Int;
-    }
-}
-
-// The key part of a held value.
-KeyPart partOfHeld(FieldType type, const QVariant &held)
-{
-    KeyPart part;
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Memo:
-        part.t = germanSortKeyUtf8(held.toString());
-        break;
-    case FieldType::Float:
-        if (held.isValid())
-            part.d = held.toDouble();
-        break;
-    case FieldType::Boolean:
-        if (held.isValid())
-            part.i = held.toBool() ? 1 : 0;
-        break;
-    case FieldType::DateTime:
-        if (held.isValid())
-            part.i = held.toDateTime().toMSecsSinceEpoch();
-        break;
-    default:
-        if (held.isValid())
-            part.i = held.toLongLong();
-        break;
-    }
-    return part;
-}
-
-FieldDef postgresField(const QString &name, const QString &dataType, int length, bool identity,
-                       const QString &columnDefault)
-{
-    FieldDef def;
-    def.name = name;
-    const bool serial = identity || columnDefault.startsWith(u"nextval(");
-    if (dataType == u"character varying" || dataType == u"character") {
-        def.type = FieldType::String;
-        def.size = length;
-    } else if (dataType == u"text") {
-        def.type = FieldType::Memo;
-    } else if (dataType == u"smallint") {
-        def.type = serial ? FieldType::AutoInc : FieldType::SmallInt;
-    } else if (dataType == u"integer") {
-        def.type = serial ? FieldType::AutoInc : FieldType::Integer;
-    } else if (dataType == u"bigint") {
-        def.type = serial ? FieldType::AutoInc : FieldType::LargeInt;
-    } else if (dataType == u"numeric" || dataType == u"money") {
-        def.type = FieldType::Currency;
-    } else if (dataType == u"double precision" || dataType == u"real") {
-        def.type = FieldType::Float;
-    } else if (dataType == u"boolean") {
-        def.type = FieldType::Boolean;
-    } else if (dataType.startsWith(u"timestamp") || dataType == u"date") {
-        def.type = FieldType::DateTime;
-    } else {
-        def.type = FieldType::Memo;
-    }
-    return def;
-}
-
-} // namespace
 
 Table::Table(QObject *parent) : RecordSet(parent)
 {
@@ -493,115 +48,24 @@ void Table::setTableName(const QString &name)
     m_tableName = name;
 }
 
-QString Table::keyExpression() const
-{
-    return m_keyColumn;
-}
-
 void Table::readColumns()
 {
-    Database &db = *database();
-    m_columns.clear();
-    QStringList sortKeyColumns;
-    QVector<Column> columns;
-    if (db.backend() == Backend::Postgres) {
-        QSqlQuery q = db.run(
-            QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity, "
-                           "column_default FROM information_schema.columns WHERE table_schema = "
-                           "current_schema() AND table_name = ? ORDER BY ordinal_position"),
-            {m_tableName.toLower()});
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            if (isSortKeyColumn(name)) {
-                sortKeyColumns.append(name);
-                continue;
-            }
-            Column c;
-            c.name = name;
-            c.def = postgresField(name, q.value(1).toString(), q.value(2).toInt(),
-                                  q.value(3).toString() == u"YES", q.value(4).toString());
-            columns.append(c);
-        }
-        if (!columns.isEmpty()) {
-            QSqlQuery pk =
-                db.run(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON "
-                                      "a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) WHERE "
-                                      "i.indrelid = to_regclass(?) AND i.indisprimary"),
-                       {m_tableName.toLower()});
-            QStringList keys;
-            while (pk.next())
-                keys.append(pk.value(0).toString());
-            if (keys.size() == 1) {
-                for (Column &c : columns)
-                    c.primaryKey = c.name == keys.first();
-            }
-        }
-    } else {
-        QSqlQuery q = db.run(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"),
-                             {m_tableName});
-        QVector<std::pair<QString, QString>> raw;
-        int pkCount = 0;
-        QString pkName;
-        while (q.next()) {
-            raw.append({q.value(0).toString(), q.value(1).toString()});
-            if (q.value(2).toInt() > 0) {
-                ++pkCount;
-                pkName = q.value(0).toString();
-            }
-        }
-        for (const auto &[name, type] : raw) {
-            if (isSortKeyColumn(name)) {
-                sortKeyColumns.append(name);
-                continue;
-            }
-            Column c;
-            c.name = name;
-            // Only a lone INTEGER PRIMARY KEY is the rowid itself.
-            c.primaryKey = pkCount == 1 && name == pkName && type.trimmed().toUpper() == u"INTEGER";
-            c.def = sqliteFieldDef(name, type, c.primaryKey);
-            columns.append(c);
-        }
-    }
-    if (columns.isEmpty())
-        throw DatabaseError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank „%2“ "
-                                           "(Alias %3) nicht.")
-                                .arg(m_tableName, db.displayName(), db.alias()));
-    m_columns = columns;
-    m_keyColumn.clear();
-    m_keyField = -1;
+    const TableCatalog catalog = readTableCatalog(*database(), m_tableName);
+    m_columns = catalog.columns;
+    m_keyColumn = catalog.keyColumn;
+    m_keyField = catalog.keyField;
     QVector<FieldDef> defs;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (!isIdentifier(m_columns[i].name))
-            throw DatabaseError(
-                QStringLiteral("Die Spalte „%1“ der Tabelle „%2“ hat einen unzulässigen Namen.")
-                    .arg(m_columns[i].name, m_tableName));
-        if (m_columns[i].primaryKey) {
-            const FieldType t = m_columns[i].def.type;
-            if (t == FieldType::AutoInc || t == FieldType::Integer || t == FieldType::LargeInt ||
-                t == FieldType::SmallInt) {
-                m_keyColumn = m_columns[i].name;
-                m_keyField = i;
-            }
-        }
-        defs.append(m_columns[i].def);
-    }
-    if (m_keyColumn.isEmpty()) {
-        if (db.backend() != Backend::Sqlite)
-            throw DatabaseError(QStringLiteral("Die Tabelle „%1“ hat keinen ganzzahligen "
-                                               "Primärschlüssel.")
-                                    .arg(m_tableName));
-        m_keyColumn = QStringLiteral("rowid");
-    }
     m_hasSortKey = QVector<bool>(m_columns.size(), false);
     for (int i = 0; i < m_columns.size(); ++i) {
-        for (const QString &k : sortKeyColumns) {
+        defs.append(m_columns[i].def);
+        for (const QString &k : catalog.sortKeyColumns) {
             if (k.compare(sortKeyColumn(m_columns[i].name), Qt::CaseInsensitive) == 0)
                 m_hasSortKey[i] = m_columns[i].def.isText();
         }
     }
     setStoredFields(defs);
     QStringList select{m_keyColumn};
-    for (const Column &c : m_columns)
+    for (const CatalogColumn &c : m_columns)
         select.append(c.name);
     m_selectList = select.join(QStringLiteral(", "));
 }
@@ -614,17 +78,23 @@ void Table::doOpen()
     m_cache.clear();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
+    m_justStored = -1;
+    m_keysStale = false;
     readColumns();
+    ensureSortKeyTriggers();
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
-    resolveIndex(m_indexFieldNames);
-    loadKeys();
+    m_indexFields = resolveIndex(m_indexFieldNames);
+    m_keys = readKeys(m_indexFields);
+    m_rollbackConnection =
+        connect(database(), &Database::rolledBack, this, &Table::databaseRolledBack);
 }
 
 void Table::doClose()
 {
+    disconnect(m_rollbackConnection);
     m_keys.reset();
     m_cache.clear();
     m_fetch = QSqlQuery();
@@ -633,7 +103,7 @@ void Table::doClose()
     m_indexFields.clear();
 }
 
-void Table::resolveIndex(const QString &names)
+QVector<int> Table::resolveIndex(const QString &names)
 {
     QVector<int> fields;
     for (const QString &part : names.split(u';', Qt::SkipEmptyParts)) {
@@ -650,72 +120,70 @@ void Table::resolveIndex(const QString &names)
         if (fieldDef(f).isText())
             ensureSortKeyColumn(f);
     }
-    m_indexFields = fields;
+    return fields;
+}
+
+SortKeyUpkeep Table::upkeep()
+{
+    return SortKeyUpkeep(*database(), m_tableName, m_keyColumn);
 }
 
 void Table::ensureSortKeyColumn(int field)
 {
     if (m_hasSortKey[field])
         return;
-    Database &db = *database();
-    const QString column = sortKeyColumn(m_columns[field].name);
-    const bool pg = db.backend() == Backend::Postgres;
-    db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-               .arg(m_tableName, column,
-                    pg ? QStringLiteral("text COLLATE \"C\"") : QStringLiteral("TEXT")));
+    const QString name = m_columns[field].name;
+    SortKeyUpkeep keys = upkeep();
+    keys.addColumn(name);
     m_hasSortKey[field] = true;
+    keys.watch(name);
     fillSortKeys(field);
-    db.run(QStringLiteral("CREATE INDEX %1_%2_idx ON %1 (%2%3)")
-               .arg(m_tableName, column,
-                    m_keyColumn == u"rowid" ? QString() : QStringLiteral(", ") + m_keyColumn));
+    keys.addIndex(name);
+}
+
+void Table::ensureSortKeyTriggers()
+{
+    if (!m_hasSortKey.contains(true))
+        return;
+    SortKeyUpkeep keys = upkeep();
+    const QStringList watched = keys.watchedFields();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QString name = m_columns[i].name;
+        if (!m_hasSortKey[i] || watched.contains(name.toLower()))
+            continue;
+        // A table from before the trigger: its keys may be older than its texts.
+        OwnWork own(m_ownTransactions);
+        try {
+            Transaction tx(*database());
+            keys.watch(name);
+            tx.commit();
+        } catch (const DatabaseError &) {
+            // A workstation without the right to change the table: its keys stay as they are,
+            // and the first open by one with the right adds the trigger.
+            continue;
+        }
+        keys.correct(name);
+    }
 }
 
 void Table::fillSortKeys(int field)
 {
-    Database &db = *database();
-    const QString column = sortKeyColumn(m_columns[field].name);
-    const QString select = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 IS NULL LIMIT 5000")
-                               .arg(m_keyColumn, m_columns[field].name, m_tableName, column);
-    const QString update =
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_tableName, column, m_keyColumn);
-    qint64 lastFirst = std::numeric_limits<qint64>::min();
-    for (;;) {
-        QVector<std::pair<qint64, QString>> batch;
-        {
-            QSqlQuery q = db.run(select);
-            while (q.next())
-                batch.append({q.value(0).toLongLong(), germanSortKey(q.value(1).toString())});
-        }
-        if (batch.isEmpty())
-            return;
-        // The same rows again would mean the database does not keep what we write.
-        if (batch.first().first == lastFirst)
-            throw DatabaseError(QStringLiteral("Die Sortierschlüssel der Tabelle „%1“ lassen "
-                                               "sich nicht speichern.")
-                                    .arg(m_tableName));
-        lastFirst = batch.first().first;
-        Transaction tx(db);
-        QSqlQuery u = db.prepare(update);
-        for (const auto &[id, key] : batch) {
-            u.bindValue(0, key);
-            u.bindValue(1, qlonglong(id));
-            db.exec(u);
-        }
-        u = QSqlQuery();
-        tx.commit();
-    }
+    OwnWork own(m_ownTransactions);
+    upkeep().fill(m_columns[field].name);
 }
 
-void Table::loadKeys()
+std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
 {
     Database &db = *database();
     std::vector<KeyKind> kinds;
+    std::vector<FieldType> types;
     QStringList order;
     QStringList select{m_keyColumn};
     const bool pg = db.backend() == Backend::Postgres;
-    for (int f : m_indexFields) {
+    for (int f : fields) {
         const FieldDef &def = fieldDef(f);
-        kinds.push_back(kindOf(def.type));
+        kinds.push_back(keyKindOf(def.type));
+        types.push_back(def.type);
         if (def.isText()) {
             const QString column = sortKeyColumn(m_columns[f].name);
             select.append(column);
@@ -737,117 +205,18 @@ void Table::loadKeys()
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
-    const int parts = int(kinds.size());
-#ifdef ZZ_DB_SQLITE3
-    if (loadKeysNative(sql, *keys)) {
-        if (!keys->isSorted())
-            keys->sort();
-        m_keys = std::move(keys);
-        return;
-    }
-#endif
-    QSqlQuery q = db.run(sql);
-    while (q.next()) {
-        keys->pushId(q.value(0).toLongLong());
-        for (int c = 0; c < parts; ++c) {
-            const QVariant raw = q.value(c + 1);
-            switch (kinds[size_t(c)]) {
-            case KeyKind::Text: {
-                const QByteArray utf8 = raw.toString().toUtf8();
-                keys->pushText(c, utf8.constData(), size_t(utf8.size()));
-                break;
-            }
-            case KeyKind::Real:
-                keys->pushReal(c, raw.isNull() ? -std::numeric_limits<double>::infinity()
-                                               : raw.toDouble());
-                break;
-            case KeyKind::Int: {
-                const FieldType type = fieldDef(m_indexFields[c]).type;
-                if (raw.isNull())
-                    keys->pushInt(c, std::numeric_limits<qint64>::min());
-                else if (type == FieldType::SmallInt || type == FieldType::Integer ||
-                         type == FieldType::LargeInt || type == FieldType::AutoInc)
-                    keys->pushInt(c, raw.toLongLong());
-                else
-                    keys->pushInt(c, partOfHeld(type, value::fromDb(type, raw)).i);
-                break;
-            }
-            }
+    if (!sqlite::readKeys(db, sql, types, *keys)) {
+        QSqlQuery q = db.run(sql);
+        while (q.next()) {
+            keys->pushId(q.value(0).toLongLong());
+            for (int c = 0; c < int(types.size()); ++c)
+                keys->pushPart(c, keyPartOfStored(types[size_t(c)], q.value(c + 1)));
         }
     }
-    q = QSqlQuery();
     if (!keys->isSorted())
         keys->sort();
-    m_keys = std::move(keys);
+    return keys;
 }
-
-#ifdef ZZ_DB_SQLITE3
-// A million keys pass through Qt's driver at a third of SQLite's own speed; on SQLite they are
-// read straight from the connection's handle.
-bool Table::loadKeysNative(const QString &sql, OrderKeys &keys)
-{
-    Database &db = *database();
-    if (db.backend() != Backend::Sqlite)
-        return false;
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!h)
-        return false;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return false; // the Qt path reports the error in its words
-    }
-    const int parts = keys.parts();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        keys.pushId(sqlite3_column_int64(stmt, 0));
-        for (int c = 0; c < parts; ++c) {
-            const bool null = sqlite3_column_type(stmt, c + 1) == SQLITE_NULL;
-            switch (keys.kind(c)) {
-            case KeyKind::Text: {
-                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c + 1));
-                keys.pushText(c, data ? data : "", size_t(sqlite3_column_bytes(stmt, c + 1)));
-                break;
-            }
-            case KeyKind::Real:
-                keys.pushReal(c, null ? -std::numeric_limits<double>::infinity()
-                                      : sqlite3_column_double(stmt, c + 1));
-                break;
-            case KeyKind::Int: {
-                const FieldType type = fieldDef(m_indexFields[c]).type;
-                if (null) {
-                    keys.pushInt(c, std::numeric_limits<qint64>::min());
-                } else if (type == FieldType::SmallInt || type == FieldType::Integer ||
-                           type == FieldType::LargeInt || type == FieldType::AutoInc) {
-                    keys.pushInt(c, sqlite3_column_int64(stmt, c + 1));
-                } else {
-                    QVariant raw;
-                    if (sqlite3_column_type(stmt, c + 1) == SQLITE_TEXT)
-                        raw = QString::fromUtf8(
-                            reinterpret_cast<const char *>(sqlite3_column_text(stmt, c + 1)));
-                    else if (sqlite3_column_type(stmt, c + 1) == SQLITE_FLOAT)
-                        raw = sqlite3_column_double(stmt, c + 1);
-                    else
-                        raw = qlonglong(sqlite3_column_int64(stmt, c + 1));
-                    keys.pushInt(c, partOfHeld(type, value::fromDb(type, raw)).i);
-                }
-                break;
-            }
-            }
-        }
-    }
-    const QString error = QString::fromUtf8(sqlite3_errmsg(h));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                                .arg(db.displayName(), db.alias(), error));
-    return true;
-}
-#endif
 
 int Table::storedCount() const
 {
@@ -930,16 +299,67 @@ QVector<QVariant> Table::fetchById(qint64 id)
     return row;
 }
 
-QVector<QVariant> Table::currentRow(int row)
+QVector<QVariant> Table::currentRow(int *row)
 {
-    if (!m_keys || row < 0 || row >= storedCount())
-        return QVector<QVariant>(m_columns.size());
-    const qint64 id = m_keys->id(row);
-    if (const QVector<QVariant> *cached = m_cache.object(id))
-        return *cached;
-    // A search or a jump shows one record: read that one, not a page around it.
-    QVector<QVariant> values = fetchById(id);
-    return values.isEmpty() ? QVector<QVariant>(m_columns.size()) : values;
+    const qint64 justStored = std::exchange(m_justStored, -1);
+    // The current record shows what is stored now, not what a page read some time ago; one
+    // record by its key, not a page around it.
+    while (m_keys && *row >= 0 && *row < storedCount()) {
+        const qint64 id = m_keys->id(*row);
+        if (id == justStored) {
+            if (const QVector<QVariant> *cached = m_cache.object(id))
+                return *cached;
+        }
+        QVector<QVariant> values = fetchById(id);
+        if (!values.isEmpty())
+            return values;
+        // Deleted by another workstation: it leaves the order, and the next record is current.
+        m_cache.remove(id);
+        m_keys->eraseAt(*row);
+        if (*row >= storedCount())
+            *row = storedCount() - 1;
+    }
+    return QVector<QVariant>(m_columns.size());
+}
+
+void Table::databaseRolledBack()
+{
+    if (!isOpen() || m_ownTransactions > 0)
+        return;
+    m_cache.clear();
+    m_keysStale = true;
+    // After a lost connection the keys are read with the next use, not from inside its failure.
+    if (!database() || !database()->isConnected())
+        return;
+    try {
+        catchUp();
+    } catch (const DatabaseError &) {
+        // Still stale: the next operation reads the keys again and reports the failure.
+    }
+}
+
+void Table::catchUp()
+{
+    if (!m_keysStale || !m_keys)
+        return;
+    const int current = recNo();
+    const qint64 id = state() != State::Insert && current >= 0 && current < storedCount()
+                          ? m_keys->id(current)
+                          : -1;
+    m_cache.clear();
+    m_keys = readKeys(m_indexFields);
+    m_keysStale = false;
+    int pos = current;
+    bool stored = false;
+    if (id >= 0) {
+        const QVector<QVariant> row = fetchById(id);
+        const int found = row.isEmpty() ? -1 : positionOf(keyOf(row), id);
+        if (found >= 0) {
+            pos = found;
+            stored = true;
+        }
+    }
+    reseat(pos, stored);
 }
 
 QVector<QVariant> Table::freshRow(int row)
@@ -960,7 +380,7 @@ std::vector<KeyPart> Table::keyOf(const QVector<QVariant> &row) const
     std::vector<KeyPart> key;
     key.reserve(size_t(m_indexFields.size()));
     for (int f : m_indexFields)
-        key.push_back(partOfHeld(fieldDef(f).type, row.value(f)));
+        key.push_back(keyPartOfHeld(fieldDef(f).type, row.value(f)));
     return key;
 }
 
@@ -1009,8 +429,10 @@ int Table::doInsert(const QVector<QVariant> &values)
         q.finish();
     }
     const QVector<QVariant> row = fetchById(id);
-    const int pos = m_keys->lowerBoundWithId(keyOf(row), id);
-    m_keys->insertAt(pos, id, keyOf(row));
+    const std::vector<KeyPart> key = keyOf(row);
+    const int pos = m_keys->lowerBoundWithId(key, id);
+    m_keys->insertAt(pos, id, key);
+    m_justStored = id;
     return pos;
 }
 
@@ -1018,16 +440,24 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<bool
 {
     Database &db = *database();
     const qint64 id = m_keys->id(row);
-    QStringList sets;
-    QVariantList binds;
+    const QVector<QVariant> *before = m_cache.object(id);
+    QStringList sets, sameKeys;
+    QVariantList binds, sameKeyBinds;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!modified[i] || m_columns[i].def.type == FieldType::AutoInc)
             continue;
         sets.append(m_columns[i].name + QStringLiteral(" = ?"));
         binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
         if (m_hasSortKey[i]) {
+            const QString key = germanSortKey(values[i].toString());
             sets.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
-            binds.append(germanSortKey(values[i].toString()));
+            binds.append(key);
+            // A new text with the old key ("Müller" to "MÜLLER") looks to the trigger like a
+            // change made without the key, which it empties: written again below.
+            if (!before || germanSortKey(before->value(i).toString()) == key) {
+                sameKeys.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
+                sameKeyBinds.append(key);
+            }
         }
     }
     if (sets.isEmpty())
@@ -1039,12 +469,21 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<bool
     if (q.numRowsAffected() == 0)
         throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
                                            "Arbeitsplatz gelöscht."));
+    q = QSqlQuery();
+    if (!sameKeys.isEmpty()) {
+        sameKeyBinds.append(qlonglong(id));
+        db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                   .arg(m_tableName, sameKeys.join(QStringLiteral(", ")), m_keyColumn),
+               sameKeyBinds);
+    }
     m_cache.remove(id);
     const QVector<QVariant> stored = fetchById(id);
     const std::vector<KeyPart> key = keyOf(stored.isEmpty() ? values : stored);
     m_keys->eraseAt(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
+    if (!stored.isEmpty())
+        m_justStored = id;
     return pos;
 }
 
@@ -1066,7 +505,8 @@ int Table::doRefresh(int currentRow)
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
-    loadKeys();
+    m_keys = readKeys(m_indexFields);
+    m_keysStale = false;
     if (id < 0)
         return 0;
     const QVector<QVariant> row = fetchById(id);
@@ -1082,6 +522,7 @@ void Table::setIndexFieldNames(const QString &names)
         m_indexFieldNames = names;
         return;
     }
+    requireOpen();
     checkBrowseMode();
     const int current = recNo();
     qint64 id = -1;
@@ -1090,9 +531,12 @@ void Table::setIndexFieldNames(const QString &names)
         id = m_keys->id(current);
         row = storedRow(current);
     }
-    resolveIndex(names);
+    // Fields, names and keys change together once the new keys are read, or not at all.
+    const QVector<int> fields = resolveIndex(names);
+    std::unique_ptr<OrderKeys> keys = readKeys(fields);
+    m_indexFields = fields;
     m_indexFieldNames = names;
-    loadKeys();
+    m_keys = std::move(keys);
     int pos = storedCount() > 0 ? 0 : -1;
     if (id >= 0) {
         const int found = positionOf(keyOf(row), id);
@@ -1126,7 +570,7 @@ std::vector<KeyPart> Table::keyFromValues(const QVariantList &values, int *parts
             part.t = germanSortKeyUtf8(values[i].toString());
             key.push_back(part);
         } else {
-            key.push_back(partOfHeld(def.type, value::fromAny(def, values[i])));
+            key.push_back(keyPartOfHeld(def.type, value::fromAny(def, values[i])));
         }
     }
     *parts = int(values.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/catalog.h"
 #include "platform/db/recordset.h"
 
 #include <QCache>
@@ -9,6 +10,7 @@
 namespace platform::db {
 
 class OrderKeys;
+class SortKeyUpkeep;
 struct KeyPart;
 
 // Represents one table of a database as a record set in an order of its index fields. The
@@ -19,8 +21,10 @@ struct KeyPart;
 // The table needs a whole-number primary key (an auto-increment "id" in the office's schema; a
 // SQLite table without one is read by its rowid). String fields are ordered by their German sort
 // key (see germanSortKey), kept by this class in the column <field>_sortkey; a missing key column
-// is added, filled and indexed the first time the field is used for ordering. Rows written by
-// other programs get their missing keys when a Table opens. Ties are ordered by id.
+// is added, filled and indexed the first time the field is used for ordering. A trigger beside
+// it empties the key when another program changes the text, and a Table fills missing keys when
+// it opens or refreshes. Ties are ordered by id. The current record is always read fresh from
+// the database; a transaction that is rolled back makes the table read its keys again.
 class Table : public RecordSet
 {
     Q_OBJECT
@@ -63,7 +67,8 @@ protected:
     int storedCount() const override;
     QVector<QVariant> storedRow(int row) override;
     QVector<QVariant> freshRow(int row) override;
-    QVector<QVariant> currentRow(int row) override;
+    QVector<QVariant> currentRow(int *row) override;
+    void catchUp() override;
     int doInsert(const QVector<QVariant> &values) override;
     int doUpdate(int row, const QVector<QVariant> &values, const QVector<bool> &modified) override;
     void doDelete(int row) override;
@@ -71,19 +76,14 @@ protected:
     int findMatch(const Filter &filter, int from, bool forward) override;
 
 private:
-    struct Column
-    {
-        QString name;
-        FieldDef def;
-        bool primaryKey = false;
-    };
     void readColumns();
-    QString keyExpression() const;
-    void resolveIndex(const QString &names);
+    QVector<int> resolveIndex(const QString &names);
+    SortKeyUpkeep upkeep();
     void ensureSortKeyColumn(int field);
+    void ensureSortKeyTriggers();
     void fillSortKeys(int field);
-    void loadKeys();
-    bool loadKeysNative(const QString &sql, OrderKeys &keys);
+    std::unique_ptr<OrderKeys> readKeys(const QVector<int> &fields);
+    void databaseRolledBack();
     std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
     std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
     // Settles a pending record, then gives the first position at or after the key of `values`
@@ -99,7 +99,7 @@ private:
     QString m_tableName;
     QString m_indexFieldNames;
     QVector<int> m_indexFields; // stored field numbers of the current order
-    QVector<Column> m_columns;
+    QVector<CatalogColumn> m_columns;
     QString m_keyColumn;        // the primary key column, or "rowid"
     int m_keyField = -1;        // its field number, -1 for rowid
     QVector<bool> m_hasSortKey; // per stored field
@@ -109,6 +109,10 @@ private:
     QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;
     QString m_selectList;
+    qint64 m_justStored = -1;  // read back by the last insert or update: current without a re-read
+    bool m_keysStale = false;  // a transaction was rolled back: read the keys again
+    int m_ownTransactions = 0; // the table's own key upkeep, whose rollback changes no row
+    QMetaObject::Connection m_rollbackConnection;
 };
 
 } // namespace platform::db

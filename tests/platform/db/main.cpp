@@ -1,3 +1,4 @@
+#include "tst_orderkeys.h"
 #include "tst_values.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ static int run(QObject *suite, int argc, char *argv[])
     }
 }
 
-// One executable for the data layer: conversions, then the record-set suite on each engine.
+// One executable for the data layer: conversions, the in-memory keys, then the record-set suite on
+// each engine.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -26,6 +28,10 @@ int main(int argc, char *argv[])
     {
         TestValues values;
         failed += run(&values, argc, argv);
+    }
+    {
+        TestOrderKeys keys;
+        failed += run(&keys, argc, argv);
     }
     for (QObject *(*make)() : {newSqliteSuite, newPostgresSuite}) {
         std::unique_ptr<QObject> suite(make());

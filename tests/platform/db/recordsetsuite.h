@@ -115,4 +115,16 @@ private slots:
     void finishedQueryHoldsNothing();
     void halfReadQueryLosesItsConnection_data();
     void halfReadQueryLosesItsConnection();
+    // recordsetsuite_table.cpp: the table's keys against the database
+    void failedOrderChangeChangesNothing_data();
+    void failedOrderChangeChangesNothing();
+    void rolledBackWriteLeavesKeysAsStored_data();
+    void rolledBackWriteLeavesKeysAsStored();
+    void currentRecordIsReadFresh_data();
+    void currentRecordIsReadFresh();
+    void sortKeyFollowsTextChangedElsewhere_data();
+    void sortKeyFollowsTextChangedElsewhere();
+    void ownChangeKeepsAnUnchangedSortKey();
+    void sortKeyOfATableWithoutPrimaryKey();
+    void olderDatabaseOpensWithoutTheRightToChangeIt();
 };

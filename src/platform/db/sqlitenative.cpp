@@ -1,0 +1,114 @@
+#include "platform/db/sqlitenative.h"
+
+#include "platform/db/orderkeys.h"
+
+#include <QSqlDriver>
+
+#ifdef ZZ_DB_SQLITE3
+#include <sqlite3.h>
+#endif
+
+namespace platform::db::sqlite {
+
+#ifdef ZZ_DB_SQLITE3
+
+namespace {
+
+sqlite3 *handleOf(Database &db)
+{
+    if (db.backend() != Backend::Sqlite)
+        return nullptr;
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A column's value as Qt's driver would have handed it over.
+QVariant rawValue(sqlite3_stmt *stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)),
+                                 sqlite3_column_bytes(stmt, col));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, col);
+    default:
+        return qlonglong(sqlite3_column_int64(stmt, col));
+    }
+}
+
+} // namespace
+
+bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
+              OrderKeys &keys)
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false; // the driver reports the error in its words
+    }
+    const int parts = keys.parts();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        keys.pushId(sqlite3_column_int64(stmt, 0));
+        for (int c = 0; c < parts; ++c) {
+            const int col = c + 1;
+            // Texts straight from SQLite's buffer; the rest as the driver would give them,
+            // decoded in one place for both ways.
+            if (keys.kind(c) == KeyKind::Text) {
+                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+                keys.pushText(c, data ? data : "", size_t(sqlite3_column_bytes(stmt, col)));
+            } else {
+                keys.pushPart(c, keyPartOfStored(types[size_t(c)], rawValue(stmt, col)));
+            }
+        }
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                                .arg(db.displayName(), db.alias(), error));
+    return true;
+}
+
+QStringList declaredTypes(Database &db, const QString &sql)
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return {};
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    QStringList types;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK &&
+        stmt) {
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const char *declared = sqlite3_column_decltype(stmt, i);
+            types.append(declared ? QString::fromUtf8(declared) : QString());
+        }
+    }
+    sqlite3_finalize(stmt);
+    return types;
+}
+
+#else
+
+bool readKeys(Database &, const QString &, const std::vector<FieldType> &, OrderKeys &)
+{
+    return false;
+}
+
+QStringList declaredTypes(Database &, const QString &)
+{
+    return {};
+}
+
+#endif
+
+} // namespace platform::db::sqlite

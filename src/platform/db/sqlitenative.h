@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace platform::db {
+
+class OrderKeys;
+
+// SQLite's own interface on a connection's handle, for the two things Qt's driver does slowly or
+// not at all. Built only with SQLite's headers (Debian's libsqlite3-dev); without them, and on
+// PostgreSQL, every function reports that it did nothing and callers go through the driver.
+namespace sqlite {
+
+// Reads the rows of sql (an id, then one column per key part of the given field types) into
+// keys, three times faster than through the driver at a million rows. False, with nothing read,
+// when the native interface is not at hand or refuses the text; throws DatabaseError when a
+// row fails.
+bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
+              OrderKeys &keys);
+
+// The declared types of the result columns of sql (empty for a computed column); empty when the
+// native interface is not at hand.
+QStringList declaredTypes(Database &db, const QString &sql);
+
+} // namespace sqlite
+} // namespace platform::db
