@@ -1,5 +1,7 @@
 #include "platform/db/recordset.h"
 
+#include <utility>
+
 #include "platform/core/errors.h"
 
 #include <limits>
@@ -170,13 +172,15 @@ void RecordSet::loadCurrent()
     if (m_state == State::Inactive || !hasRow(m_pos)) {
         m_buf = QVector<QVariant>(m_storedCount);
     } else {
-        const int before = storedCount();
+        // Counting the rows here would make a query read its whole result; the subclass says
+        // when reading the current row changed them.
+        m_rowsChanged = false;
         int row = m_pos;
         m_buf = currentRow(&row);
         m_pos = row;
         if (m_pos < 0)
             m_buf = QVector<QVariant>(m_storedCount);
-        if (storedCount() != before)
+        if (std::exchange(m_rowsChanged, false))
             emit dataReset();
     }
     m_orig = m_buf;

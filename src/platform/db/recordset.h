@@ -204,6 +204,9 @@ protected:
     // it ends. A pending insert stays pending.
     void reseat(int row, bool currentStored);
     Backend backend() const { return m_db ? m_db->backend() : Backend::None; }
+    // For currentRow: reading the current row took rows out of the set (another workstation
+    // deleted them).
+    void noteRowsChanged() { m_rowsChanged = true; }
 
 private:
     void requireWritable();
@@ -232,6 +235,7 @@ private:
     QList<std::pair<int, Handler>> m_updateRecordHandlers;
     int m_nextHandlerId = 1;
     bool m_updatingRecord = false;
+    bool m_rowsChanged = false;
 
     void runUpdateRecordHandlers();
     // The current row is read after the pending record is settled, since posting may move it.

@@ -316,6 +316,7 @@ QVector<QVariant> Table::currentRow(int *row)
         // Deleted by another workstation: it leaves the order, and the next record is current.
         m_cache.remove(id);
         m_keys->eraseAt(*row);
+        noteRowsChanged();
         if (*row >= storedCount())
             *row = storedCount() - 1;
     }
