@@ -19,12 +19,21 @@
 #include "platform/shell/fonts.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
+#include "dispatch/dispatchrun.h"
+#include "dispatch/fversand.h"
+#include "dispatch/markers.h"
+#include "pricelist/fanzeigenpreise.h"
 #include "prospects/entrychain.h"
+#include "prospects/newoffer.h"
+#include "prospects/pricepick.h"
 #include "prospects/recordrules.h"
 #include "ui_finteressent.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -132,7 +141,10 @@ TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *pa
     m_entryChain = new EntryChain(this, prospectEntryChain());
     m_entryChain->addDigitsOnly(QStringLiteral("EdFax"));
     m_entryChain->addDigitsOnly(QStringLiteral("edfon"));
+    // Backspace, Enter and digits; Enter itself moves on through the chain.
+    m_entryChain->addDigitsOnly(QStringLiteral("PListe"));
     wireRules();
+    wireActions(dataF);
 
     platform::guarded([this] { FormCreate(); });
     EdName->setFocus();
@@ -322,9 +334,6 @@ QWidget *TFInteressent::createPages()
     r1 = m_ui->r1;
     r2 = m_ui->r2;
     r3 = m_ui->r3;
-    // The marker buttons act once their rules are there.
-    for (QToolButton *marker : {r0, r1, r2, r3})
-        marker->setEnabled(false);
     // Fields that share a label, and the marker text, are named by the field they show.
     EdName->setAccessibleName(QStringLiteral("Name"));
     EdAnrede->setAccessibleName(QStringLiteral("Anrede"));
@@ -374,8 +383,6 @@ void TFInteressent::createOfferToolBar()
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ToolButton6 = toolButton(ToolBar2, "ToolButton6", QStringLiteral("&Anlegen"),
                              QStringLiteral("Legt einen neuen Kunden an..."), QStyle::SP_FileIcon);
-    // Creating offers comes with the new-offer dialog.
-    ToolButton6->setEnabled(false);
     save =
         toolButton(ToolBar2, "save", QStringLiteral("&Speichern "),
                    QStringLiteral("Speichert den aktuellen Kunden"), QStyle::SP_DialogSaveButton);
@@ -395,8 +402,6 @@ void TFInteressent::createOfferToolBar()
     ToolButton10 =
         toolButton(ToolBar2, "ToolButton10", QStringLiteral("Angebot"),
                    QStringLiteral("Erstellt das Kalvor"), QStyle::SP_FileDialogDetailedView);
-    // The dispatch run comes with its own dialog.
-    ToolButton10->setEnabled(false);
     for (QToolButton *button : {ToolButton6, save, ToolButton9, ToolButton7, ToolButton10})
         button->setFixedWidth(84);
 }
@@ -411,9 +416,6 @@ void TFInteressent::createMenu()
     Kalvor1->addSeparator();
     AlleMarkerlschen1 = Kalvor1->addAction(QStringLiteral("Alle &Marker löschen"));
     AlleMarkerlschen1->setObjectName(QStringLiteral("AlleMarkerlschen1"));
-    // Both come with the dispatch run.
-    Word1->setEnabled(false);
-    AlleMarkerlschen1->setEnabled(false);
 }
 
 void TFInteressent::wireRules()
@@ -556,7 +558,108 @@ void TFInteressent::setMarkerCaption(const QString &text)
 
 void TFInteressent::sidChange()
 {
-    // The marker label follows with the dispatch markers.
+    markers->sidChange();
+    setMarkerCaption(VArt->text());
+}
+
+void TFInteressent::wireActions(data::TDataF &dataF)
+{
+    m_anzpreise = dataF.Anzpreise;
+    newOffer = new NewOffer(*Adresse, *dataF.Faxdb, *insquery, this);
+    newOffer->useRules(*rules);
+    newOffer->setFocusName([this] { EdName->setFocus(); });
+    connect(ToolButton6, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { SpeedButton10Click(); }); });
+
+    markers = new dispatch::DispatchMarkers(*Adresse, VArt, this);
+    markers->connectButtons(m_ui->GroupBox1);
+
+    app::CurrentUser user;
+    if (app::Tfmain *fmain = app::Tfmain::instance())
+        user = fmain->currentUser();
+    dispatchRun = new dispatch::DispatchRun(
+        *dataF.Faxdb, user,
+        {[](int right) { return app::checkRight(right); }, [this] { rules->postIfPending(); },
+         [this] {
+             Adresse->refresh();
+             sidChange();
+         }});
+    const auto runDispatch = [this] { platform::guarded([this] { Kalvor1Click(); }); };
+    connect(ToolButton10, &QToolButton::clicked, this, runDispatch);
+    connect(Word1, &QAction::triggered, this, runDispatch);
+    connect(AlleMarkerlschen1, &QAction::triggered, this,
+            [this] { platform::guarded([this] { AlleVersandmarkerlschen1Click(); }); });
+
+    connect(Anrede2, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { platform::guarded([this, index] { Anrede2Change(index); }); });
+    connect(PListe, &QLineEdit::textChanged, this, [this](const QString &text) {
+        platform::guarded([this, &text] { PListeChange(text); });
+    });
+    PListe->installEventFilter(this);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { platform::guarded([this] { SpeedButton1Click(); }); });
+}
+
+void TFInteressent::SpeedButton10Click()
+{
+    newOffer->SpeedButton10Click();
+}
+
+void TFInteressent::Kalvor1Click()
+{
+    dispatch::Tfversand dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dispatchRun->RunDispatch(dialog.versandIndex() + 1, dialog.typText(), dialog.versandText());
+}
+
+void TFInteressent::AlleVersandmarkerlschen1Click()
+{
+    dispatchRun->ClearMarkers(0, QString(), QString());
+}
+
+void TFInteressent::Anrede2Change(int index)
+{
+    applySalutation(*Adresse, index);
+}
+
+void TFInteressent::PListeChange(const QString &text)
+{
+    if (text.size() == 2)
+        vermittlerbox->setFocus(Qt::OtherFocusReason);
+}
+
+void TFInteressent::PListeExit()
+{
+    if (m_anzpreise)
+        takePriceByNumber(PListe->text(), *m_anzpreise, *Adresse);
+}
+
+void TFInteressent::SpeedButton1Click()
+{
+    if (!m_anzpreise)
+        return;
+    QPointer<Tfanzeigenpreise> window = new Tfanzeigenpreise(m_anzpreise, this);
+    const int result = window->exec();
+    // The window frees itself when it closes.
+    if (window)
+        window->close();
+    if (result != Tfanzeigenpreise::mrOk)
+        return;
+    PListe->setText(priceNumberText(m_anzpreise->field(QStringLiteral("Nr")).asFloat()));
+    TakePriceEntry(*m_anzpreise, *Adresse);
+}
+
+bool TFInteressent::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving the field for another control of the window takes the entry; a message box or
+    // another window taking the focus for a while does not.
+    if (watched == PListe && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            platform::guarded([this] { PListeExit(); });
+    }
+    return app::DocumentWindow::eventFilter(watched, event);
 }
 
 } // namespace prospects

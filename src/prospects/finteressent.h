@@ -30,6 +30,10 @@ namespace platform::db {
 class Query;
 class Table;
 } // namespace platform::db
+namespace dispatch {
+class DispatchMarkers;
+class DispatchRun;
+} // namespace dispatch
 namespace platform::dbwidgets {
 class DBComboBox;
 class DBEdit;
@@ -42,6 +46,7 @@ class DBText;
 namespace prospects {
 
 class EntryChain;
+class NewOffer;
 class RecordRules;
 
 // Represents the window "Interessenten": one prospect at a time on the page "Angebot", all of
@@ -74,6 +79,9 @@ public:
     platform::db::Query *Gruppen = nullptr;
     platform::db::Query *insquery = nullptr;
     RecordRules *rules = nullptr;
+    NewOffer *newOffer = nullptr;
+    dispatch::DispatchMarkers *markers = nullptr;
+    dispatch::DispatchRun *dispatchRun = nullptr;
 
     // Header panel.
     QToolButton *Sortbutton = nullptr;
@@ -140,6 +148,13 @@ public:
     void control1Change();
     void DBGrid1DblClick();
     void sidChange();
+    void SpeedButton10Click();
+    void Kalvor1Click();
+    void AlleVersandmarkerlschen1Click();
+    void Anrede2Change(int index);
+    void PListeChange(const QString &text);
+    void PListeExit();
+    void SpeedButton1Click();
 
     // The marker text in VArt; a screen reader names the label "Versandart" and reads the text
     // as its description.
@@ -147,6 +162,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createData(data::TData &data, data::TDataF &dataF);
@@ -155,6 +171,7 @@ private:
     void createOfferToolBar();
     void createMenu();
     void wireRules();
+    void wireActions(data::TDataF &dataF);
     // Sets the order and goes to the first record; the sort item and label change only when
     // the order did (a refused post keeps both as they were).
     void setOrder(QAction *item, const QString &field, const QString &label);
@@ -163,6 +180,7 @@ private:
     EntryChain *m_entryChain = nullptr;
     QAction *m_order = nullptr; // the sort item in effect
     bool m_showingDetail = false;
+    platform::db::Table *m_anzpreise = nullptr; // the price list of the data module
 };
 
 } // namespace prospects

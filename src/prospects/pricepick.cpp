@@ -2,7 +2,6 @@
 
 #include "platform/db/recordset.h"
 
-#include <QChar>
 #include <QLocale>
 
 namespace prospects {
@@ -58,11 +57,6 @@ void TakePriceEntry(platform::db::RecordSet &anzpreise, platform::db::RecordSet 
     adresse.field(QStringLiteral("Groesse"))
         .setAsString(text("Beschreibung") + QStringLiteral("; ") + text("Groesse"));
     adresse.field(QStringLiteral("Rubrik")).setAsString(kRubrik);
-}
-
-bool isPriceNumberKey(QChar c)
-{
-    return c == u'\b' || c == u'\r' || c == u'\n' || (c >= u'0' && c <= u'9');
 }
 
 bool takePriceByNumber(const QString &number, platform::db::RecordSet &anzpreise,

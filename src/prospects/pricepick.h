@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QChar;
-
 namespace platform::db {
 class RecordSet;
 }
@@ -33,9 +31,6 @@ void applySalutation(platform::db::RecordSet &adresse, int item);
 // which is put into the edit state first. Amounts go as numbers (empty as 0); Groesse is
 // "Beschreibung; Groesse", cut to the field's width; Rubrik becomes "Stellenmarkt".
 void TakePriceEntry(platform::db::RecordSet &anzpreise, platform::db::RecordSet &adresse);
-
-// Whether a character typed into the price-number field is kept (digits, backspace, Enter).
-bool isPriceNumberKey(QChar c);
 
 // Looks the price number up and takes the entry. The text is read as a number, never as an
 // expression: an empty text does nothing; a text that is no number throws the data layer's

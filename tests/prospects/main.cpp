@@ -10,6 +10,7 @@ QObject *newRecordRulesTest();
 QObject *newFInteressentTest();
 QObject *newPricePickTest();
 QObject *newFneuInteressentTest();
+QObject *newProspectActionsTest();
 int runNewOfferTests(int argc, char **argv);
 QObject *newFInteressentTestOnPostgres(const QString &uri);
 
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     platform::installFontSubstitutes();
     int failed = 0;
     for (auto make : {newRecordRulesTest, newFInteressentTest, newPricePickTest,
-                      newFneuInteressentTest}) {
+                      newFneuInteressentTest, newProspectActionsTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(w->rubrikbox->count(), 2);
         QCOMPARE(w->Gruppenbox->count(), 2);
         QVERIFY(!w->save->isEnabled());
-        QVERIFY(!w->ToolButton6->isEnabled());
-        QVERIFY(!w->ToolButton10->isEnabled());
+        QVERIFY(w->ToolButton6->isEnabled());
+        QVERIFY(w->ToolButton10->isEnabled());
     }
 
     void startUpFailureSkipsTheRest_data()
@@ -265,7 +265,8 @@ private slots:
         QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(95, 45, 21, 16) << "...";
         QTest::newRow("Label7") << "Label7" << QRect() << "(Preisnr 2-stellig eingeben!)";
         QTest::newRow("Label8") << "Label8" << QRect() << "Versand durch: ";
-        QTest::newRow("VArt") << "VArt" << QRect() << "VArt";
+        // The label shows the marker of the record on show; these records have none (reads 0).
+        QTest::newRow("VArt") << "VArt" << QRect() << "Versendet!";
         QTest::newRow("rubrikbox") << "rubrikbox" << QRect(65, 65, 140, 21) << QString();
         QTest::newRow("vermittlerbox") << "vermittlerbox" << QRect(260, 65, 140, 21) << QString();
         QTest::newRow("GroupBox1") << "GroupBox1" << QRect(405, 65, 136, 56) << "Versand wählen";
@@ -836,7 +837,7 @@ private slots:
         auto w = office.window();
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w->VArt);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Versandart"));
-        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("VArt"));
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Versendet!"));
         w->setMarkerCaption(QStringLiteral("Telefax"));
         QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
         QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Telefax"));

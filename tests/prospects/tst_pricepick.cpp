@@ -190,27 +190,6 @@ private slots:
         }
     }
 
-    void priceNumberKeys_data()
-    {
-        QTest::addColumn<QChar>("key");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("0") << QChar(u'0') << true;
-        QTest::newRow("9") << QChar(u'9') << true;
-        QTest::newRow("backspace") << QChar(u'\b') << true;
-        QTest::newRow("enter") << QChar(u'\r') << true;
-        QTest::newRow("letter") << QChar(u'a') << false;
-        QTest::newRow("comma") << QChar(u',') << false;
-        QTest::newRow("minus") << QChar(u'-') << false;
-        QTest::newRow("blank") << QChar(u' ') << false;
-        QTest::newRow("superscript two") << QChar(u'²') << false;
-    }
-    void priceNumberKeys()
-    {
-        QFETCH(QChar, key);
-        QFETCH(bool, kept);
-        QCOMPARE(prospects::isPriceNumberKey(key), kept);
-    }
-
     void priceNumberText_data()
     {
         QTest::addColumn<double>("nr");
