@@ -526,7 +526,21 @@ void Database::commit()
         return;
     }
     settleResults();
-    execPlain(QStringLiteral("COMMIT"));
+    try {
+        execPlain(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError &) {
+        // A refused COMMIT ends the transaction: PostgreSQL has rolled it back already, SQLite
+        // would keep it open. A lost connection has been reset and told about on its way out.
+        if (m_depth > 0) {
+            m_depth = 0;
+            if (backend() == Backend::Sqlite)
+                QSqlQuery(QSqlDatabase::database(m_connectionName, false))
+                    .exec(QStringLiteral("ROLLBACK"));
+            emit rolledBack();
+            closeIfUnused();
+        }
+        throw;
+    }
     m_depth = 0;
     closeIfUnused();
 }
