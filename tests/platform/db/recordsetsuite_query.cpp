@@ -256,13 +256,16 @@ void RecordSetSuite::writeLockNesting()
 void RecordSetSuite::refusedCommitEndsTransaction_data()
 {
     QTest::addColumn<bool>("writeLock");
-    QTest::newRow("write lock") << true;
-    QTest::newRow("transaction") << false;
+    QTest::addColumn<bool>("afterError"); // a failed statement before the commit, caught
+    QTest::newRow("write lock") << true << false;
+    QTest::newRow("transaction") << false << false;
+    QTest::newRow("write lock, after a failed statement") << true << true;
 }
 
 void RecordSetSuite::refusedCommitEndsTransaction()
 {
     QFETCH(bool, writeLock);
+    QFETCH(bool, afterError);
     m_table.reset();
     Database &db = *m_db;
     // SQLite checks references only on a connection told so, for as long as it stands.
@@ -282,6 +285,10 @@ void RecordSetSuite::refusedCommitEndsTransaction()
             tx.emplace(db);
         addKunde(QStringLiteral("verworfen"), 500);
         db.run(QStringLiteral("INSERT INTO Verweise (id, Kunde) VALUES (1, 999999)"));
+        // PostgreSQL aborts the whole transaction here and answers the COMMIT with a ROLLBACK.
+        if (afterError)
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     db.run(QStringLiteral("INSERT INTO Gibtsnicht VALUES (1)")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, writeLock ? lock->commit() : tx->commit());
         QVERIFY(!db.inTransaction());
         QCOMPARE(spy.count(), 1);
