@@ -526,7 +526,30 @@ void Database::commit()
         return;
     }
     settleResults();
-    execPlain(QStringLiteral("COMMIT"));
+    try {
+        if (backend() == Backend::Postgres) {
+            // The server ends a transaction that an earlier error aborted with a ROLLBACK, though
+            // asked to COMMIT: none of its work is stored.
+            const pg::Result result = pg::exec(*this, QStringLiteral("COMMIT"));
+            if (qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+                failWith(QStringLiteral("Die Transaktion wurde nach einem früheren Fehler "
+                                        "zurückgenommen; nichts davon ist gespeichert."));
+        } else {
+            execPlain(QStringLiteral("COMMIT"));
+        }
+    } catch (const DatabaseError &) {
+        // A refused COMMIT ends the transaction: PostgreSQL has rolled it back already, SQLite
+        // would keep it open. A lost connection has been reset and told about on its way out.
+        if (m_depth > 0) {
+            m_depth = 0;
+            if (backend() == Backend::Sqlite)
+                QSqlQuery(QSqlDatabase::database(m_connectionName, false))
+                    .exec(QStringLiteral("ROLLBACK"));
+            emit rolledBack();
+            closeIfUnused();
+        }
+        throw;
+    }
     m_depth = 0;
     closeIfUnused();
 }

@@ -117,7 +117,9 @@ public:
     QSqlDatabase resultConnection();
 
     // Plain transactions nest: an inner one becomes a savepoint of the outer. An open transaction
-    // keeps the connection even when no record set uses it.
+    // keeps the connection even when no record set uses it. A commit the database refuses (or
+    // one PostgreSQL turns into a rollback after an earlier error) throws and ends the
+    // transaction as rolled back.
     void transaction();
     void commit();
     void rollback();

@@ -1,89 +1,17 @@
 #include "platform/db/query.h"
 
+#include "platform/db/catalog.h"
 #include "platform/db/postgres.h"
-#include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
-
-#ifdef ZZ_DB_SQLITE3
-#include <sqlite3.h>
-#endif
 
 #include <atomic>
 
 namespace platform::db {
 
 namespace {
-
-// The field of a SQLite result column whose declared type is unknown, by what Qt's driver tells.
-FieldDef fieldOf(const QSqlField &f)
-{
-    FieldDef def;
-    def.name = f.name();
-    switch (f.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        def.type = FieldType::Integer;
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        def.type = FieldType::LargeInt;
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        def.type = FieldType::Float;
-        break;
-    case QMetaType::Bool:
-        def.type = FieldType::Boolean;
-        break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        def.type = FieldType::DateTime;
-        break;
-    default:
-        def.type = FieldType::String;
-        def.size = f.length() > 0 ? f.length() : 0;
-        break;
-    }
-    return def;
-}
-
-// The declared types of the result columns of sql, as SQLite reports them (empty for a computed
-// column). Qt's driver knows only integer, real and boolean columns and hands dates, amounts and
-// sized texts over as plain text; read so, they would differ from a Table and from PostgreSQL.
-QStringList sqliteDeclaredTypes(Database &db, const QString &sql)
-{
-#ifdef ZZ_DB_SQLITE3
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return {};
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!h)
-        return {};
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    QStringList types;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK &&
-        stmt) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const char *declared = sqlite3_column_decltype(stmt, i);
-            types.append(declared ? QString::fromUtf8(declared) : QString());
-        }
-    }
-    sqlite3_finalize(stmt);
-    return types;
-#else
-    Q_UNUSED(db);
-    Q_UNUSED(sql);
-    return {};
-#endif
-}
 
 // sql with $1, $2 ... for its parameters, and their values in that order (null for a name that
 // was given none).
@@ -141,14 +69,9 @@ public:
         for (const auto &[name, value] : params)
             m_query.bindValue(name, value);
         db.exec(m_query);
-        const QSqlRecord record = m_query.record();
-        const QStringList declared = sqliteDeclaredTypes(db, sql);
-        for (int i = 0; i < record.count(); ++i) {
-            const bool known = declared.size() == record.count() && !declared[i].isEmpty();
-            fields.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
-                                : fieldOf(record.field(i)));
-            m_guessed.append(!known);
-        }
+        // Qt's driver hands dates, amounts and sized texts over as plain text: the declared
+        // types make them the same as in a Table and on PostgreSQL.
+        fields = resultFieldDefs(db, sql, m_query.record(), &m_guessed);
     }
 
     bool fetch(QVector<QVector<QVariant>> &rows, int n) override

@@ -58,6 +58,7 @@ std::unique_ptr<Database> RecordSetSuite::newDatabase(const QString &alias)
 void RecordSetSuite::createTables()
 {
     Database &db = *m_db;
+    dropTable(db, QStringLiteral("Verweise")); // a case's own table that refers to Kunden
     dropTable(db, QStringLiteral("Kunden"));
     dropTable(db, QStringLiteral("Gruppen"));
     createTable(db, QStringLiteral("Kunden"),

@@ -104,6 +104,8 @@ private slots:
     void writeLockRollback();
     void writeLockRefusedInsideTransaction();
     void writeLockNesting();
+    void refusedCommitEndsTransaction_data();
+    void refusedCommitEndsTransaction();
     void writeLockWaitEnds();
     void queryReadsRowsAsTheyAreAsked();
     void queryNavigatesBeyondItsFirstPage();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace platform::db;
 
@@ -250,6 +251,59 @@ void RecordSetSuite::writeLockNesting()
     }
     QCOMPARE(spy.count(), 1);
     QCOMPARE(storedCount(QStringLiteral("KDNr > 300")), 2);
+}
+
+void RecordSetSuite::refusedCommitEndsTransaction_data()
+{
+    QTest::addColumn<bool>("writeLock");
+    QTest::addColumn<bool>("afterError"); // a failed statement before the commit, caught
+    QTest::newRow("write lock") << true << false;
+    QTest::newRow("transaction") << false << false;
+    QTest::newRow("write lock, after a failed statement") << true << true;
+}
+
+void RecordSetSuite::refusedCommitEndsTransaction()
+{
+    QFETCH(bool, writeLock);
+    QFETCH(bool, afterError);
+    m_table.reset();
+    Database &db = *m_db;
+    // SQLite checks references only on a connection told so, for as long as it stands.
+    db.setKeepConnection(true);
+    if (db.backend() == Backend::Sqlite)
+        db.run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // A reference checked only at COMMIT: the database refuses the commit itself.
+    db.run(QStringLiteral("CREATE TABLE Verweise (id INTEGER PRIMARY KEY, Kunde INTEGER "
+                          "REFERENCES Kunden (id) DEFERRABLE INITIALLY DEFERRED)"));
+    QSignalSpy spy(&db, &Database::rolledBack);
+    {
+        std::optional<WriteLock> lock;
+        std::optional<platform::db::Transaction> tx;
+        if (writeLock)
+            lock.emplace(db, QStringLiteral("KDNr"));
+        else
+            tx.emplace(db);
+        addKunde(QStringLiteral("verworfen"), 500);
+        db.run(QStringLiteral("INSERT INTO Verweise (id, Kunde) VALUES (1, 999999)"));
+        // PostgreSQL aborts the whole transaction here and answers the COMMIT with a ROLLBACK.
+        if (afterError)
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     db.run(QStringLiteral("INSERT INTO Gibtsnicht VALUES (1)")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, writeLock ? lock->commit() : tx->commit());
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(spy.count(), 1);
+    }
+    // The guard has nothing left to roll back.
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(storedCount(QStringLiteral("KDNr = 500")), 0);
+    // The connection goes on with a transaction of its own.
+    {
+        WriteLock lock(db, QStringLiteral("KDNr"));
+        addKunde(QStringLiteral("danach"), 501);
+        lock.commit();
+    }
+    QCOMPARE(storedCount(QStringLiteral("KDNr = 501")), 1);
+    QCOMPARE(spy.count(), 1);
 }
 
 void RecordSetSuite::writeLockWaitEnds()
