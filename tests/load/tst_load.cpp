@@ -191,6 +191,14 @@ private slots:
                                                         .arg(w.errors)));
 
         checkStored(setupName, office);
+        if (engine == kSqlite) {
+            // A local file keeps a write-ahead log, so that browsing never holds up an insert.
+            Database file(QStringLiteral("Check"));
+            file.setDatabaseName(setupName);
+            QSqlQuery mode = file.run(QStringLiteral("PRAGMA journal_mode"));
+            QVERIFY(mode.next());
+            QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+        }
     }
 
 private:
