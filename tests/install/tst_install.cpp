@@ -1,4 +1,5 @@
 #include "app/kalvorini.h"
+#include "data/testdatabases.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -70,15 +72,6 @@ QString entryValue(const QString &desktopFile, const QString &key)
     const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key),
                                   QRegularExpression::MultilineOption);
     return line.match(text).captured(1);
-}
-
-// The test server's URI with another database name: one that no test has made yet.
-QString otherDatabase(const QString &uri, const QString &name)
-{
-    const int scheme = uri.indexOf(QStringLiteral("://")) + 3;
-    const int slash = uri.indexOf(u'/', scheme);
-    const int query = uri.indexOf(u'?', scheme);
-    return uri.left(slash) + u'/' + name + (query >= 0 ? uri.mid(query) : QString());
 }
 
 } // namespace
@@ -194,25 +187,10 @@ private slots:
         QVERIFY2(installed.status == 0, qPrintable(installed.output));
 
         // A database the server does not have yet: kalvor-setup creates it.
-        const QString dbName =
-            QStringLiteral("zz_install_%1").arg(QCoreApplication::applicationPid());
-        const QString uri = postgres ? otherDatabase(server, dbName) : QString();
-        struct DropDatabase
-        {
-            QString server, name;
-            ~DropDatabase()
-            {
-                if (server.isEmpty())
-                    return;
-                platform::db::Database admin(QStringLiteral("Admin"));
-                admin.setDatabaseName(server);
-                try {
-                    admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-                } catch (const platform::Error &e) {
-                    qWarning("%s", qPrintable(e.message()));
-                }
-            }
-        } drop{postgres ? server : QString(), dbName};
+        std::unique_ptr<OwnPostgresDatabase> own;
+        if (postgres)
+            own = std::make_unique<OwnPostgresDatabase>(server, QStringLiteral("install"), false);
+        const QString uri = own ? own->uri() : QString();
 
         const QString setup = office + QStringLiteral("/werkzeuge/kalvor-setup");
         QStringList arguments{QStringLiteral("office"), office};

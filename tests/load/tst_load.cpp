@@ -83,7 +83,7 @@ private slots:
     void workstations()
     {
         QFETCH(QString, engine);
-        std::unique_ptr<PostgresDatabases> pg;
+        std::unique_ptr<OwnPostgresDatabase> pg;
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         const QString office = temp.filePath(QStringLiteral("office"));
@@ -93,8 +93,9 @@ private slots:
         if (engine == kPostgres) {
             if (PostgresDatabases::serverUri().isEmpty())
                 QSKIP("ZZ_TEST_PG_URI is not set: no PostgreSQL test server");
-            pg = std::make_unique<PostgresDatabases>(PostgresDatabases::serverUri());
-            name = setupName = pg->freshName(QStringLiteral("load"));
+            pg = std::make_unique<OwnPostgresDatabase>(PostgresDatabases::serverUri(),
+                                                       QStringLiteral("load"));
+            name = setupName = pg->uri();
         } else {
             name = QStringLiteral("daten/zazevor.db");
             setupName = office + QStringLiteral("/daten/zazevor.db");

@@ -288,9 +288,10 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
         failOpen(reason);
     }
     // With a write-ahead log, readers and the one writer of a local file never wait for each
-    // other. The mode stays with the file; a busy file keeps its mode for this connection.
-    if (!onNetworkShare(path))
-        probe.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // other; on a share it would not work at all. The mode stays with the file; a file that
+    // another connection holds keeps the mode it has.
+    probe.exec(onNetworkShare(path) ? QStringLiteral("PRAGMA journal_mode=DELETE")
+                                    : QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
 void Database::openPostgres(QSqlDatabase &db, const QString &uri)
