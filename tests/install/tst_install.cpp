@@ -1,5 +1,11 @@
+#include "app/fmain.h"
 #include "app/kalvorini.h"
+#include "app/login.h"
+#include "app/passworddlg.h"
+#include "app/passwordhash.h"
+#include "app/stafftable.h"
 #include "data/testdatabases.h"
+#include "kalvor/startup.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
@@ -12,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -83,6 +90,8 @@ class InstallTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { prepareApplication(); }
+
     void layout_data()
     {
         QTest::addColumn<QString>("layout");
@@ -230,6 +239,24 @@ private slots:
             rules.insertNew();
             QCOMPARE(adresse.field(QStringLiteral("KDNr")).asInteger(), 1);
             rules.cancel();
+        }
+        {
+            // kalvor itself starts on the office up to its message loop, without a message.
+            app::StaffTable::create(office + QStringLiteral("/system/ma.dbf"),
+                                    {{QStringLiteral("Maria"), QStringLiteral("Kühn"),
+                                      QStringLiteral("MK"), app::hashPassword(QStringLiteral("geheim"))}});
+            app::setPasswordDialogRunner([](app::TPasswordDlg &dialog) {
+                dialog.benutzer->setText(QStringLiteral("MK"));
+                dialog.Password->setText(QStringLiteral("geheim"));
+                return int(QDialog::Accepted);
+            });
+            testsupport::MessageAnswers answers;
+            KalvorRun kalvor;
+            QCOMPARE(startKalvor(kalvor, {}), 0);
+            app::setPasswordDialogRunner({});
+            QCOMPARE(answers.texts(), QStringList());
+            QVERIFY(kalvor.DataF->Anzpreise->isOpen());
+            QCOMPARE(kalvor.fmain->windowTitle(), QStringLiteral("Zazevor erfassen (Maria Kühn)"));
         }
         platform::setProgramFolder({});
     }
