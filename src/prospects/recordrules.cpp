@@ -106,6 +106,7 @@ void RecordRules::AdresseAfterInsert()
         // The number, the defaults and the first post are one step between workstations: the
         // next one to number sees this record already stored.
         platform::db::WriteLock lock(m_angebot, kNumberLock);
+        m_lastLockWaitMs = lock.waitedMs();
         try {
             m_adresse.field(QStringLiteral("KDNr")).setAsInteger(nextCustomerNumber());
             m_adresse.field(QStringLiteral("angelegt")).setAsDateTime(platform::Clock::now());

@@ -48,6 +48,8 @@ public:
 
     // True: the next post must pass the name rule.
     bool nameCheck() const { return m_nameCheck; }
+    // How long the last numbering waited for the write lock (the load figures print it).
+    qint64 lastLockWaitMs() const { return m_lastLockWaitMs; }
 
     // Record-set events.
     void AdresseAfterInsert();
@@ -89,6 +91,7 @@ private:
     std::function<void()> m_afterPost;
     std::function<bool(int)> m_checkRight;
     bool m_nameCheck = true;
+    qint64 m_lastLockWaitMs = 0;
 };
 
 } // namespace prospects

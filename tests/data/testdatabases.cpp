@@ -50,3 +50,29 @@ QString PostgresDatabases::freshName(const QString &)
     return m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
            QStringLiteral("options=-csearch_path%3D") + schema;
 }
+
+OwnPostgresDatabase::OwnPostgresDatabase(const QString &serverUri, const QString &hint, bool create)
+    : m_server(serverUri),
+      m_name(QStringLiteral("zz_%1_%2").arg(hint).arg(QCoreApplication::applicationPid()))
+{
+    const int scheme = m_server.indexOf(QStringLiteral("://")) + 3;
+    const int slash = m_server.indexOf(u'/', scheme);
+    const int query = m_server.indexOf(u'?', scheme);
+    m_uri = m_server.left(slash) + u'/' + m_name + (query >= 0 ? m_server.mid(query) : QString());
+    if (create) {
+        platform::db::Database admin(QStringLiteral("Test"));
+        admin.setDatabaseName(m_server);
+        admin.run(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    }
+}
+
+OwnPostgresDatabase::~OwnPostgresDatabase()
+{
+    try {
+        platform::db::Database admin(QStringLiteral("Test"));
+        admin.setDatabaseName(m_server);
+        admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    } catch (const platform::Error &e) {
+        qWarning("%s", qPrintable(e.message()));
+    }
+}

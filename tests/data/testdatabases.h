@@ -46,3 +46,22 @@ private:
     std::unique_ptr<platform::db::Database> m_admin;
     QStringList m_schemas;
 };
+
+// A database of its own on the test server (ZZ_TEST_PG_URI), dropped at the end. Its sessions are
+// safe from tests that end every session of the shared test database.
+class OwnPostgresDatabase
+{
+public:
+    // create false: only the name is handed out, for a tool that creates the database itself.
+    OwnPostgresDatabase(const QString &serverUri, const QString &hint, bool create = true);
+    ~OwnPostgresDatabase();
+    OwnPostgresDatabase(const OwnPostgresDatabase &) = delete;
+    OwnPostgresDatabase &operator=(const OwnPostgresDatabase &) = delete;
+    QString name() const { return m_name; }
+    QString uri() const { return m_uri; }
+
+private:
+    QString m_server;
+    QString m_name;
+    QString m_uri;
+};

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
+#include <sys/vfs.h>
 #include <utility>
 
 namespace platform::db {
@@ -47,6 +48,28 @@ QString driverReason(const QSqlError &error)
     else if (!driver.isEmpty() && !text.contains(driver))
         text += QStringLiteral(" (") + driver + u')';
     return text.isEmpty() ? QStringLiteral("unbekannter Fehler") : text;
+}
+
+// A file on a network share (NFS, SMB, a FUSE mount) cannot hold a WAL: its index lives in
+// memory that only one machine sees.
+bool onNetworkShare(const QString &path)
+{
+    struct statfs fs;
+    if (statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and the like)
+    case 0x01021997UL: // 9P
+    case 0x5346414FUL: // AFS
+    case 0x73757245UL: // Coda
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -250,8 +273,9 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
     if (!info.exists() && !m_createIfMissing)
         failOpen(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(path));
     db.setDatabaseName(path);
-    // Several workstations may share the file: wait for a lock instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // Several programs may use the file at once: wait for a lock instead of failing at once.
+    // SQLite polls for it, so a busy writer can wait seconds behind the others before its turn.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     if (!db.open())
         failOpen(driverReason(db.lastError()));
     // SQLite reads the file only on first use; a file that is no database fails here.
@@ -262,6 +286,11 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
         db.close();
         failOpen(reason);
     }
+    // With a write-ahead log, readers and the one writer of a local file never wait for each
+    // other; on a share it would not work at all. The mode stays with the file; a file that
+    // another connection holds keeps the mode it has.
+    probe.exec(onNetworkShare(path) ? QStringLiteral("PRAGMA journal_mode=DELETE")
+                                    : QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
 void Database::openPostgres(QSqlDatabase &db, const QString &uri)
