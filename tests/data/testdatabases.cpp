@@ -1,6 +1,7 @@
 #include "testdatabases.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 std::unique_ptr<platform::db::Database> TestDatabases::open(const QString &alias,
                                                             const QString &name)
@@ -49,4 +50,23 @@ QString PostgresDatabases::freshName(const QString &)
     m_schemas.append(schema);
     return m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
            QStringLiteral("options=-csearch_path%3D") + schema;
+}
+
+std::unique_ptr<PostgresDatabases> PostgresDatabases::fromEnvironment(bool *failed)
+{
+    *failed = false;
+    const QString uri = serverUri();
+    if (uri.isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL half not run: ZZ_TEST_PG_URI is not set.\n");
+        return nullptr;
+    }
+    try {
+        auto postgres = std::make_unique<PostgresDatabases>(uri);
+        postgres->freshName(QStringLiteral("probe"));
+        return postgres;
+    } catch (const platform::Error &e) {
+        std::fprintf(stderr, "PostgreSQL half not run: %s\n", qPrintable(e.message()));
+        *failed = true;
+        return nullptr;
+    }
 }

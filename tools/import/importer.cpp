@@ -96,20 +96,20 @@ bool parseAmount(const QString &text, qint64 *units)
     const bool negative = t.startsWith(u'-');
     if (negative || t.startsWith(u'+'))
         i = 1;
-    qint64 whole = 0;
-    qint64 frac = 0;
+    // Wide enough for every digit an amount may have; the range is checked at the end.
+    __int128 value = 0;
     int wholeDigits = 0;
     int fracDigits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
-        if (whole > (std::numeric_limits<qint64>::max() / kScale - 9) / 10)
+    for (; i < t.size() && t[i].isDigit(); ++i) {
+        if (++wholeDigits > 20)
             return false;
-        whole = whole * 10 + (t[i].unicode() - u'0');
+        value = value * 10 + (t[i].unicode() - u'0');
     }
     if (i < t.size() && t[i] == u'.') {
         for (++i; i < t.size() && t[i].isDigit(); ++i) {
             const int d = t[i].unicode() - u'0';
             if (fracDigits < 4) {
-                frac = frac * 10 + d;
+                value = value * 10 + d;
                 ++fracDigits;
             } else if (d != 0) {
                 return false; // more exact than an amount can hold: never rounded away
@@ -119,9 +119,12 @@ bool parseAmount(const QString &text, qint64 *units)
     if (i != t.size() || wholeDigits + fracDigits == 0)
         return false;
     for (; fracDigits < 4; ++fracDigits)
-        frac *= 10;
-    const qint64 value = whole * kScale + frac;
-    *units = negative ? -value : value;
+        value *= 10;
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint64>::max() || value < std::numeric_limits<qint64>::min())
+        return false;
+    *units = qint64(value);
     return true;
 }
 
@@ -448,7 +451,8 @@ void setCounters(Database &db, const data::TableDef &def)
         db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
                               "coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
                    .arg(f.name, def.name),
-               {def.name, f.name});
+               // The table's name is read as an identifier, the column's as it stands.
+               {def.name, f.name.toLower()});
     }
 }
 
@@ -577,7 +581,10 @@ StaffReport importStaff(const QString &oldTable, const QString &target, bool rep
     StaffReport report;
     report.source = oldTable;
     report.target = target;
-    const QList<app::StaffRow> rows = app::StaffTable(oldTable).rows();
+    QList<app::StaffRow> rows = app::StaffTable(oldTable).rows();
+    // Short codes are held in capitals, as kalvor-staff writes them; the login compares them so.
+    for (app::StaffRow &row : rows)
+        row.kuerzel = row.kuerzel.trimmed().toUpper();
     if (QFileInfo::exists(target)) {
         const int present = int(app::StaffTable(target).rows().size());
         if (present > 0 && !replace)
@@ -587,14 +594,17 @@ StaffReport importStaff(const QString &oldTable, const QString &target, bool rep
                        .arg(present));
     }
     // Written and read back beside the target, then put in its place in one step.
-    const QString fresh = target + QStringLiteral(".import");
+    // shapelib names every table *.dbf.
+    const QFileInfo info(target);
+    const QString fresh =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral(".import.dbf"));
     QFile::remove(fresh);
     try {
         app::StaffTable::create(fresh, rows);
         const QList<app::StaffRow> written = app::StaffTable(fresh).rows();
         bool same = written.size() == rows.size();
         for (int i = 0; same && i < rows.size(); ++i)
-            same = written[i].kuerzel == rows[i].kuerzel.trimmed().toUpper() &&
+            same = written[i].kuerzel == rows[i].kuerzel &&
                    written[i].pw == rows[i].pw && written[i].name == rows[i].name &&
                    written[i].vorname == rows[i].vorname;
         if (!same)

@@ -139,8 +139,9 @@ int show(const QString &sourcePath, QTextStream &out, QTextStream &err)
 {
     try {
         const std::unique_ptr<Source> source = Source::open(sourcePath);
+        const QStringList tables = source->tables();
         out << QStringLiteral("Tabellen in %1:\n").arg(source->displayName());
-        for (const QString &table : source->tables()) {
+        for (const QString &table : tables) {
             const QVector<SourceColumn> columns = source->columns(table);
             qint64 rows = source->rowCount(table);
             QStringList header;

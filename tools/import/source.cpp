@@ -139,11 +139,12 @@ public:
         start(m_process, QStringLiteral("mdb-export"), args);
         m_csv = std::make_unique<CsvReader>([this](char *buffer, qint64 max) -> qint64 {
             for (;;) {
-                const qint64 n = m_process.read(buffer, max);
-                if (n != 0)
-                    return n;
-                if (m_process.state() == QProcess::NotRunning)
+                if (m_process.bytesAvailable() > 0)
                     return m_process.read(buffer, max);
+                // A finished program's output is read to its end; whether it failed is told
+                // by finish().
+                if (m_process.state() == QProcess::NotRunning)
+                    return 0;
                 m_process.waitForReadyRead(-1);
             }
         });
