@@ -56,19 +56,31 @@ bool fitsField(FieldType type, qint64 n)
     return true;
 }
 
-// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", as exportOptions() asks mdb-export for.
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", as exportOptions() asks mdb-export for; read by hand,
+// since QDateTime's format parser would be the slowest step of a large import.
 QDateTime parseIsoDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
+    if (t.size() != 10 && t.size() != 19)
+        return {};
+    bool ok = true;
+    const auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                ok = false;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    if (!ok || t[4] != u'-' || t[7] != u'-' || !date.isValid())
         return {};
     if (t.size() == 10)
         return QDateTime(date, QTime(0, 0));
-    if (t.size() < 19 || t[10] != u' ')
-        return {};
-    const QTime time = QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!time.isValid() || t.size() != 19)
+    const QTime time(num(11, 2), num(14, 2), num(17, 2));
+    if (!ok || t[10] != u' ' || t[13] != u':' || t[16] != u':' || !time.isValid())
         return {};
     return QDateTime(date, time);
 }
@@ -515,6 +527,11 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
                               "sie durch die Daten der Quelle ersetzt.")
                    .arg(db.displayName(), filled.join(QStringLiteral(", "))));
 
+    if (db.backend() == platform::db::Backend::Sqlite) {
+        // A million rows spread over the table and its indexes: a page cache of 64 MB (instead of
+        // 2 MB) keeps most index pages in memory while they fill.
+        db.run(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
     platform::db::Transaction tx(db);
     if (options.replace) {
         data::schema::dropTables(db, targets);
