@@ -368,6 +368,24 @@ void TestOfficeImport::wrongArguments()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.db"))));
 }
 
+void TestOfficeImport::foreignTargetFileStays()
+{
+    if (m_databases->engine() != u"SQLite")
+        QSKIP("a file target is SQLite's");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("notizen.txt"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Wichtige Notizen, keine Datenbank.\n");
+    f.close();
+    const Run r = kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target,
+                                QStringLiteral("--replace")});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.contains(target));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("Wichtige Notizen, keine Datenbank.\n"));
+}
+
 namespace {
 
 constexpr quint8 kOldKey = 0x5A;

@@ -25,6 +25,7 @@ private slots:
     void progressOnLongTables();
     void wrongArguments_data();
     void wrongArguments();
+    void foreignTargetFileStays();
 
 private:
     TestDatabases *m_databases;
