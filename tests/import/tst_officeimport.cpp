@@ -310,6 +310,51 @@ void TestOfficeImport::badSources()
     }
 }
 
+// Long tables are converted in parts beside the writing; sums, row numbers and refusals span them.
+void TestOfficeImport::longTables()
+{
+    QTemporaryDir dir;
+    const auto write = [&](int badRow) {
+        QFile f(dir.filePath(QStringLiteral("FaxAdresse.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("id,Name,Preis,Bemerkung\n");
+        for (int i = 1; i <= 5000; ++i)
+            f.write(QByteArray::number(i) + ",\"Kunde " + QByteArray::number(i) + "\"," +
+                    (i == badRow ? QByteArray("x") : QByteArray("0.0001")) +
+                    ",\"Zeile 1\r\nZeile 2\"\n");
+    };
+    write(4100);
+    const QVector<data::TableDef> targets{data::schema::faxAdresse()};
+    {
+        accessimport::CsvFolderSource source(dir.path());
+        auto db = m_databases->open(QStringLiteral("Angebot"),
+                                    m_databases->freshName(QStringLiteral("lang")));
+        try {
+            accessimport::importTables(source, *db, targets, {});
+            QFAIL("no error");
+        } catch (const accessimport::ImportError &e) {
+            QVERIFY2(e.message().endsWith(QStringLiteral(
+                         "Datensatz 4100 (id 4100), Feld Preis: „x“ ist kein gültiger Betrag "
+                         "(höchstens vier Nachkommastellen).")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!platform::db::tableExists(*db, QStringLiteral("FaxAdresse")));
+    }
+    write(0);
+    accessimport::CsvFolderSource source(dir.path());
+    auto db = m_databases->open(QStringLiteral("Angebot"),
+                                m_databases->freshName(QStringLiteral("lang")));
+    const accessimport::ImportReport report = accessimport::importTables(source, *db, targets, {});
+    QCOMPARE(report.tables.first().rows, 5000);
+    QCOMPARE(report.tables.first().sums.first().units, qint64(5000));
+    QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM FaxAdresse WHERE Bemerkung = ?"),
+                   {QStringLiteral("Zeile 1\r\nZeile 2")}),
+             5000);
+    QCOMPARE(count(*db, QStringLiteral("SELECT id FROM FaxAdresse WHERE Name = ?"),
+                   {QStringLiteral("Kunde 4097")}),
+             4097);
+}
+
 void TestOfficeImport::progressOnLongTables()
 {
     const QString target = m_databases->freshName(QStringLiteral("angebot"));

@@ -22,6 +22,7 @@ private slots:
     void refusesDatabaseWithData();
     void badSources_data();
     void badSources();
+    void longTables();
     void progressOnLongTables();
     void wrongArguments_data();
     void wrongArguments();
