@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
-#include <future>
 #include <limits>
 
 namespace accessimport {
@@ -313,118 +312,14 @@ private:
         }
     }
 
-    // Rows read but not yet converted; converting runs beside reading and writing.
-    struct Batch
+    void problem(qint64 row, const QString &field, const QString &reason)
     {
-        qint64 firstRow = 0;
-        std::vector<CsvRecord> records;
-    };
-
-    // A batch as values ready to bind, with what its rows add to the sums and its problems.
-    struct Converted
-    {
-        qint64 firstRow = 0;
-        std::vector<QVector<QVariant>> bound; // empty for a row with a problem
-        std::vector<QString> ids;
-        QVector<qint64> sums;
-        QStringList problems;
-        int problemCount = 0;
-    };
-
-    static QString idNote(const QString &id)
-    {
-        return id.isEmpty() ? QString() : QStringLiteral(" (id %1)").arg(id);
-    }
-
-    Converted convert(const Batch &batch, platform::db::Backend backend) const
-    {
-        Converted out;
-        out.firstRow = batch.firstRow;
-        out.sums.fill(0, m_report.sums.size());
-        out.bound.resize(batch.records.size());
-        out.ids.resize(batch.records.size());
-        QVector<QVariant> held(m_mappings.size());
-        for (size_t r = 0; r < batch.records.size(); ++r) {
-            const CsvRecord &record = batch.records[r];
-            const qint64 row = batch.firstRow + qint64(r);
-            if (m_idMapping >= 0)
-                out.ids[r] = record.text(m_mappings[m_idMapping].sourceIndex);
-            bool good = true;
-            int sum = 0;
-            for (int k = 0; k < m_mappings.size(); ++k) {
-                const Mapping &m = m_mappings[k];
-                try {
-                    held[k] = convertValue(m.target, m.kind, record.text(m.sourceIndex),
-                                           record.isNull(m.sourceIndex));
-                    if (m.target.type == FieldType::AutoInc && !held[k].isValid())
-                        refuse(QStringLiteral("Die Nummer fehlt."));
-                } catch (const ImportError &e) {
-                    if (++out.problemCount <= kShownProblems)
-                        out.problems.append(QStringLiteral("  Datensatz %1%2, Feld %3: %4")
-                                                .arg(row)
-                                                .arg(idNote(out.ids[r]), m.target.name,
-                                                     e.message()));
-                    good = false;
-                    if (m.target.type == FieldType::Currency)
-                        ++sum;
-                    continue;
-                }
-                if (m.target.type == FieldType::Currency) {
-                    qint64 &total = out.sums[sum++];
-                    if (held[k].isValid() &&
-                        __builtin_add_overflow(total, held[k].toLongLong(), &total))
-                        refuse(tooLarge(m.target.name));
-                }
-            }
-            if (!good)
-                continue;
-            QVector<QVariant> &bound = out.bound[r];
-            bound.resize(m_mappings.size());
-            for (int k = 0; k < m_mappings.size(); ++k)
-                bound[k] = platform::db::value::toDb(m_mappings[k].target.type, held[k], backend);
-        }
-        return out;
-    }
-
-    QString tooLarge(const QString &column) const
-    {
-        return QStringLiteral("Die Summe der Spalte %1 der Tabelle %2 ist zu groß.")
-            .arg(column, m_def.name);
-    }
-
-    void write(Converted &c, QSqlQuery &insert, bool &progressShown)
-    {
-        for (int i = 0; i < c.sums.size(); ++i) {
-            qint64 &total = m_report.sums[i].units;
-            if (__builtin_add_overflow(total, c.sums[i], &total))
-                refuse(tooLarge(m_report.sums[i].column));
-        }
-        m_problemCount += c.problemCount;
-        for (const QString &p : std::as_const(c.problems)) {
-            if (m_problems.size() < kShownProblems)
-                m_problems.append(p);
-        }
-        for (size_t r = 0; r < c.bound.size(); ++r) {
-            const qint64 row = c.firstRow + qint64(r);
-            if (m_problemCount == 0) {
-                const QVector<QVariant> &bound = c.bound[r];
-                for (int k = 0; k < bound.size(); ++k)
-                    insert.bindValue(k, bound[k]);
-                try {
-                    m_db.exec(insert);
-                } catch (const DatabaseError &e) {
-                    refuse(QStringLiteral("Tabelle %1, Datensatz %2%3: %4")
-                               .arg(m_def.name)
-                               .arg(row)
-                               .arg(idNote(c.ids[r]), e.message()));
-                }
-            }
-            if (m_options.progress && m_options.progressEvery > 0 &&
-                row % m_options.progressEvery == 0) {
-                m_options.progress(m_def.name, row, m_report.sourceCount, false);
-                progressShown = true;
-            }
-        }
+        if (++m_problemCount <= kShownProblems)
+            m_problems.append(QStringLiteral("  Datensatz %1%2, Feld %3: %4")
+                                  .arg(row)
+                                  .arg(m_rowId.isEmpty() ? QString()
+                                                         : QStringLiteral(" (id %1)").arg(m_rowId),
+                                       field, reason));
     }
 
     void insertAll(RowReader &reader, int columns)
@@ -439,53 +334,70 @@ private:
                              .arg(m_def.name, names.join(QStringLiteral(", ")),
                                   marks.join(QStringLiteral(", "))));
         const platform::db::Backend backend = m_db.backend();
+        int idMapping = -1;
         for (int k = 0; k < m_mappings.size(); ++k) {
             if (m_mappings[k].target.type == FieldType::AutoInc)
-                m_idMapping = k;
+                idMapping = k;
         }
-        // Reading and writing stay on this thread (the reading program and the connection
-        // belong to it); each batch is converted on a thread of its own meanwhile.
-        constexpr size_t kBatchRows = 2048;
-        std::future<Converted> pending;
+        CsvRecord record;
+        QVector<QVariant> held(m_mappings.size());
         qint64 row = 0;
         bool progressShown = false;
-        const auto settle = [&] {
-            if (!pending.valid())
-                return;
-            Converted c = pending.get();
-            write(c, insert, progressShown);
-        };
-        try {
-            for (;;) {
-                Batch batch;
-                batch.firstRow = row + 1;
-                batch.records.reserve(kBatchRows);
-                CsvRecord record;
-                while (batch.records.size() < kBatchRows && reader.next(record)) {
-                    ++row;
-                    if (record.size() != columns)
-                        refuse(QStringLiteral("Tabelle %1, Datensatz %2 (Zeile %3 der Ausgabe "
-                                              "von mdb-export): %4 Felder statt %5.")
-                                   .arg(m_def.name)
-                                   .arg(row)
-                                   .arg(reader.line())
-                                   .arg(record.size())
-                                   .arg(columns));
-                    batch.records.push_back(std::move(record));
-                    record = CsvRecord();
+        while (reader.next(record)) {
+            ++row;
+            if (record.size() != columns)
+                refuse(QStringLiteral("Tabelle %1, Datensatz %2 (Zeile %3 der Ausgabe von "
+                                      "mdb-export): %4 Felder statt %5.")
+                           .arg(m_def.name)
+                           .arg(row)
+                           .arg(reader.line())
+                           .arg(record.size())
+                           .arg(columns));
+            m_rowId = idMapping >= 0 ? record.text(m_mappings[idMapping].sourceIndex) : QString();
+            bool good = true;
+            int sum = 0;
+            for (int k = 0; k < m_mappings.size(); ++k) {
+                const Mapping &m = m_mappings[k];
+                try {
+                    held[k] = convertValue(m.target, m.kind, record.text(m.sourceIndex),
+                                           record.isNull(m.sourceIndex));
+                    if (m.target.type == FieldType::AutoInc && !held[k].isValid())
+                        refuse(QStringLiteral("Die Nummer fehlt."));
+                } catch (const ImportError &e) {
+                    problem(row, m.target.name, e.message());
+                    good = false;
+                    if (m.target.type == FieldType::Currency)
+                        ++sum; // the next amount column keeps its own sum
+                    continue;
                 }
-                settle();
-                if (batch.records.empty())
-                    break;
-                pending = std::async(std::launch::async,
-                                     [this, backend, b = std::move(batch)] {
-                                         return convert(b, backend);
-                                     });
+                if (m.target.type == FieldType::Currency) {
+                    qint64 &total = m_report.sums[sum++].units;
+                    if (held[k].isValid() &&
+                        __builtin_add_overflow(total, held[k].toLongLong(), &total))
+                        refuse(QStringLiteral("Die Summe der Spalte %1 der Tabelle %2 ist zu groß.")
+                                   .arg(m.target.name, m_def.name));
+                }
             }
-        } catch (...) {
-            if (pending.valid())
-                pending.wait(); // the batch in work refers to this object
-            throw;
+            if (good && m_problemCount == 0) {
+                for (int k = 0; k < m_mappings.size(); ++k)
+                    insert.bindValue(k, platform::db::value::toDb(m_mappings[k].target.type,
+                                                                  held[k], backend));
+                try {
+                    m_db.exec(insert);
+                } catch (const DatabaseError &e) {
+                    refuse(QStringLiteral("Tabelle %1, Datensatz %2%3: %4")
+                               .arg(m_def.name)
+                               .arg(row)
+                               .arg(m_rowId.isEmpty() ? QString()
+                                                      : QStringLiteral(" (id %1)").arg(m_rowId),
+                                    e.message()));
+                }
+            }
+            if (m_options.progress && m_options.progressEvery > 0 &&
+                row % m_options.progressEvery == 0) {
+                m_options.progress(m_def.name, row, m_report.sourceCount, false);
+                progressShown = true;
+            }
         }
         if (progressShown)
             m_options.progress(m_def.name, row, m_report.sourceCount, true);
@@ -537,7 +449,7 @@ private:
     const ImportOptions &m_options;
     TableReport &m_report;
     QVector<Mapping> m_mappings;
-    int m_idMapping = -1;
+    QString m_rowId;
     int m_problemCount = 0;
     QStringList m_problems;
 };
