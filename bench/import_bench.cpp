@@ -4,9 +4,8 @@
 //   bench_import [--rows 1000000] [--dir <folder>] [--source <folder of exported tables>]
 // Without --source the tables are generated into <folder>/quelle first (kept for the next run).
 
-#include "importer.h"
-
 #include "data/schema.h"
+#include "importer.h"
 #include "platform/db/database.h"
 
 #include <QCoreApplication>
@@ -45,10 +44,10 @@ void generate(const QString &folder, qint64 rows)
 {
     QDir().mkpath(folder);
     const QStringList names = {
-        QStringLiteral("Müller"), QStringLiteral("Schäfer"), QStringLiteral("Öztürk"),
-        QStringLiteral("Weiß"),   QStringLiteral("Groß"),    QStringLiteral("Becker"),
+        QStringLiteral("Müller"), QStringLiteral("Schäfer"),  QStringLiteral("Öztürk"),
+        QStringLiteral("Weiß"),   QStringLiteral("Groß"),     QStringLiteral("Becker"),
         QStringLiteral("Krüger"), QStringLiteral("Hoffmann"), QStringLiteral("Zimmermann"),
-        QStringLiteral("Ärmel"),  QStringLiteral("Fuß"),     QStringLiteral("Lange")};
+        QStringLiteral("Ärmel"),  QStringLiteral("Fuß"),      QStringLiteral("Lange")};
     const QStringList vornamen = {QStringLiteral("Jürgen"), QStringLiteral("Anja"),
                                   QStringLiteral("Selin"),  QStringLiteral("Thomas"),
                                   QStringLiteral("Birgit"), QStringLiteral("Zoë")};
@@ -72,8 +71,8 @@ void generate(const QString &folder, qint64 rows)
         const QString name = names[gen.bounded(int(names.size()))] + QString::number(i % 977);
         const QString vorname = vornamen[gen.bounded(int(vornamen.size()))];
         const QByteArray sep(",");
-        block += QByteArray::number(i) + sep + QByteArray::number(10000 + i) + sep +
-                 quoted(name) + sep + quoted(vorname) + sep +
+        block += QByteArray::number(i) + sep + QByteArray::number(10000 + i) + sep + quoted(name) +
+                 sep + quoted(vorname) + sep +
                  (i % 5 == 0 ? quoted(QStringLiteral("GmbH & Co. KG")) : QByteArray()) + sep +
                  quoted(QStringLiteral("Sehr geehrte Damen und Herren,")) + sep +
                  quoted(QStringLiteral("Hauptstraße %1").arg(1 + i % 120)) + sep +
@@ -151,7 +150,8 @@ int main(int argc, char *argv[])
         if (!QFileInfo::exists(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")))) {
             timer.start();
             generate(source, rows);
-            std::printf("generated %lld rows in %.1f s\n", qlonglong(rows), timer.elapsed() / 1000.0);
+            std::printf("generated %lld rows in %.1f s\n", qlonglong(rows),
+                        timer.elapsed() / 1000.0);
         }
     }
     const QFileInfo csv(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")));

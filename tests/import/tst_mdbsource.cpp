@@ -62,15 +62,12 @@ void TestMdbSource::tables_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("tables");
     QTest::newRow("Access 97") << QStringLiteral("nwind.mdb")
-                               << QStringList{QStringLiteral("Order Details"),
-                                              QStringLiteral("Orders"),
-                                              QStringLiteral("Products"),
-                                              QStringLiteral("Shippers"),
-                                              QStringLiteral("Categories"),
-                                              QStringLiteral("Customers"),
-                                              QStringLiteral("Employees"),
-                                              QStringLiteral("Suppliers"),
-                                              QStringLiteral("Umsätze")};
+                               << QStringList{
+                                      QStringLiteral("Order Details"), QStringLiteral("Orders"),
+                                      QStringLiteral("Products"),      QStringLiteral("Shippers"),
+                                      QStringLiteral("Categories"),    QStringLiteral("Customers"),
+                                      QStringLiteral("Employees"),     QStringLiteral("Suppliers"),
+                                      QStringLiteral("Umsätze")};
     QTest::newRow("Access 2007") << QStringLiteral("ASampleDatabase.accdb")
                                  << QStringList{QStringLiteral("Asset Items")};
     QTest::newRow("Access 2000") << QStringLiteral("DateTestDatabase.mdb")
@@ -155,7 +152,8 @@ void TestMdbSource::exportedTexts()
     QCOMPARE(fieldOf(header, frank, QStringLiteral("Region")), QStringLiteral("<null>"));
 
     const QList<QStringList> products = rowsOf(source, QStringLiteral("Products"), &header);
-    QCOMPARE(fieldOf(header, products.first(), QStringLiteral("Discontinued")), QStringLiteral("0"));
+    QCOMPARE(fieldOf(header, products.first(), QStringLiteral("Discontinued")),
+             QStringLiteral("0"));
     QCOMPARE(fieldOf(header, products.first(), QStringLiteral("UnitPrice")),
              QStringLiteral("18.0000"));
 }
@@ -190,8 +188,7 @@ void TestMdbSource::amountsAndCounts()
     qint64 total = 0;
     for (const QStringList &row : rows) {
         const QString text = fieldOf(header, row, column);
-        total += accessimport::convertValue(def, SourceKind::Currency, text,
-                                            text == u"<null>")
+        total += accessimport::convertValue(def, SourceKind::Currency, text, text == u"<null>")
                      .toLongLong();
     }
     QCOMPARE(total, sum);
@@ -234,11 +231,13 @@ void TestMdbSource::importsTypedTables()
     QVERIFY(q.next());
     QCOMPARE(platform::db::value::fromDb(FieldType::DateTime, q.value(0)),
              QVariant(QDateTime(QDate(1995, 5, 24), QTime(0, 0))));
-    QCOMPARE(platform::db::value::fromDb(FieldType::Currency, q.value(1)), QVariant(qint64(2044700)));
+    QCOMPARE(platform::db::value::fromDb(FieldType::Currency, q.value(1)),
+             QVariant(qint64(2044700)));
     QCOMPARE(q.value(2).toString(), QStringLiteral("Cunewalde"));
-    q = db->run(QStringLiteral("SELECT count(*) FROM Orders WHERE ShipCity = ? AND %1 = ?")
-                    .arg(platform::db::sortKeyColumn(QStringLiteral("ShipCity"))),
-                {QStringLiteral("München"), platform::db::germanSortKey(QStringLiteral("München"))});
+    q = db->run(
+        QStringLiteral("SELECT count(*) FROM Orders WHERE ShipCity = ? AND %1 = ?")
+            .arg(platform::db::sortKeyColumn(QStringLiteral("ShipCity"))),
+        {QStringLiteral("München"), platform::db::germanSortKey(QStringLiteral("München"))});
     QVERIFY(q.next());
     QVERIFY(q.value(0).toInt() > 0);
     q = db->run(QStringLiteral("SELECT count(*) FROM Products WHERE Discontinued = ?"),
@@ -283,8 +282,8 @@ void TestMdbSource::notAnAccessFile()
         source.tables();
         QFAIL("no error");
     } catch (const ImportError &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("mdb-tables kann „%1“ nicht lesen:")
-                                            .arg(path)),
-                 qPrintable(e.message()));
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("mdb-tables kann „%1“ nicht lesen:").arg(path)),
+            qPrintable(e.message()));
     }
 }

@@ -101,7 +101,8 @@ qint64 count(platform::db::Database &db, const QString &sql, const QVariantList 
 void TestOfficeImport::offerDatabase()
 {
     const QString target = m_databases->freshName(QStringLiteral("angebot"));
-    const Run r = kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target});
+    const Run r =
+        kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     auto db = openExisting(target);
     const data::TableDef fax = data::schema::faxAdresse();
@@ -110,7 +111,8 @@ void TestOfficeImport::offerDatabase()
     const QVariantMap m = rowOf(*db, fax, QStringLiteral("id = ?"), {7});
     QCOMPARE(m.value(QStringLiteral("KDNr")), QVariant(qint64(10001)));
     QCOMPARE(m.value(QStringLiteral("Name")), QVariant(QStringLiteral("Müller")));
-    QCOMPARE(m.value(QStringLiteral("Anrede")), QVariant(QStringLiteral("Sehr geehrter Herr Müller,")));
+    QCOMPARE(m.value(QStringLiteral("Anrede")),
+             QVariant(QStringLiteral("Sehr geehrter Herr Müller,")));
     QCOMPARE(m.value(QStringLiteral("Bemerkung")),
              QVariant(QStringLiteral("Erste Zeile\r\nZweite Zeile mit \"Zitat\" und ß")));
     QCOMPARE(m.value(QStringLiteral("Preis")), QVariant(qint64(123456)));
@@ -156,7 +158,8 @@ void TestOfficeImport::offerDatabase()
 void TestOfficeImport::velmaroDatabase()
 {
     const QString target = m_databases->freshName(QStringLiteral("velmaro"));
-    const Run r = kalvorImport({QStringLiteral("velmaro"), fixture(QStringLiteral("velmaro")), target});
+    const Run r =
+        kalvorImport({QStringLiteral("velmaro"), fixture(QStringLiteral("velmaro")), target});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     auto db = openExisting(target);
 
@@ -164,7 +167,8 @@ void TestOfficeImport::velmaroDatabase()
     const data::TableDef prices = data::schema::anzpreise();
     const QVariantMap second = rowOf(*db, prices, QStringLiteral("id = ?"), {2});
     QCOMPARE(second.value(QStringLiteral("Nr")), QVariant(11.5));
-    QCOMPARE(second.value(QStringLiteral("Beschreibung")), QVariant(QStringLiteral("Fließtextanzeige")));
+    QCOMPARE(second.value(QStringLiteral("Beschreibung")),
+             QVariant(QStringLiteral("Fließtextanzeige")));
     QCOMPARE(second.value(QStringLiteral("Preis")), QVariant(qint64(125000)));
     QCOMPARE(second.value(QStringLiteral("Preis2")), QVariant());
     QCOMPARE(count(*db, QStringLiteral("SELECT max(id) FROM Anzpreise")), 3);
@@ -180,16 +184,16 @@ void TestOfficeImport::velmaroDatabase()
     QCOMPARE(gross.value(QStringLiteral("aktiv")), QVariant(false));
     QCOMPARE(gross.value(QStringLiteral("Mindestlohn")), QVariant(qint64(12005000)));
     QCOMPARE(gross.value(QStringLiteral("Mindestumsatz")), QVariant());
-    QCOMPARE(count(*db,
-                   QStringLiteral("SELECT count(*) FROM MA WHERE %1 IS NULL")
-                       .arg(platform::db::sortKeyColumn(QStringLiteral("Name")))),
+    QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM MA WHERE %1 IS NULL")
+                            .arg(platform::db::sortKeyColumn(QStringLiteral("Name")))),
              0);
 }
 
 void TestOfficeImport::report()
 {
     const QString target = m_databases->freshName(QStringLiteral("angebot"));
-    const Run r = kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target});
+    const Run r =
+        kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     const QStringList lines = r.out.split(u'\n');
     const auto has = [&](const QString &line) {
@@ -279,9 +283,9 @@ void TestOfficeImport::badSources_data()
         << QStringLiteral("Gruppen.csv") << QByteArray("5,\"Vereine") << QByteArray("5,,\"Vereine")
         << QStringLiteral("Tabelle Gruppen, Datensatz 2 (Zeile 3 der Ausgabe von mdb-export): 3 "
                           "Felder statt 2.");
-    QTest::newRow("id twice")
-        << QStringLiteral("Gruppen.csv") << QByteArray("5,\"Vereine") << QByteArray("3,\"Vereine")
-        << QStringLiteral("Tabelle Gruppen, Datensatz 2 (id 3): ");
+    QTest::newRow("id twice") << QStringLiteral("Gruppen.csv") << QByteArray("5,\"Vereine")
+                              << QByteArray("3,\"Vereine")
+                              << QStringLiteral("Tabelle Gruppen, Datensatz 2 (id 3): ");
     QTest::newRow("quote never closed")
         << QStringLiteral("Gruppen.csv") << QByteArray("Verbände\"") << QByteArray("Verbände")
         << QStringLiteral("Zeile 3: Ein Anführungszeichen wird nicht geschlossen.");
@@ -305,8 +309,9 @@ void TestOfficeImport::badSources()
         QVERIFY(!QFile::exists(target));
     } else {
         auto db = openExisting(target);
-        QVERIFY(data::schema::existingTables(*db, data::schema::tablesOf(data::OfficeDatabase::Angebot))
-                    .isEmpty());
+        QVERIFY(
+            data::schema::existingTables(*db, data::schema::tablesOf(data::OfficeDatabase::Angebot))
+                .isEmpty());
     }
 }
 
@@ -364,15 +369,18 @@ void TestOfficeImport::progressOnLongTables()
     accessimport::ImportOptions options;
     options.progressEvery = 2;
     options.progress = [&](const QString &table, qint64 rows, qint64 total, bool done) {
-        calls.append(QStringLiteral("%1 %2 %3%4").arg(table).arg(rows).arg(total).arg(
-            done ? QStringLiteral(" fertig") : QString()));
+        calls.append(QStringLiteral("%1 %2 %3%4")
+                         .arg(table)
+                         .arg(rows)
+                         .arg(total)
+                         .arg(done ? QStringLiteral(" fertig") : QString()));
     };
     accessimport::importTables(source, *db, data::schema::tablesOf(data::OfficeDatabase::Angebot),
                                options);
-    QCOMPARE(calls, (QStringList{QStringLiteral("FaxAdresse 2 -1"), QStringLiteral("FaxAdresse 4 -1"),
-                                 QStringLiteral("FaxAdresse 4 -1 fertig"),
-                                 QStringLiteral("Gruppen 2 -1"),
-                                 QStringLiteral("Gruppen 2 -1 fertig")}));
+    QCOMPARE(calls,
+             (QStringList{QStringLiteral("FaxAdresse 2 -1"), QStringLiteral("FaxAdresse 4 -1"),
+                          QStringLiteral("FaxAdresse 4 -1 fertig"), QStringLiteral("Gruppen 2 -1"),
+                          QStringLiteral("Gruppen 2 -1 fertig")}));
 }
 
 void TestOfficeImport::wrongArguments_data()
@@ -381,10 +389,9 @@ void TestOfficeImport::wrongArguments_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::newRow("none") << QStringList() << 2 << QStringLiteral("Aufruf:");
-    QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("angebot"), QStringLiteral("a"), QStringLiteral("b"),
-                       QStringLiteral("--force")}
-        << 2 << QStringLiteral("unbekannte Option --force");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("angebot"), QStringLiteral("a"),
+                                                   QStringLiteral("b"), QStringLiteral("--force")}
+                                    << 2 << QStringLiteral("unbekannte Option --force");
     QTest::newRow("missing source")
         << QStringList{QStringLiteral("angebot"), QStringLiteral("/gibt/es/nicht.mdb"),
                        QStringLiteral("x.db")}
@@ -392,8 +399,9 @@ void TestOfficeImport::wrongArguments_data()
     QTest::newRow("source of the other database")
         << QStringList{QStringLiteral("angebot"), fixture(QStringLiteral("velmaro")),
                        QStringLiteral("x.db")}
-        << 1 << QStringLiteral("enthält keine der Tabellen FaxAdresse, Gruppen. Ist es die richtige "
-                               "Datenbank?");
+        << 1
+        << QStringLiteral("enthält keine der Tabellen FaxAdresse, Gruppen. Ist es die richtige "
+                          "Datenbank?");
     QTest::newRow("target folder missing")
         << QStringList{QStringLiteral("angebot"), fixture(QStringLiteral("angebot")),
                        QStringLiteral("/gibt/es/nicht/angebot.db")}
@@ -423,8 +431,8 @@ void TestOfficeImport::foreignTargetFileStays()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("Wichtige Notizen, keine Datenbank.\n");
     f.close();
-    const Run r = kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target,
-                                QStringLiteral("--replace")});
+    const Run r = kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")),
+                                target, QStringLiteral("--replace")});
     QCOMPARE(r.status, 1);
     QVERIFY(r.err.contains(target));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -499,8 +507,9 @@ void TestStaffImport::refusesTableWithStaff()
     const QString office = dir.filePath(QStringLiteral("buero"));
     QDir().mkpath(office + QStringLiteral("/system"));
     const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
-    app::StaffTable::create(current, {{QStringLiteral("Demo"), QStringLiteral("Benutzer"),
-                                       QStringLiteral("DEMO"), {}}});
+    app::StaffTable::create(
+        current,
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
 
     const Run refused = kalvorImport({QStringLiteral("staff"), old, office});
     QCOMPARE(refused.status, 1);
@@ -523,16 +532,17 @@ void TestStaffImport::refusesBrokenOldTable()
     const QString office = dir.filePath(QStringLiteral("buero"));
     QDir().mkpath(office + QStringLiteral("/system"));
     const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
-    app::StaffTable::create(current, {{QStringLiteral("Demo"), QStringLiteral("Benutzer"),
-                                       QStringLiteral("DEMO"), {}}});
+    app::StaffTable::create(
+        current,
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
     const Run r = kalvorImport({QStringLiteral("staff"), old, office, QStringLiteral("--replace")});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(QStringLiteral("Das Kürzel AB kommt zweimal vor.")), qPrintable(r.err));
     QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
     QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
 
-    const Run missing = kalvorImport(
-        {QStringLiteral("staff"), dir.filePath(QStringLiteral("fehlt.dbf")), office});
+    const Run missing =
+        kalvorImport({QStringLiteral("staff"), dir.filePath(QStringLiteral("fehlt.dbf")), office});
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
 }

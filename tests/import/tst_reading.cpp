@@ -61,16 +61,13 @@ void TestReading::records_data()
     QTest::newRow("null and empty text differ")
         << QByteArray("1,,\"\",\n") << QList<QStringList>{r({u"1", u"<null>", u"", u"<null>"})};
     QTest::newRow("CR LF ends a record")
-        << QByteArray("1,2\r\n\"a\",3\r\n")
-        << QList<QStringList>{r({u"1", u"2"}), r({u"a", u"3"})};
+        << QByteArray("1,2\r\n\"a\",3\r\n") << QList<QStringList>{r({u"1", u"2"}), r({u"a", u"3"})};
     QTest::newRow("last line without line end")
         << QByteArray("1,\"a\"\n2,b") << QList<QStringList>{r({u"1", u"a"}), r({u"2", u"b"})};
-    QTest::newRow("umlauts")
-        << QString::fromUtf16(u"\"Müller\",\"Straße\",\"Öß ü\"\n").toUtf8()
-        << QList<QStringList>{r({u"Müller", u"Straße", u"Öß ü"})};
-    QTest::newRow("a null in a table of one column") << QByteArray("a\n\n1\n")
-                                                     << QList<QStringList>{r({u"a"}), r({u"<null>"}),
-                                                                           r({u"1"})};
+    QTest::newRow("umlauts") << QString::fromUtf16(u"\"Müller\",\"Straße\",\"Öß ü\"\n").toUtf8()
+                             << QList<QStringList>{r({u"Müller", u"Straße", u"Öß ü"})};
+    QTest::newRow("a null in a table of one column")
+        << QByteArray("a\n\n1\n") << QList<QStringList>{r({u"a"}), r({u"<null>"}), r({u"1"})};
     QTest::newRow("nothing") << QByteArray() << QList<QStringList>{};
 }
 
@@ -126,8 +123,8 @@ void TestReading::values_data()
       std::numeric_limits<qint64>::max());
     c("amount beyond double's precision", FieldType::Currency, SourceKind::Currency,
       u"90071992547409.9301", qint64(900719925474099301));
-    c("amount with zeros past four places", FieldType::Currency, SourceKind::Float,
-      u"0.150000", qint64(1500));
+    c("amount with zeros past four places", FieldType::Currency, SourceKind::Float, u"0.150000",
+      qint64(1500));
     c("whole amount", FieldType::Currency, SourceKind::Currency, u"1995", qint64(19950000));
     c("null amount", FieldType::Currency, SourceKind::Currency, u"", QVariant());
     c("date and time", FieldType::DateTime, SourceKind::DateTime, u"1994-11-16 13:05:59",

@@ -25,10 +25,7 @@ struct CsvRecord
     QVector<bool> quoted; // an unquoted empty field is a null, a quoted one an empty text
 
     int size() const { return int(start.size()); }
-    QString text(int i) const
-    {
-        return QString::fromUtf8(data.constData() + start[i], length[i]);
-    }
+    QString text(int i) const { return QString::fromUtf8(data.constData() + start[i], length[i]); }
     bool isNull(int i) const { return !quoted[i] && length[i] == 0; }
     void clear();
 };

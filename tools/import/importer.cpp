@@ -259,8 +259,8 @@ struct Mapping
 class TableImport
 {
 public:
-    TableImport(Source &source, Database &db, const data::TableDef &def,
-                const QString &sourceTable, const ImportOptions &options, TableReport &report)
+    TableImport(Source &source, Database &db, const data::TableDef &def, const QString &sourceTable,
+                const ImportOptions &options, TableReport &report)
         : m_source(source), m_db(db), m_def(def), m_table(sourceTable), m_options(options),
           m_report(report)
     {
@@ -315,11 +315,11 @@ private:
     void problem(qint64 row, const QString &field, const QString &reason)
     {
         if (++m_problemCount <= kShownProblems)
-            m_problems.append(QStringLiteral("  Datensatz %1%2, Feld %3: %4")
-                                  .arg(row)
-                                  .arg(m_rowId.isEmpty() ? QString()
-                                                         : QStringLiteral(" (id %1)").arg(m_rowId),
-                                       field, reason));
+            m_problems.append(
+                QStringLiteral("  Datensatz %1%2, Feld %3: %4")
+                    .arg(row)
+                    .arg(m_rowId.isEmpty() ? QString() : QStringLiteral(" (id %1)").arg(m_rowId),
+                         field, reason));
     }
 
     void insertAll(RowReader &reader, int columns)
@@ -329,10 +329,9 @@ private:
             names.append(m.target.name);
             marks.append(QStringLiteral("?"));
         }
-        QSqlQuery insert =
-            m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(m_def.name, names.join(QStringLiteral(", ")),
-                                  marks.join(QStringLiteral(", "))));
+        QSqlQuery insert = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(m_def.name, names.join(QStringLiteral(", ")),
+                                                 marks.join(QStringLiteral(", "))));
         const platform::db::Backend backend = m_db.backend();
         int idMapping = -1;
         for (int k = 0; k < m_mappings.size(); ++k) {
@@ -380,8 +379,8 @@ private:
             }
             if (good && m_problemCount == 0) {
                 for (int k = 0; k < m_mappings.size(); ++k)
-                    insert.bindValue(k, platform::db::value::toDb(m_mappings[k].target.type,
-                                                                  held[k], backend));
+                    insert.bindValue(
+                        k, platform::db::value::toDb(m_mappings[k].target.type, held[k], backend));
                 try {
                     m_db.exec(insert);
                 } catch (const DatabaseError &e) {
@@ -403,10 +402,11 @@ private:
             m_options.progress(m_def.name, row, m_report.sourceCount, true);
         m_report.rows = row;
         if (m_problemCount > 0) {
-            QString text = QStringLiteral("Die Tabelle %1 der Quelle hat %2 Wert(e), die sich nicht "
-                                          "übernehmen lassen; nichts wurde übernommen:\n")
-                               .arg(m_def.name)
-                               .arg(m_problemCount);
+            QString text =
+                QStringLiteral("Die Tabelle %1 der Quelle hat %2 Wert(e), die sich nicht "
+                               "übernehmen lassen; nichts wurde übernommen:\n")
+                    .arg(m_def.name)
+                    .arg(m_problemCount);
             text += m_problems.join(u'\n');
             if (m_problemCount > kShownProblems)
                 text += QStringLiteral("\n  … und %1 weitere").arg(m_problemCount - kShownProblems);
@@ -567,7 +567,8 @@ QString formatReport(const ImportReport &report)
     QString text = QStringLiteral("Übernommen aus %1 nach %2:\n").arg(report.source, report.target);
     for (const TableReport &t : report.tables) {
         if (t.source.isEmpty()) {
-            text += QStringLiteral("  %1: keine Tabelle in der Quelle, bleibt leer\n").arg(t.target);
+            text +=
+                QStringLiteral("  %1: keine Tabelle in der Quelle, bleibt leer\n").arg(t.target);
             continue;
         }
         text += QStringLiteral("  %1: %2 Zeilen").arg(t.target).arg(t.rows);
@@ -578,7 +579,8 @@ QString formatReport(const ImportReport &report)
             text += QStringLiteral("    Summe %1: %2 (wie in der Quelle)\n")
                         .arg(s.column, amountText(s.units));
         if (t.idsKept)
-            text += QStringLiteral("    Nummern (id) beibehalten; neue Zeilen zählen danach weiter\n");
+            text +=
+                QStringLiteral("    Nummern (id) beibehalten; neue Zeilen zählen danach weiter\n");
         if (!t.unusedColumns.isEmpty())
             text += QStringLiteral("    Spalten der Quelle ohne Ziel, nicht übernommen: %1\n")
                         .arg(t.unusedColumns.join(QStringLiteral(", ")));
@@ -623,9 +625,8 @@ StaffReport importStaff(const QString &oldTable, const QString &target, bool rep
         const QList<app::StaffRow> written = app::StaffTable(fresh).rows();
         bool same = written.size() == rows.size();
         for (int i = 0; same && i < rows.size(); ++i)
-            same = written[i].kuerzel == rows[i].kuerzel &&
-                   written[i].pw == rows[i].pw && written[i].name == rows[i].name &&
-                   written[i].vorname == rows[i].vorname;
+            same = written[i].kuerzel == rows[i].kuerzel && written[i].pw == rows[i].pw &&
+                   written[i].name == rows[i].name && written[i].vorname == rows[i].vorname;
         if (!same)
             refuse(QStringLiteral("Die neue Mitarbeitertabelle %1 gibt nicht alle Zeilen der "
                                   "alten wieder.")

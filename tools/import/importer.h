@@ -1,8 +1,7 @@
 #pragma once
 
-#include "source.h"
-
 #include "data/schema.h"
+#include "source.h"
 
 #include <QTextStream>
 #include <functional>
@@ -37,8 +36,8 @@ struct TableReport
     QString target;
     QString source; // empty: the source has no such table
     qint64 rows = 0;
-    qint64 sourceCount = -1; // as the source counted them, -1 when it cannot
-    QVector<ColumnSum> sums; // each currency column, checked against the source
+    qint64 sourceCount = -1;   // as the source counted them, -1 when it cannot
+    QVector<ColumnSum> sums;   // each currency column, checked against the source
     QStringList unusedColumns; // source columns without a target field
     QStringList emptyFields;   // target fields without a source column
     bool idsKept = false;      // the auto-increment ids came from the source

@@ -1,5 +1,4 @@
 #include "importer.h"
-
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -80,8 +79,7 @@ int importDatabase(data::OfficeDatabase which, const QString &sourcePath, const 
     };
     try {
         const std::unique_ptr<Source> source = Source::open(sourcePath);
-        t.open(which == data::OfficeDatabase::Angebot ? data::angebotAlias()
-                                                      : data::velmaroAlias(),
+        t.open(which == data::OfficeDatabase::Angebot ? data::angebotAlias() : data::velmaroAlias(),
                target);
         const ImportReport report =
             importTables(*source, *t.db, data::schema::tablesOf(which), options);
@@ -95,8 +93,8 @@ int importDatabase(data::OfficeDatabase which, const QString &sourcePath, const 
     return 0;
 }
 
-int importStaffTable(const QString &oldTable, const QString &office, bool replace,
-                     QTextStream &out, QTextStream &err)
+int importStaffTable(const QString &oldTable, const QString &office, bool replace, QTextStream &out,
+                     QTextStream &err)
 {
     if (!QFileInfo(office).isDir()) {
         err << QStringLiteral("kalvor-import: Den Büroordner %1 gibt es nicht.")
@@ -164,7 +162,8 @@ int show(const QString &sourcePath, QTextStream &out, QTextStream &err)
                         type = c.typeName;
                 }
                 out << QStringLiteral("    %1%2\n")
-                           .arg(name, type.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(type));
+                           .arg(name,
+                                type.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(type));
             }
         }
         out.flush();

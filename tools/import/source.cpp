@@ -74,8 +74,8 @@ void RowReader::readHeader(const QString &where)
 {
     CsvRecord record;
     if (!m_csv->next(record))
-        throw ImportError(QStringLiteral("%1 enthält keine Kopfzeile mit den Spaltennamen.")
-                              .arg(where));
+        throw ImportError(
+            QStringLiteral("%1 enthält keine Kopfzeile mit den Spaltennamen.").arg(where));
     for (int i = 0; i < record.size(); ++i)
         m_header.append(record.text(i));
 }
@@ -199,7 +199,7 @@ MdbSource::MdbSource(const QString &file) : m_file(file) {}
 QStringList MdbSource::exportOptions()
 {
     const QString iso = QStringLiteral("%Y-%m-%d %H:%M:%S");
-    return {QStringLiteral("-D"), iso, QStringLiteral("-T"), iso, QStringLiteral("-b"),
+    return {QStringLiteral("-D"),   iso, QStringLiteral("-T"), iso, QStringLiteral("-b"),
             QStringLiteral("strip")};
 }
 
@@ -215,8 +215,8 @@ QString MdbSource::run(const QString &program, const QStringList &arguments)
 QStringList MdbSource::tables()
 {
     QStringList names;
-    for (const QString &line : run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), m_file})
-                                   .split(u'\n')) {
+    for (const QString &line :
+         run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), m_file}).split(u'\n')) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
             names.append(name);
@@ -255,9 +255,8 @@ QStringList CsvFolderSource::tables()
 {
     QStringList names;
     const QDir dir(m_folder);
-    for (const QFileInfo &f :
-         dir.entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files,
-                           QDir::Name))
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")},
+                                                QDir::Files, QDir::Name))
         names.append(f.completeBaseName());
     names.removeDuplicates();
     return names;
