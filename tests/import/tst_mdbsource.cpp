@@ -287,3 +287,17 @@ void TestMdbSource::notAnAccessFile()
             qPrintable(e.message()));
     }
 }
+
+void TestMdbSource::showCommand()
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(accessimport::runKalvorImport(
+                 {QStringLiteral("show"), sample(QStringLiteral("nwind.mdb"))}, o, e),
+             0);
+    o.flush();
+    const QStringList lines = out.split(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("  Umsätze: 830 Zeilen")), qPrintable(out));
+    QVERIFY2(lines.contains(QStringLiteral("    Freight (Currency)")), qPrintable(out));
+    QVERIFY2(lines.contains(QStringLiteral("    Notes (Memo/Hyperlink (255))")), qPrintable(out));
+}

@@ -25,6 +25,7 @@ private slots:
     void importsTypedTables();
     void refusesUnwritableDates();
     void notAnAccessFile();
+    void showCommand();
 
 private:
     TestDatabases *m_databases;

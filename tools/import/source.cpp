@@ -135,7 +135,8 @@ public:
     MdbRowReader(const QString &file, const QString &table) : m_file(file)
     {
         QStringList args = MdbSource::exportOptions();
-        args << file << table;
+        // "--": a table name that begins with "-" is still a table name.
+        args << QStringLiteral("--") << file << table;
         start(m_process, QStringLiteral("mdb-export"), args);
         m_csv = std::make_unique<CsvReader>([this](char *buffer, qint64 max) -> qint64 {
             for (;;) {
@@ -216,7 +217,8 @@ QStringList MdbSource::tables()
 {
     QStringList names;
     for (const QString &line :
-         run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), m_file}).split(u'\n')) {
+         run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), QStringLiteral("--"), m_file})
+             .split(u'\n')) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
             names.append(name);
@@ -227,8 +229,8 @@ QStringList MdbSource::tables()
 QVector<SourceColumn> MdbSource::columns(const QString &table)
 {
     if (!m_schemaRead) {
-        m_schema = parseAccessSchema(
-            run(QStringLiteral("mdb-schema"), {m_file, QStringLiteral("access")}));
+        m_schema = parseAccessSchema(run(QStringLiteral("mdb-schema"),
+                                         {QStringLiteral("--"), m_file, QStringLiteral("access")}));
         m_schemaRead = true;
     }
     return m_schema.value(table);
@@ -237,7 +239,9 @@ QVector<SourceColumn> MdbSource::columns(const QString &table)
 qint64 MdbSource::rowCount(const QString &table)
 {
     bool ok = false;
-    const qint64 n = run(QStringLiteral("mdb-count"), {m_file, table}).trimmed().toLongLong(&ok);
+    const qint64 n = run(QStringLiteral("mdb-count"), {QStringLiteral("--"), m_file, table})
+                         .trimmed()
+                         .toLongLong(&ok);
     if (!ok)
         throw ImportError(
             QStringLiteral("mdb-count nennt für die Tabelle „%1“ keine Zeilenzahl.").arg(table));
