@@ -375,12 +375,15 @@ void TestOfficeImport::progressOnLongTables()
                          .arg(total)
                          .arg(done ? QStringLiteral(" fertig") : QString()));
     };
+    options.note = [&](const QString &text) { calls.append(text); };
     accessimport::importTables(source, *db, data::schema::tablesOf(data::OfficeDatabase::Angebot),
                                options);
     QCOMPARE(calls,
              (QStringList{QStringLiteral("FaxAdresse 2 -1"), QStringLiteral("FaxAdresse 4 -1"),
-                          QStringLiteral("FaxAdresse 4 -1 fertig"), QStringLiteral("Gruppen 2 -1"),
-                          QStringLiteral("Gruppen 2 -1 fertig")}));
+                          QStringLiteral("FaxAdresse 4 -1 fertig"),
+                          QStringLiteral("FaxAdresse: Sortierschlüssel werden eingetragen …"),
+                          QStringLiteral("Gruppen 2 -1"), QStringLiteral("Gruppen 2 -1 fertig"),
+                          QStringLiteral("Gruppen: Sortierschlüssel werden eingetragen …")}));
 }
 
 void TestOfficeImport::wrongArguments_data()

@@ -554,6 +554,8 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
             TableImport(source, db, def, table.source, options, table).run();
             setCounters(db, def);
         }
+        if (options.note && options.progressEvery > 0 && table.rows >= options.progressEvery)
+            options.note(QStringLiteral("%1: Sortierschlüssel werden eingetragen …").arg(def.name));
         fillDerivedColumns(db, def);
         report.tables.append(table);
     }

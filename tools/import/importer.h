@@ -59,6 +59,8 @@ struct ImportOptions
     // at least one such call.
     std::function<void(const QString &table, qint64 rows, qint64 total, bool done)> progress;
     qint64 progressEvery = 50000;
+    // Told what a long table waits for after its rows are written.
+    std::function<void(const QString &text)> note;
 };
 
 // Fills the target tables from the source's tables of the same names (names of tables and

@@ -77,6 +77,7 @@ int importDatabase(data::OfficeDatabase which, const QString &sourcePath, const 
             << QStringLiteral(" Zeilen") << (done ? "\n" : "");
         err.flush();
     };
+    options.note = [&err](const QString &text) { err << QStringLiteral("  ") << text << Qt::endl; };
     try {
         const std::unique_ptr<Source> source = Source::open(sourcePath);
         t.open(which == data::OfficeDatabase::Angebot ? data::angebotAlias() : data::velmaroAlias(),
