@@ -1,6 +1,7 @@
 #include "testdatabases.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 std::unique_ptr<platform::db::Database> TestDatabases::open(const QString &alias,
                                                             const QString &name)
@@ -74,5 +75,24 @@ OwnPostgresDatabase::~OwnPostgresDatabase()
         admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
     } catch (const platform::Error &e) {
         qWarning("%s", qPrintable(e.message()));
+    }
+}
+
+std::unique_ptr<PostgresDatabases> PostgresDatabases::fromEnvironment(bool *failed)
+{
+    *failed = false;
+    const QString uri = serverUri();
+    if (uri.isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL half not run: ZZ_TEST_PG_URI is not set.\n");
+        return nullptr;
+    }
+    try {
+        auto postgres = std::make_unique<PostgresDatabases>(uri);
+        postgres->freshName(QStringLiteral("probe"));
+        return postgres;
+    } catch (const platform::Error &e) {
+        std::fprintf(stderr, "PostgreSQL half not run: %s\n", qPrintable(e.message()));
+        *failed = true;
+        return nullptr;
     }
 }

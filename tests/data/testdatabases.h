@@ -40,6 +40,9 @@ public:
 
     // The URI of the test server, or empty when ZZ_TEST_PG_URI is not set.
     static QString serverUri();
+    // The test server's databases when ZZ_TEST_PG_URI is set and it answers, else null (with a
+    // note on stderr); `failed` is set when a server was promised but does not answer.
+    static std::unique_ptr<PostgresDatabases> fromEnvironment(bool *failed);
 
 private:
     QString m_uri;

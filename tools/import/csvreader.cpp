@@ -1,0 +1,97 @@
+#include "csvreader.h"
+
+namespace accessimport {
+
+namespace {
+constexpr int kEnd = -1;
+constexpr qint64 kBlock = 1 << 20;
+} // namespace
+
+void CsvRecord::clear()
+{
+    // resize keeps the capacity: a record's buffers are reused for the next one.
+    data.resize(0);
+    start.resize(0);
+    length.resize(0);
+    quoted.resize(0);
+}
+
+CsvReader::CsvReader(Pull pull) : m_pull(std::move(pull))
+{
+    m_buffer.resize(kBlock);
+}
+
+int CsvReader::refill()
+{
+    if (m_atEnd)
+        return kEnd;
+    const qint64 n = m_pull(m_buffer.data(), m_buffer.size());
+    if (n < 0)
+        throw ImportError(QStringLiteral("Die Daten lassen sich nicht lesen."));
+    if (n == 0) {
+        m_atEnd = true;
+        return kEnd;
+    }
+    m_pos = 1;
+    m_end = n;
+    return static_cast<unsigned char>(m_buffer[0]);
+}
+
+bool CsvReader::next(CsvRecord &record)
+{
+    record.clear();
+    int c = get();
+    if (c == kEnd)
+        return false;
+    m_recordLine = m_line;
+    for (;;) {
+        const int fieldStart = int(record.data.size());
+        bool quoted = false;
+        if (c == '"') {
+            quoted = true;
+            for (;;) {
+                c = get();
+                if (c == kEnd)
+                    throw ImportError(QStringLiteral("Zeile %1: Ein Anführungszeichen wird nicht "
+                                                     "geschlossen.")
+                                          .arg(m_recordLine));
+                if (c == '\n')
+                    ++m_line;
+                if (c == '"') {
+                    c = get();
+                    if (c != '"')
+                        break;
+                }
+                record.data.append(char(c));
+            }
+            if (c != ',' && c != '\n' && c != '\r' && c != kEnd)
+                throw ImportError(QStringLiteral("Zeile %1: Nach dem schließenden "
+                                                 "Anführungszeichen folgt noch Text.")
+                                      .arg(m_line));
+        } else {
+            while (c != ',' && c != '\n' && c != kEnd) {
+                record.data.append(char(c));
+                c = get();
+            }
+            if (c == '\n' && record.data.size() > fieldStart && record.data.endsWith('\r'))
+                record.data.chop(1);
+        }
+        record.start.append(fieldStart);
+        record.length.append(int(record.data.size()) - fieldStart);
+        record.quoted.append(quoted);
+        if (c == ',') {
+            c = get();
+            continue;
+        }
+        if (c == '\r') {
+            c = get();
+            if (c != '\n' && c != kEnd)
+                --m_pos; // a lone CR ends the record as well; the byte is the next one's
+        }
+        if (c == '\n')
+            ++m_line;
+        return true;
+    }
+}
+
+} // namespace accessimport
