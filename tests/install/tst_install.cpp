@@ -23,6 +23,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "prospects/finteressent.h"
+#include "platform/db/table.h"
+
 #include <QTest>
 #include <memory>
 
@@ -256,7 +259,10 @@ private slots:
             app::setPasswordDialogRunner({});
             QCOMPARE(answers.texts(), QStringList());
             QVERIFY(kalvor.DataF->Anzpreise->isOpen());
-            QCOMPARE(kalvor.fmain->windowTitle(), QStringLiteral("Zazevor erfassen (Maria Kühn)"));
+            // The prospect window stands maximised inside and names itself in the caption.
+            QCOMPARE(kalvor.fmain->windowTitle(),
+                     QStringLiteral("Zazevor erfassen (Maria Kühn) - [Interessenten]"));
+            QVERIFY(kalvor.FInteressent && kalvor.FInteressent->Adresse->isOpen());
         }
         platform::setProgramFolder({});
     }
