@@ -776,6 +776,10 @@ void checkData(Bare &bare, int rows)
         return v;
     };
     requireData(scalar, rows);
+    // The dispatch case changes a tenth of the rows; the server's vacuum, which an office's
+    // server runs by itself, sets the pages visible again before anything is timed.
+    if (bare.pg())
+        bare.exec("VACUUM FaxAdresse");
     // What an office's database has besides the rows: the index of the duplicate check and the
     // trigger that keeps the name keys.
     const QByteArray index = data::schema::faxDigitsIndexName().toUtf8();
@@ -892,10 +896,15 @@ void timeNumberRule(int rows, const NumberReader &firstNumber)
 struct Answers
 {
     QList<platform::ShownMessage> shown;
+    // When each message showed, on the clock given (where the time of a run goes).
+    const QElapsedTimer *clock = nullptr;
+    QVector<double> at;
     Answers()
     {
         platform::setMessagePresenter([this](const platform::ShownMessage &m) {
             shown.append(m);
+            if (clock)
+                at.append(ms(*clock));
             return m.buttons.testFlag(platform::MsgButton::Yes) ? platform::MsgButton::Yes
                                                                  : platform::MsgButton::Ok;
         });
@@ -1042,8 +1051,13 @@ public:
     {
         m_window->rules->setNumberRule(QStringLiteral("< %1").arg(m_bound), 10000);
         m_window->rules->setUserCode(QStringLiteral("BEN"));
+        QElapsedTimer part;
+        part.start();
         m_window->rules->insertNew();
+        insertTimes.append(ms(part));
+        part.start();
         QCoreApplication::processEvents();
+        insertPaintTimes.append(ms(part));
     }
     void settle() override { m_window->rules->cancel(); }
     qint64 currentId() override
@@ -1054,6 +1068,8 @@ public:
     // Where a typed letter's time goes: the key events (search, record read, the fields shown)
     // and the events after them (painting).
     QVector<double> keyTimes, paintTimes;
+    // The same for a new record: the rules' insert (with the fields shown), then painting.
+    QVector<double> insertTimes, insertPaintTimes;
 
 private:
     data::TData &m_data;
@@ -1063,8 +1079,7 @@ private:
 };
 
 void measureWindow(ProspectView &view, const Typings &typings,
-                   const std::function<void()> &addFresh, const std::function<qint64()> &lastId,
-                   int rows)
+                   const std::function<void()> &addFresh, const std::function<qint64()> &lastId)
 {
     QElapsedTimer timer;
     QVector<double> times;
@@ -1114,14 +1129,12 @@ void measureWindow(ProspectView &view, const Typings &typings,
         view.settle();
     }
     sayTimes("new_record", times);
-    (void)rows;
 }
 
 // The markers of the r-th dispatch repeat: every tenth record, another tenth each time; no
 // other record carries marker and type of the run.
-QByteArray dispatchMarkSql(int rows, int r, bool pg)
+QByteArray dispatchMarkSql(int rows, int r)
 {
-    Q_UNUSED(pg);
     return QByteArray("UPDATE FaxAdresse SET Versandart = 1, Typ = 'AZ' WHERE id <= ") +
            QByteArray::number(rows) + " AND id % 10 = " + QByteArray::number(r);
 }
@@ -1151,10 +1164,12 @@ int measureWindowChild(bool pg, int rows, const QString &target)
         return q.next() ? q.value(0).toLongLong() : qint64(-1);
     };
     WindowView view(dataModule, dataF, numberBound(rows, 0));
-    measureWindow(view, typings, addFresh, lastId, rows);
+    measureWindow(view, typings, addFresh, lastId);
     answers.requireNone(QStringLiteral("Fensterfälle"));
     say("typed_key_med", median(view.keyTimes));
     say("typed_paint_med", median(view.paintTimes));
+    say("new_record_rules_med", median(view.insertTimes));
+    say("new_record_paint_med", median(view.insertPaintTimes));
 
     // The grid page with its rows drawn, then the peak memory.
     prospects::TFInteressent &w = view.window();
@@ -1167,20 +1182,32 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     w.control1->setCurrentWidget(w.TabSheet4);
     QCoreApplication::processEvents();
     answers.shown.clear();
+    QVector<double> refreshTimes;
     dispatch::DispatchRun run(db, app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
                               {[](int) { return true; }, [&] { w.rules->postIfPending(); },
-                               [&] { w.Adresse->refresh(); }});
+                               [&] {
+                                   QElapsedTimer part;
+                                   part.start();
+                                   w.Adresse->refresh();
+                                   refreshTimes.append(ms(part));
+                               }});
     QElapsedTimer timer;
-    QVector<double> times;
+    QVector<double> times, writtenTimes, clearTimes;
+    answers.clock = &timer;
     const int marked = rows / 10;
     for (int r = 0; r < kDispatchRepeats; ++r) {
         db.run(QString::fromUtf8(kDispatchUnmarkSql));
-        db.run(QString::fromUtf8(dispatchMarkSql(rows, r, pg)));
+        db.run(QString::fromUtf8(dispatchMarkSql(rows, r)));
         answers.shown.clear();
+        answers.at.clear();
         timer.start();
         run.RunDispatch(kDispatchNumber, kDispatchType, QStringLiteral("Fax"));
         QCoreApplication::processEvents();
         times.append(ms(timer));
+        if (answers.at.size() == 2) {
+            writtenTimes.append(answers.at[0]);
+            clearTimes.append(times.last() - answers.at[1]);
+        }
         const QString expected =
             QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(marked);
         if (answers.shown.size() != 2 || answers.shown[0].text != expected)
@@ -1196,6 +1223,9 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     if (office.opened != kDispatchRepeats)
         fail(QStringLiteral("Das Versanddokument wurde nicht geöffnet."));
     sayTimes("dispatch", times);
+    say("dispatch_written_med", median(writtenTimes));
+    say("dispatch_cleared_med", median(clearTimes));
+    say("dispatch_refresh_med", median(refreshTimes));
     view.close();
     return 0;
 }
@@ -1539,10 +1569,11 @@ int measureFloor(bool pg, int rows, const QString &target)
     const int batch = bare.prepare("SELECT " + columns.join(QStringLiteral(", ")).toUtf8() +
                                    " FROM FaxAdresse WHERE Versandart = ? AND Typ = ?");
     QTemporaryDir out;
+    QVector<double> writtenTimes, clearTimes;
     times.clear();
     for (int r = 0; r < kDispatchRepeats; ++r) {
         bare.exec(kDispatchUnmarkSql);
-        bare.exec(dispatchMarkSql(rows, r, pg));
+        bare.exec(dispatchMarkSql(rows, r));
         timer.start();
         QFile protocol(out.filePath(QStringLiteral("protokoll-%1.txt").arg(r)));
         QFile mailMerge(out.filePath(QStringLiteral("serienbrief-%1.csv").arg(r)));
@@ -1564,10 +1595,14 @@ int measureFloor(bool pg, int rows, const QString &target)
         mailMerge.write(records);
         protocol.close();
         mailMerge.close();
+        writtenTimes.append(ms(timer));
+        QElapsedTimer clearing;
+        clearing.start();
         bare.exec("BEGIN");
         bare.exec(kDispatchUnmarkSql);
         bare.exec("COMMIT");
         times.append(ms(timer));
+        clearTimes.append(ms(clearing));
         if (found != rows / 10)
             fail(QStringLiteral("Der Versandlauf fand %1 statt %2 Datensätze.")
                      .arg(found)
@@ -1575,6 +1610,8 @@ int measureFloor(bool pg, int rows, const QString &target)
     }
     bare.finalize(batch);
     sayTimes("dispatch", times);
+    say("dispatch_written_med", median(writtenTimes));
+    say("dispatch_cleared_med", median(clearTimes));
     return 0;
 }
 
@@ -1716,9 +1753,14 @@ const QList<Measure> &measures()
         {"typed_paint_med", "  of which painting (ms)", "events after the key", 0},
         {"new_record_med", "window: new number (ms)", "number+defaults+post", 5},
         {"new_record_max", "window: new number max (ms)", "", 0},
+        {"new_record_rules_med", "  of which insertNew (ms)", "lock, number, post, fields shown", 0},
+        {"new_record_paint_med", "  of which painting (ms)", "events after it", 0},
         {"peak_rss_mb", "peak RSS (MB)", "window process, grid page visited", 150},
         {"dispatch_med", "dispatch run (ms)", "a tenth marked, new each run", 2000},
-        {"dispatch_max", "dispatch run max (ms)", "", 0}};
+        {"dispatch_max", "dispatch run max (ms)", "", 0},
+        {"dispatch_written_med", "  select + files (ms)", "until the count shows", 0},
+        {"dispatch_cleared_med", "  clearing (ms)", "after the question", 0},
+        {"dispatch_refresh_med", "  of which re-read (ms)", "table re-read after clearing", 0}};
     return v;
 }
 
