@@ -1784,7 +1784,7 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
                    .arg(rows, 8)
                    .arg(QString::fromLatin1(m.title), -28)
                    .arg(a, 10, 'f', 3)
-                   .arg(b, 10, 'f', 3)
+                   .arg(b >= 0 ? QString::number(b, 'f', 3) : QStringLiteral("-"), 10)
                    .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
                    .arg(verdict, -6)
                    .arg(QString::fromLatin1(m.cache))
