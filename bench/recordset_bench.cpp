@@ -1,9 +1,9 @@
-// Record sets on large prospect tables, on SQLite and PostgreSQL: what a user waits for, beside
-// the bare SQL that does the same work (the floor). Run by hand:
+// Record sets and the prospect window on large prospect tables, on SQLite and PostgreSQL: what a
+// user waits for, beside the bare SQL that does the same work (the floor). Run by hand:
 //   bench_recordset [--sizes 10000,100000,1000000] [--dir <folder for SQLite files>]
 //                   [--pg <postgresql:// URI>] [--engines sqlite,pg] [--runs n] [--regenerate]
-// Each size and engine runs in child processes of its own (generate, record set, floor), so that
-// the peak memory of one does not hide in another's. A child whose table is missing, empty or
+// Each size and engine runs in child processes of its own (generate, record set, window, floor),
+// so that the peak memory of one does not hide in another's. A child whose table is missing, empty or
 // smaller than asked stops with an error, and then no figures are printed for that size.
 
 #include "data/daten.h"
