@@ -1,25 +1,44 @@
-// Record sets on large prospect tables, on SQLite and PostgreSQL: what a user waits for, beside
-// the bare SQL that does the same work (the floor). Run by hand:
+// Record sets and the prospect window on large prospect tables, on SQLite and PostgreSQL: what a
+// user waits for, beside the bare SQL that does the same work (the floor). Run by hand:
 //   bench_recordset [--sizes 10000,100000,1000000] [--dir <folder for SQLite files>]
 //                   [--pg <postgresql:// URI>] [--engines sqlite,pg] [--runs n] [--regenerate]
-// Each size and engine runs in child processes of its own (generate, record set, floor), so that
-// the peak memory of one does not hide in another's. A child whose table is missing, empty or
+// Each size and engine runs in child processes of its own (generate, record set, window, floor),
+// so that the peak memory of one does not hide in another's. A child whose table is missing, empty or
 // smaller than asked stops with an error, and then no figures are printed for that size.
 
+#include "data/daten.h"
+#include "data/faxdata.h"
+#include "data/schema.h"
+#include "dispatch/dispatchrun.h"
+#include "dispatch/mailmerge.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/table.h"
+#include "platform/dbwidgets/dbedit.h"
+#include "platform/dialogs/messagedlg.h"
+#include "platform/shell/documentopener.h"
+#include "platform/shell/programfolder.h"
+#include "prospects/finteressent.h"
+#include "prospects/newoffer.h"
+#include "prospects/recordrules.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTextStream>
 #include <QThread>
 #include <QUrl>
@@ -57,8 +76,11 @@ int numberBound(int rows, int i)
     return base - qMax(1, qMin(1000, rows / 200)) * i;
 }
 
-// The schema has no index on Telefax; this one is made for one case and dropped again.
-const QByteArray kTelefaxIndex = "FaxAdresse_Telefax_bench";
+// The dispatch run: one record in ten marked for fax dispatch of type AZ, another tenth each
+// repeat, so that every run writes and clears records no run before it touched.
+constexpr int kDispatchRepeats = 3;
+const QString kDispatchType = QStringLiteral("AZ");
+constexpr int kDispatchNumber = 1;
 
 const QStringList kTabLetters = {QStringLiteral("M"), QStringLiteral("S"), QStringLiteral("K"),
                                  QStringLiteral("W"), QStringLiteral("H")};
@@ -219,40 +241,6 @@ void sayTimes(const char *key, const QVector<double> &times)
 {
     say((QByteArray(key) + "_med").constData(), median(times));
     say((QByteArray(key) + "_max").constData(), maximum(times));
-}
-
-// The fields of FaxAdresse as the office's schema gives them.
-QVector<FieldDef> faxAdresse()
-{
-    return {{QStringLiteral("id"), FieldType::AutoInc},
-            {QStringLiteral("KDNr"), FieldType::Integer},
-            {QStringLiteral("Name"), FieldType::String, 50},
-            {QStringLiteral("Vorname"), FieldType::String, 50},
-            {QStringLiteral("Name2"), FieldType::String, 50},
-            {QStringLiteral("Anrede"), FieldType::String, 50},
-            {QStringLiteral("Strasse"), FieldType::String, 50},
-            {QStringLiteral("PLZ"), FieldType::String, 8},
-            {QStringLiteral("Ort"), FieldType::String, 50},
-            {QStringLiteral("Telefon"), FieldType::String, 50},
-            {QStringLiteral("Telefax"), FieldType::String, 50},
-            {QStringLiteral("email"), FieldType::String, 50},
-            {QStringLiteral("aktiv"), FieldType::Boolean},
-            {QStringLiteral("Bemerkung"), FieldType::Memo},
-            {QStringLiteral("Marker"), FieldType::Boolean},
-            {QStringLiteral("Laufzeit"), FieldType::String, 50},
-            {QStringLiteral("Preis"), FieldType::Currency},
-            {QStringLiteral("Folgemonat"), FieldType::Currency},
-            {QStringLiteral("Rubrik"), FieldType::String, 50},
-            {QStringLiteral("Vermittler"), FieldType::String, 50},
-            {QStringLiteral("angelegt"), FieldType::DateTime},
-            {QStringLiteral("Interessent"), FieldType::Boolean},
-            {QStringLiteral("Bearbeiter"), FieldType::String, 5},
-            {QStringLiteral("Laufzeit2"), FieldType::String, 20},
-            {QStringLiteral("Preis2"), FieldType::Currency},
-            {QStringLiteral("Versandart"), FieldType::SmallInt},
-            {QStringLiteral("Groesse"), FieldType::String, 50},
-            {QStringLiteral("Typ"), FieldType::String, 3},
-            {QStringLiteral("Gruppe"), FieldType::Integer}};
 }
 
 const char *kGeneratedColumns =
@@ -516,15 +504,35 @@ private:
 
 // --- Generating the table ---
 
+// The prospect database as an office's is made: FaxAdresse with its name keys, its indexes and
+// the index of the fax duplicate check, and the groups.
+void createOfficeTables(Database &db)
+{
+    data::schema::createTables(db, data::schema::tablesOf(data::OfficeDatabase::Angebot));
+    db.run(QStringLiteral("INSERT INTO Gruppen (Gruppe) VALUES (?)"), {QStringLiteral("Autohaus")});
+    db.run(QStringLiteral("INSERT INTO Gruppen (Gruppe) VALUES (?)"), {QStringLiteral("Bäckerei")});
+}
+
+// The first open of the table, as a workstation with the right to change tables does it: it
+// adds the trigger that keeps the name keys (the rows were written with their keys).
+void finishOfficeTables(const QString &target)
+{
+    Database db(data::angebotAlias());
+    db.setDatabaseName(target);
+    Table t(&db, data::schema::faxAdresse().name);
+    t.open();
+    t.close();
+}
+
 void generateSqlite(int rows, const QString &file)
 {
     QFile::remove(file);
-    Database db(QStringLiteral("Angebot"));
-    db.setDatabaseName(file);
-    db.setCreateIfMissing(true);
-    createTable(db, QStringLiteral("FaxAdresse"), faxAdresse());
-    createIndex(db, QStringLiteral("FaxAdresse"), QStringLiteral("Name")); // adds Name_sortkey
-    db.close();
+    {
+        Database db(data::angebotAlias());
+        db.setDatabaseName(file);
+        db.setCreateIfMissing(true);
+        createOfficeTables(db);
+    }
     Bare bare(false, file);
     QByteArray marks = "?";
     for (int i = 1; i < QString::fromLatin1(kGeneratedColumns).split(u',').size(); ++i)
@@ -541,8 +549,8 @@ void generateSqlite(int rows, const QString &file)
     }
     bare.exec("COMMIT");
     bare.finalize(insert);
-    bare.exec("CREATE INDEX FaxAdresse_KDNr_idx ON FaxAdresse (KDNr, id)");
     bare.exec("ANALYZE");
+    finishOfficeTables(file);
 }
 
 QByteArray copyText(const QString &value)
@@ -555,11 +563,11 @@ QByteArray copyText(const QString &value)
 void generatePostgres(int rows, const QString &uri)
 {
     {
-        Database db(QStringLiteral("Angebot"));
+        Database db(data::angebotAlias());
         db.setDatabaseName(uri);
-        dropTable(db, QStringLiteral("FaxAdresse"));
-        createTable(db, QStringLiteral("FaxAdresse"), faxAdresse());
-        createIndex(db, QStringLiteral("FaxAdresse"), QStringLiteral("Name"));
+        data::schema::dropTables(
+            db, data::schema::tablesOf(data::OfficeDatabase::Angebot));
+        createOfficeTables(db);
     }
     Bare bare(true, uri);
     PGconn *conn = bare.pgConnection();
@@ -596,8 +604,8 @@ void generatePostgres(int rows, const QString &uri)
     if (!copied)
         fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(conn))));
     bare.exec("COMMIT");
-    bare.exec("CREATE INDEX FaxAdresse_KDNr_idx ON FaxAdresse (KDNr, id)");
     bare.exec("VACUUM ANALYZE FaxAdresse");
+    finishOfficeTables(uri);
 }
 
 // --- What both children share: the data check and the choice of what the user types ---
@@ -759,20 +767,40 @@ QVector<std::pair<QString, qint64>> chooseFaxNumbers(Bare &bare, int rows)
 
 void checkData(Bare &bare, int rows)
 {
-    bare.exec("DROP INDEX IF EXISTS " + kTelefaxIndex); // left by a run that was stopped
-    requireData(
-        [&](const QByteArray &sql) {
-            qint64 v = -1;
-            bare.once(sql, {}, [&](const Bare::Row &r) {
-                v = r.int64(0);
-                return false;
-            });
-            return v;
-        },
-        rows);
+    const auto scalar = [&](const QByteArray &sql) {
+        qint64 v = -1;
+        bare.once(sql, {}, [&](const Bare::Row &r) {
+            v = r.int64(0);
+            return false;
+        });
+        return v;
+    };
+    requireData(scalar, rows);
+    // The dispatch case changes a tenth of the rows; the server's vacuum, which an office's
+    // server runs by itself, sets the pages visible again before anything is timed.
+    if (bare.pg())
+        bare.exec("VACUUM FaxAdresse");
+    // What an office's database has besides the rows: the index of the duplicate check and the
+    // trigger that keeps the name keys.
+    const QByteArray index = data::schema::faxDigitsIndexName().toUtf8();
+    const bool indexed =
+        scalar(bare.pg() ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                           "AND indexname = '" + index + "'"
+                         : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                           "lower(name) = '" + index + "'") == 1;
+    const bool triggered =
+        scalar(bare.pg() ? "SELECT count(*) FROM pg_trigger WHERE tgrelid = "
+                           "to_regclass('faxadresse') AND NOT tgisinternal"
+                         : "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                           "lower(tbl_name) = 'faxadresse'") > 0;
+    if (!indexed || !triggered)
+        fail(QStringLiteral("Der Tabelle FaxAdresse fehlt %1; neu erzeugen (--regenerate).")
+                 .arg(!indexed ? QStringLiteral("der Index der Faxnummern")
+                               : QStringLiteral("der Trigger der Sortierschlüssel")));
 }
 
-// A record that sorts before every other name and stands last by id: the open and order cases
+// A record that sorts before every other name and stands last by id and by number (above every
+// number the cases give): the open and order cases
 // land on it, so each repeat lands on a record that no record set has shown yet.
 QVariantList freshRow()
 {
@@ -783,7 +811,7 @@ QVariantList freshRow()
 }
 
 const QByteArray kFreshSql =
-    "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey) VALUES (8500000, ?, ?)";
+    "INSERT INTO FaxAdresse (KDNr, Name, Name_sortkey) VALUES (99000000, ?, ?)";
 
 const QStringList kScreenColumns = {QStringLiteral("KDNr"),    QStringLiteral("Name"),
                                     QStringLiteral("Vorname"), QStringLiteral("Telefon"),
@@ -861,10 +889,81 @@ void timeNumberRule(int rows, const NumberReader &firstNumber)
     say("number_query_kb", double(held));
 }
 
-// --- The prospect window's cases, through a seam: a stand-in on the record sets for now. A view
-// on the window itself (a QApplication under the offscreen platform, TFInteressent created and
-// shown, its alphabet tabs, search box and new-record action driven) replaces RecordSetView in
-// measureRecordSet; the cases, floors and report stay as they are. ---
+// --- The prospect window's cases, on the window itself: TFInteressent under the offscreen
+// platform, on an office folder whose kalvor.ini points at the bench database. ---
+
+// The messages the window and the dispatch run show, answered at once and kept for the checks.
+struct Answers
+{
+    QList<platform::ShownMessage> shown;
+    // When each message showed, on the clock given (where the time of a run goes).
+    const QElapsedTimer *clock = nullptr;
+    QVector<double> at;
+    Answers()
+    {
+        platform::setMessagePresenter([this](const platform::ShownMessage &m) {
+            shown.append(m);
+            if (clock)
+                at.append(ms(*clock));
+            return m.buttons.testFlag(platform::MsgButton::Yes) ? platform::MsgButton::Yes
+                                                                 : platform::MsgButton::Ok;
+        });
+    }
+    ~Answers() { platform::setMessagePresenter({}); }
+    // A message where none belongs: the case did not do what it measures.
+    void requireNone(const QString &when)
+    {
+        if (!shown.isEmpty())
+            fail(QStringLiteral("%1: Meldung „%2“").arg(when, shown.first().text));
+    }
+};
+
+// The office folder: kalvor.ini with the prospect database (the bench's) and a price-list
+// database of its own (rubrics, staff and prices, empty), the type list, the dispatch document.
+class BenchOffice
+{
+public:
+    explicit BenchOffice(const QString &angebot)
+    {
+        if (!m_dir.isValid())
+            fail(QStringLiteral("Kein temporärer Ordner für das Büro."));
+        const QString velmaro = m_dir.filePath(QStringLiteral("velmaro.db"));
+        {
+            Database db(data::velmaroAlias());
+            db.setDatabaseName(velmaro);
+            db.setCreateIfMissing(true);
+            data::schema::createTables(db,
+                                       data::schema::tablesOf(data::OfficeDatabase::Velmaro));
+        }
+        write(QStringLiteral("kalvor.ini"),
+              "[db]\r\nPath=" + velmaro.toUtf8() + "\r\nABPath=" + angebot.toUtf8() +
+                  "\r\nmin=10000\r\n[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\n");
+        write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nANZ\r\n");
+        platform::setProgramFolder(m_dir.path());
+        platform::setDocumentOpener([this](const QString &) {
+            ++opened;
+            return true;
+        });
+    }
+    ~BenchOffice()
+    {
+        platform::setDocumentOpener({});
+        platform::setProgramFolder({});
+    }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    int opened = 0;
+
+private:
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString file = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            fail(QStringLiteral("%1 lässt sich nicht schreiben.").arg(file));
+    }
+    QTemporaryDir m_dir;
+};
 
 class ProspectView
 {
@@ -872,6 +971,8 @@ public:
     virtual ~ProspectView() = default;
     // Open the window until its last record shows (start-up and show).
     virtual void open() = 0;
+    // Closes the window (not timed).
+    virtual void close() = 0;
     // A click on an alphabet tab: name order, first record, nearest search for the letter.
     virtual void tab(const QString &letter) = 0;
     // The search box's text after one more typed letter.
@@ -883,82 +984,123 @@ public:
     virtual qint64 currentId() = 0;
 };
 
-// What the window does, done on the record sets themselves.
-class RecordSetView : public ProspectView
+// The window as start-up makes it, driven through its controls; the data modules are made once
+// before, as the program makes them before any window.
+class WindowView : public ProspectView
 {
 public:
-    RecordSetView(Database &db, int numberBound) : m_db(db), m_bound(numberBound) {}
+    WindowView(data::TData &data, data::TDataF &dataF, int numberBound)
+        : m_data(data), m_dataF(dataF), m_bound(numberBound)
+    {
+    }
     void open() override
     {
-        m_adresse = std::make_unique<Table>(&m_db, QStringLiteral("FaxAdresse"));
-        m_adresse->open();
-        m_adresse->last();
-        showRecord();
+        m_window = std::make_unique<prospects::TFInteressent>(m_data, m_dataF);
+        m_window->FormShow();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QCoreApplication::processEvents();
+        // The record shown is the name field's text.
+        (void)m_window->EdName->text();
+    }
+    void close() override
+    {
+        if (!m_window)
+            return;
+        m_window->rules->cancel();
+        m_window.reset();
+        QCoreApplication::processEvents();
     }
     void tab(const QString &letter) override
     {
-        m_adresse->setIndexFieldNames(QStringLiteral("Name"));
-        m_adresse->first();
-        m_adresse->findNearest(letter);
-        showRecord();
+        QTabBar *tabs = m_window->Control;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == letter) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        fail(QStringLiteral("Der Reiter %1 fehlt.").arg(letter));
     }
     void type(const QString &text) override
     {
-        m_adresse->findNearest(text);
-        showRecord();
+        QLineEdit *box = m_window->suchename;
+        if (text.size() == 1) {
+            // A new word: the box is emptied first, as a user selects the old text.
+            const QSignalBlocker quiet(box);
+            box->clear();
+        }
+        // A key press and release with the letter's text, as the keyboard sends an umlaut too.
+        const QString letter = text.right(1);
+        const int key = letter.toUpper().at(0).unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+        QElapsedTimer part;
+        part.start();
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+        keyTimes.append(ms(part));
+        part.start();
+        QCoreApplication::processEvents();
+        paintTimes.append(ms(part));
+        if (box->text() != text)
+            fail(QStringLiteral("Das Suchfeld zeigt „%1“ statt „%2“.").arg(box->text(), text));
     }
     void newRecord() override
     {
-        Table &t = *m_adresse;
-        {
-            WriteLock lock(m_db, kLockName);
-            Query updatesql(&m_db, kNumberSql.arg(m_bound));
-            updatesql.open();
-            const qint64 number = updatesql.field(QStringLiteral("kdnr")).asInteger() + 1;
-            updatesql.close();
-            t.append();
-            t.field(QStringLiteral("KDNr")).setAsInteger(number);
-            t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime::currentDateTime());
-            t.field(QStringLiteral("Versandart")).setAsInteger(1);
-            t.field(QStringLiteral("Interessent")).setAsBoolean(true);
-            t.field(QStringLiteral("Bearbeiter")).setAsString(QStringLiteral("BEN"));
-            t.post();
-            lock.commit();
-        }
-        t.edit();
-        t.field(QStringLiteral("Typ")).setAsString(QStringLiteral("ANZ"));
+        m_window->rules->setNumberRule(QStringLiteral("< %1").arg(m_bound), 10000);
+        m_window->rules->setUserCode(QStringLiteral("BEN"));
+        QElapsedTimer part;
+        part.start();
+        m_window->rules->insertNew();
+        insertTimes.append(ms(part));
+        part.start();
+        QCoreApplication::processEvents();
+        insertPaintTimes.append(ms(part));
     }
-    void settle() override { m_adresse->cancel(); }
-    qint64 currentId() override { return m_adresse->field(QStringLiteral("id")).asInteger(); }
+    void settle() override { m_window->rules->cancel(); }
+    qint64 currentId() override
+    {
+        return m_window->Adresse->field(QStringLiteral("id")).asInteger();
+    }
+    prospects::TFInteressent &window() { return *m_window; }
+    // Where a typed letter's time goes: the key events (search, record read, the fields shown)
+    // and the events after them (painting).
+    QVector<double> keyTimes, paintTimes;
+    // The same for a new record: the rules' insert (with the fields shown), then painting.
+    QVector<double> insertTimes, insertPaintTimes;
 
 private:
-    // The offer page shows every field of the record.
-    void showRecord()
-    {
-        for (int f = 0, n = m_adresse->fieldCount(); f < n; ++f)
-            (void)m_adresse->field(f).asString();
-    }
-    Database &m_db;
+    data::TData &m_data;
+    data::TDataF &m_dataF;
     int m_bound;
-    std::unique_ptr<Table> m_adresse;
+    std::unique_ptr<prospects::TFInteressent> m_window;
 };
 
 void measureWindow(ProspectView &view, const Typings &typings,
-                   const std::function<void()> &addFresh)
+                   const std::function<void()> &addFresh, const std::function<qint64()> &lastId)
 {
     QElapsedTimer timer;
     QVector<double> times;
     for (int r = 0; r < kRepeats; ++r) {
+        view.close();
         addFresh();
+        const qint64 expected = lastId();
         timer.start();
         view.open();
         times.append(ms(timer));
+        if (view.currentId() != expected)
+            fail(QStringLiteral("Das Fenster zeigt den Datensatz %1 statt des letzten (%2).")
+                     .arg(view.currentId())
+                     .arg(expected));
     }
     say("window_open", median(times));
 
     times.clear();
     qint64 shown = -1;
     for (int r = 0; r < kRepeats; ++r) {
+        view.close();
         addFresh();
         view.open();
         shown = view.currentId();
@@ -987,6 +1129,105 @@ void measureWindow(ProspectView &view, const Typings &typings,
         view.settle();
     }
     sayTimes("new_record", times);
+}
+
+// The markers of the r-th dispatch repeat: every tenth record, another tenth each time; no
+// other record carries marker and type of the run.
+QByteArray dispatchMarkSql(int rows, int r)
+{
+    return QByteArray("UPDATE FaxAdresse SET Versandart = 1, Typ = 'AZ' WHERE id <= ") +
+           QByteArray::number(rows) + " AND id % 10 = " + QByteArray::number(r);
+}
+const QByteArray kDispatchUnmarkSql =
+    "UPDATE FaxAdresse SET Versandart = 0 WHERE Versandart = 1 AND Typ = 'AZ'";
+const QByteArray kDispatchCountSql =
+    "SELECT count(*) FROM FaxAdresse WHERE Versandart = 1 AND Typ = 'AZ'";
+
+int measureWindowChild(bool pg, int rows, const QString &target)
+{
+    Typings typings;
+    {
+        Bare bare(pg, target);
+        checkData(bare, rows);
+        typings = chooseTypings(bare);
+    }
+    BenchOffice office(target);
+    Answers answers;
+    data::TData dataModule;
+    data::TDataF dataF(dataModule);
+    answers.requireNone(QStringLiteral("Datenmodule"));
+    Database &db = *dataF.Faxdb;
+    const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
+    const auto lastId = [&] {
+        QSqlQuery q = db.run(
+            QStringLiteral("SELECT id FROM FaxAdresse ORDER BY KDNr DESC, id DESC LIMIT 1"));
+        return q.next() ? q.value(0).toLongLong() : qint64(-1);
+    };
+    WindowView view(dataModule, dataF, numberBound(rows, 0));
+    measureWindow(view, typings, addFresh, lastId);
+    answers.requireNone(QStringLiteral("Fensterfälle"));
+    say("typed_key_med", median(view.keyTimes));
+    say("typed_paint_med", median(view.paintTimes));
+    say("new_record_rules_med", median(view.insertTimes));
+    say("new_record_paint_med", median(view.insertPaintTimes));
+
+    // The grid page with its rows drawn, then the peak memory.
+    prospects::TFInteressent &w = view.window();
+    w.control1->setCurrentWidget(w.TabSheet2);
+    QCoreApplication::processEvents();
+    say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    // The dispatch run from the window: its markers set by plain SQL (not timed), the messages
+    // answered (OK, then Yes to the clearing), the document opener a stand-in.
+    w.control1->setCurrentWidget(w.TabSheet4);
+    QCoreApplication::processEvents();
+    answers.shown.clear();
+    QVector<double> refreshTimes;
+    dispatch::DispatchRun run(db, app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
+                              {[](int) { return true; }, [&] { w.rules->postIfPending(); },
+                               [&] {
+                                   QElapsedTimer part;
+                                   part.start();
+                                   w.Adresse->refresh();
+                                   refreshTimes.append(ms(part));
+                               }});
+    QElapsedTimer timer;
+    QVector<double> times, writtenTimes, clearTimes;
+    answers.clock = &timer;
+    const int marked = rows / 10;
+    for (int r = 0; r < kDispatchRepeats; ++r) {
+        db.run(QString::fromUtf8(kDispatchUnmarkSql));
+        db.run(QString::fromUtf8(dispatchMarkSql(rows, r)));
+        answers.shown.clear();
+        answers.at.clear();
+        timer.start();
+        run.RunDispatch(kDispatchNumber, kDispatchType, QStringLiteral("Fax"));
+        QCoreApplication::processEvents();
+        times.append(ms(timer));
+        if (answers.at.size() == 2) {
+            writtenTimes.append(answers.at[0]);
+            clearTimes.append(times.last() - answers.at[1]);
+        }
+        const QString expected =
+            QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(marked);
+        if (answers.shown.size() != 2 || answers.shown[0].text != expected)
+            fail(QStringLiteral("Der Versandlauf zeigte „%1“ statt „%2“.")
+                     .arg(answers.shown.isEmpty() ? QString() : answers.shown[0].text,
+                          expected));
+        QSqlQuery left = db.run(QString::fromUtf8(kDispatchCountSql));
+        if (!left.next() || left.value(0).toLongLong() != 0)
+            fail(QStringLiteral("Der Versandlauf hat nicht alle Marker gelöscht."));
+        if (QFileInfo(office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).size() <= 0)
+            fail(QStringLiteral("Der Versandlauf hat keine Serienbriefdatei geschrieben."));
+    }
+    if (office.opened != kDispatchRepeats)
+        fail(QStringLiteral("Das Versanddokument wurde nicht geöffnet."));
+    sayTimes("dispatch", times);
+    say("dispatch_written_med", median(writtenTimes));
+    say("dispatch_cleared_med", median(clearTimes));
+    say("dispatch_refresh_med", median(refreshTimes));
+    view.close();
+    return 0;
 }
 
 // --- The record-set child ---
@@ -1084,9 +1325,11 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     }
     sayTimes("insert_post", times);
 
+    // The duplicate check of a new offer, as the action runs it: the typed number without
+    // separators against the expression index, the number as typed first.
     const auto duplicate = [&](const QString &fax) {
-        Query q(&db,
-                QStringLiteral("select telefax, kdnr, Name from FaxAdresse where Telefax = :fax"));
+        Query q(&db, prospects::duplicateCheckSql(true));
+        q.setParam(QStringLiteral("digits"), data::schema::faxDigits(fax));
         q.setParam(QStringLiteral("fax"), fax);
         q.open();
         const bool found = !q.isEmpty() && q.field(QStringLiteral("telefax")).asString() == fax;
@@ -1095,15 +1338,6 @@ int measureRecordSet(bool pg, int rows, const QString &target)
         return found;
     };
     timeDuplicates("duplicate", faxes, duplicate);
-
-    RecordSetView view(db, numberBound(rows, 0));
-    measureWindow(view, typings, addFresh);
-    say("peak_rss_mb", double(peakRssKb()) / 1024.0);
-
-    db.run(QStringLiteral("CREATE INDEX %1 ON FaxAdresse (Telefax)")
-               .arg(QString::fromLatin1(kTelefaxIndex)));
-    timeDuplicates("duplicate_indexed", faxes, duplicate);
-    db.run(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(kTelefaxIndex)));
     return 0;
 }
 
@@ -1250,10 +1484,12 @@ int measureFloor(bool pg, int rows, const QString &target)
     }
     sayTimes("insert_post", times);
 
-    const int dup = bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
+    QByteArray dupSql = prospects::duplicateCheckSql(true).toUtf8();
+    dupSql.replace(":digits", "?").replace(":fax", "?");
+    const int dup = bare.prepare(dupSql);
     const auto duplicate = [&](const QString &fax) {
         bool found = false;
-        bare.run(dup, {fax}, [&](const Bare::Row &r) {
+        bare.run(dup, {data::schema::faxDigits(fax), fax}, [&](const Bare::Row &r) {
             found = QString::fromUtf8(r.text(0)) == fax;
             (void)r.int64(1);
             (void)r.text(2);
@@ -1263,19 +1499,30 @@ int measureFloor(bool pg, int rows, const QString &target)
     };
     timeDuplicates("duplicate", faxes, duplicate);
 
-    // The window's cases on the same statements.
+    // The window's cases on the same statements; the window opens in number order.
+    const auto openByNumber = [&] {
+        std::vector<qint64> ids;
+        ids.reserve(size_t(count));
+        bare.once("SELECT id FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000", {},
+                  [](const Bare::Row &) { return true; });
+        bare.once("SELECT id FROM FaxAdresse ORDER BY KDNr, id", {}, [&](const Bare::Row &r) {
+            ids.push_back(r.int64(0));
+            return true;
+        });
+        readOne(ids.back());
+    };
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
         timer.start();
-        open();
+        openByNumber();
         times.append(ms(timer));
     }
     say("window_open", median(times));
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
-        open();
+        openByNumber();
         timer.start();
         byNameOrder();
         nearest(typings.tabLetters[r]);
@@ -1306,21 +1553,65 @@ int measureFloor(bool pg, int rows, const QString &target)
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
 
     bare.finalize(dup);
-    bare.exec("CREATE INDEX " + kTelefaxIndex + " ON FaxAdresse (Telefax)");
-    const int indexed =
-        bare.prepare("select telefax, kdnr, Name from FaxAdresse where Telefax = ?");
-    timeDuplicates("duplicate_indexed", faxes, [&](const QString &fax) {
-        bool found = false;
-        bare.run(indexed, {fax}, [&](const Bare::Row &r) {
-            found = QString::fromUtf8(r.text(0)) == fax;
-            (void)r.int64(1);
-            (void)r.text(2);
-            return false;
+
+    // The dispatch run: the batch selected, its protocol and mail-merge lines written, its
+    // markers cleared in one statement.
+    QStringList columns = {QStringLiteral("id"), QStringLiteral("KDNr"), QStringLiteral("Name"),
+                           QStringLiteral("angelegt"), QStringLiteral("Bearbeiter")};
+    const QStringList merge = dispatch::mailMergeFields();
+    QVector<int> mergeAt;
+    for (const QString &field : merge) {
+        if (!columns.contains(field, Qt::CaseInsensitive))
+            columns.append(field);
+        mergeAt.append(int(columns.indexOf(QRegularExpression(
+            QRegularExpression::escape(field), QRegularExpression::CaseInsensitiveOption))));
+    }
+    const int batch = bare.prepare("SELECT " + columns.join(QStringLiteral(", ")).toUtf8() +
+                                   " FROM FaxAdresse WHERE Versandart = ? AND Typ = ?");
+    QTemporaryDir out;
+    QVector<double> writtenTimes, clearTimes;
+    times.clear();
+    for (int r = 0; r < kDispatchRepeats; ++r) {
+        bare.exec(kDispatchUnmarkSql);
+        bare.exec(dispatchMarkSql(rows, r));
+        timer.start();
+        QFile protocol(out.filePath(QStringLiteral("protokoll-%1.txt").arg(r)));
+        QFile mailMerge(out.filePath(QStringLiteral("serienbrief-%1.csv").arg(r)));
+        if (!protocol.open(QIODevice::WriteOnly) || !mailMerge.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("Die Dateien des Versandlaufs lassen sich nicht schreiben."));
+        QByteArray lines = "Protokoll\r\n", records = merge.join(u';').toUtf8() + "\r\n";
+        const int found = bare.run(batch, {kDispatchNumber, kDispatchType}, [&](const Bare::Row &r) {
+            lines += QByteArray(r.text(1)) + ';' + r.text(2) + ';' + r.text(3) + ';' + r.text(4) +
+                     "\r\n";
+            for (int i = 0; i < mergeAt.size(); ++i) {
+                if (i)
+                    records += ';';
+                records += r.text(mergeAt[i]);
+            }
+            records += "\r\n";
+            return true;
         });
-        return found;
-    });
-    bare.finalize(indexed);
-    bare.exec("DROP INDEX " + kTelefaxIndex);
+        protocol.write(lines);
+        mailMerge.write(records);
+        protocol.close();
+        mailMerge.close();
+        writtenTimes.append(ms(timer));
+        QElapsedTimer clearing;
+        clearing.start();
+        bare.exec("BEGIN");
+        bare.exec(kDispatchUnmarkSql);
+        bare.exec("COMMIT");
+        times.append(ms(timer));
+        clearTimes.append(ms(clearing));
+        if (found != rows / 10)
+            fail(QStringLiteral("Der Versandlauf fand %1 statt %2 Datensätze.")
+                     .arg(found)
+                     .arg(rows / 10));
+    }
+    bare.finalize(batch);
+    sayTimes("dispatch", times);
+    say("dispatch_written_med", median(writtenTimes));
+    say("dispatch_cleared_med", median(clearTimes));
     return 0;
 }
 
@@ -1453,16 +1744,23 @@ const QList<Measure> &measures()
         {"insert_post_max", "lock+insert+post max (ms)", "", 0},
         {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5},
         {"duplicate_max", "duplicate check max (ms)", "", 0},
-        {"duplicate_indexed_med", "duplicate, Telefax index (ms)", "index made for this case", 5},
-        {"duplicate_indexed_max", "duplicate, index, max (ms)", "", 0},
-        {"window_open", "window: open to last (ms)", "new table, rows cold; last row new", 1000},
-        {"tab_switch", "window: tab (ms)", "new table, rows cold; new row", 0},
+        {"window_open", "window: open to last (ms)", "new window, rows cold; last row new", 1000},
+        {"tab_switch", "window: tab (ms)", "new window, rows cold; new row", 0},
         {"typed_cold_med", "window: letter median (ms)", "letters 2-5, row never read", 1},
         {"typed_cold_max", "window: letter max (ms)", "letters 2-5, row never read", 1},
         {"typed_first_med", "window: first letter (ms)", "row may be read before (warm)", 1},
+        {"typed_key_med", "  of which key event (ms)", "search, row read, fields shown", 0},
+        {"typed_paint_med", "  of which painting (ms)", "events after the key", 0},
         {"new_record_med", "window: new number (ms)", "number+defaults+post", 5},
         {"new_record_max", "window: new number max (ms)", "", 0},
-        {"peak_rss_mb", "peak RSS (MB)", "grid page visited", 150}};
+        {"new_record_rules_med", "  of which insertNew (ms)", "lock, number, post, fields shown", 0},
+        {"new_record_paint_med", "  of which painting (ms)", "events after it", 0},
+        {"peak_rss_mb", "peak RSS (MB)", "window process, grid page visited", 150},
+        {"dispatch_med", "dispatch run (ms)", "a tenth marked, new each run", 2000},
+        {"dispatch_max", "dispatch run max (ms)", "", 0},
+        {"dispatch_written_med", "  select + files (ms)", "until the count shows", 0},
+        {"dispatch_cleared_med", "  clearing (ms)", "after the question", 0},
+        {"dispatch_refresh_med", "  of which re-read (ms)", "table re-read after clearing", 0}};
     return v;
 }
 
@@ -1486,7 +1784,7 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
                    .arg(rows, 8)
                    .arg(QString::fromLatin1(m.title), -28)
                    .arg(a, 10, 'f', 3)
-                   .arg(b, 10, 'f', 3)
+                   .arg(b >= 0 ? QString::number(b, 'f', 3) : QStringLiteral("-"), 10)
                    .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
                    .arg(verdict, -6)
                    .arg(QString::fromLatin1(m.cache))
@@ -1509,8 +1807,14 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The window's child drives real widgets, on the offscreen platform unless another is set.
+    const bool window = argc == 6 && qstrcmp(argv[1], "--child") == 0 &&
+                        qstrcmp(argv[2], "window") == 0;
+    if (window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(window ? new QApplication(argc, argv)
+                                                 : new QCoreApplication(argc, argv));
+    const QStringList args = app->arguments();
     if (args.size() == 6 && args[1] == u"--child") {
         const QString mode = args[2];
         const bool pg = args[3] == u"pg";
@@ -1522,6 +1826,8 @@ int main(int argc, char *argv[])
             }
             if (mode == u"table")
                 return measureRecordSet(pg, rows, args[5]);
+            if (mode == u"window")
+                return measureWindowChild(pg, rows, args[5]);
             if (mode == u"floor")
                 return measureFloor(pg, rows, args[5]);
         } catch (const platform::Error &e) {
@@ -1572,7 +1878,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "Machine: " << machine() << "\n";
     out << "Floor: the same statements through SQLite's C interface and libpq\n";
-    out << "Window cases: the record-set stand-in of the prospect window\n";
+    out << "Window cases: the prospect window under the offscreen platform\n";
     out << "Each figure: the median of " << runs << " run(s), record set and floor in turn\n\n";
     out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
                .arg(QStringLiteral("engine"), -6)
@@ -1620,6 +1926,11 @@ int main(int argc, char *argv[])
                 tables.push_back(runChild(QStringLiteral("table"), engine, rows, target));
                 if (!tables.back().ok)
                     break;
+                const ChildResult window =
+                    runChild(QStringLiteral("window"), engine, rows, target);
+                if (!window.ok)
+                    break;
+                tables.back().values.insert(window.values.begin(), window.values.end());
                 floors.push_back(runChild(QStringLiteral("floor"), engine, rows, target));
                 if (!floors.back().ok)
                     break;
