@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -136,6 +137,8 @@ TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *pa
 
     // Every data-aware control of the window shows the prospect table.
     platform::dbwidgets::setDataSource(this, Adresse);
+    // The overview is not on show at start (see followOverviewPage).
+    DBGrid1->setDataSource(nullptr);
     rubrikbox->setListSource(Rubrik);
     vermittlerbox->setListSource(SQLVermittler);
     m_entryChain = new EntryChain(this, prospectEntryChain());
@@ -370,6 +373,7 @@ QWidget *TFInteressent::createPages()
     connect(control1, &QTabWidget::currentChanged, this, [this] {
         if (!m_showingDetail)
             platform::guarded([this] { control1Change(); });
+        followOverviewPage();
     });
     areaLayout->addWidget(control1, 1);
 
@@ -540,6 +544,22 @@ void TFInteressent::ControlChange(int index)
 void TFInteressent::control1Change()
 {
     rules->postIfPending();
+}
+
+void TFInteressent::followOverviewPage()
+{
+    // A grid over a million rows follows every insert and post row by row; while its page is
+    // hidden it has nothing to show, so it holds no rows and takes them again when shown.
+    if (control1->currentWidget() == TabSheet2) {
+        if (DBGrid1->dataSource() != Adresse)
+            DBGrid1->setDataSource(Adresse);
+        return;
+    }
+    // Let go once the event that switched the page (a double click in the grid) is over.
+    QTimer::singleShot(0, this, [this] {
+        if (control1->currentWidget() != TabSheet2)
+            DBGrid1->setDataSource(nullptr);
+    });
 }
 
 void TFInteressent::DBGrid1DblClick()

@@ -172,6 +172,7 @@ private:
     void createMenu();
     void wireRules();
     void wireActions(data::TDataF &dataF);
+    void followOverviewPage();
     // Sets the order and goes to the first record; the sort item and label change only when
     // the order did (a refused post keeps both as they were).
     void setOrder(QAction *item, const QString &field, const QString &label);

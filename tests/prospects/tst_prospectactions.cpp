@@ -259,6 +259,26 @@ private slots:
                  1);
     }
 
+    void overviewHoldsRowsOnlyWhileShown()
+    {
+        ActionOffice office;
+        auto w = office.window();
+        QAbstractItemModel *rows = w->DBGrid1->model();
+        QCOMPARE(rows->rowCount(), 0);
+        w->control1->setCurrentWidget(w->TabSheet2);
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 1);
+        QCOMPARE(rows->index(0, 1).data().toString(), QStringLiteral("Alt"));
+        w->control1->setCurrentWidget(w->TabSheet4);
+        QTRY_COMPARE(rows->rowCount(), 0);
+        // A record added meanwhile is there when the page shows again.
+        ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"),
+                               {prospect(10003, QStringLiteral("Neu"))});
+        w->Adresse->refresh();
+        w->control1->setCurrentWidget(w->TabSheet2);
+        QCOMPARE(rows->rowCount(), 3);
+    }
+
     void clearAllFromTheMenu()
     {
         ActionOffice office;
