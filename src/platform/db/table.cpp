@@ -2,10 +2,12 @@
 
 #include "platform/db/catalog.h"
 #include "platform/db/orderkeys.h"
+#include "platform/db/postgres.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/sortkeyupkeep.h"
 #include "platform/db/sqlitenative.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace platform::db {
@@ -172,6 +174,42 @@ void Table::fillSortKeys(int field)
     upkeep().fill(m_columns[field].name);
 }
 
+namespace {
+
+// The keys of a million rows through Qt's driver cost a QVariant per value, and one libpq result
+// would hold them all at once; a cursor hands them over in blocks, read straight from libpq.
+void readKeysPostgres(Database &db, const QString &sql, const std::vector<FieldType> &types,
+                      OrderKeys &keys)
+{
+    constexpr int kBlock = 50000;
+    Transaction tx(db);
+    pg::exec(db, QStringLiteral("DECLARE zz_table_keys NO SCROLL CURSOR FOR ") + sql);
+    const int parts = keys.parts();
+    for (;;) {
+        const pg::Result block =
+            pg::exec(db, QStringLiteral("FETCH %1 FROM zz_table_keys").arg(kBlock));
+        PGresult *r = block.get();
+        const int rows = PQntuples(r);
+        for (int row = 0; row < rows; ++row) {
+            keys.pushId(std::strtoll(PQgetvalue(r, row, 0), nullptr, 10));
+            for (int c = 0; c < parts; ++c) {
+                const int col = c + 1;
+                if (keys.kind(c) == KeyKind::Text)
+                    keys.pushText(c, PQgetvalue(r, row, col), size_t(PQgetlength(r, row, col)));
+                else
+                    keys.pushPart(c, keyPartOfHeld(types[size_t(c)],
+                                                   pg::heldValue(r, row, col, types[size_t(c)])));
+            }
+        }
+        if (rows < kBlock)
+            break;
+    }
+    pg::exec(db, QStringLiteral("CLOSE zz_table_keys"));
+    tx.commit();
+}
+
+} // namespace
+
 std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
 {
     Database &db = *database();
@@ -205,7 +243,10 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
-    if (!sqlite::readKeys(db, sql, types, *keys)) {
+    if (pg) {
+        OwnWork own(m_ownTransactions);
+        readKeysPostgres(db, sql, types, *keys);
+    } else if (!sqlite::readKeys(db, sql, types, *keys)) {
         QSqlQuery q = db.run(sql);
         while (q.next()) {
             keys->pushId(q.value(0).toLongLong());
