@@ -179,8 +179,8 @@ class LostConnectionTest : public QObject
         // Found lost by the action, or by a step before it that said nothing.
         QVERIFY2((text.startsWith(QStringLiteral("Die Verbindung zur Datenbank „")) &&
                   text.contains(QStringLiteral("ist unterbrochen"))) ||
-                     text.startsWith(QStringLiteral("Die Datenbank „")) &&
-                         text.contains(QStringLiteral("kann nicht geöffnet werden")),
+                     (text.startsWith(QStringLiteral("Die Datenbank „")) &&
+                      text.contains(QStringLiteral("kann nicht geöffnet werden"))),
                  qPrintable(text));
     }
 

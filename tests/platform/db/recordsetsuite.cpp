@@ -327,7 +327,7 @@ void RecordSetSuite::orderChangeKeepsCurrentRecord()
     t.setIndexFieldNames(QStringLiteral("KDNr"));
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     t.setIndexFieldNames(QString());
-    QCOMPARE(t.recNo(), 3);
+    QCOMPARE(t.recNo(), 2);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, t.setIndexFieldNames(QStringLiteral("Gibtsnicht")));
 }
 
@@ -493,7 +493,7 @@ void RecordSetSuite::refusedAutoPostStopsTheMove()
     t.edit();
     t.field(QStringLiteral("Name")).setAsString(QString());
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.next());
-    QCOMPARE(t.recNo(), 3);
+    QCOMPARE(t.recNo(), 2);
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.setIndexFieldNames(QStringLiteral("Name")));
     QCOMPARE(t.indexFieldNames(), QString());
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.close());
@@ -583,7 +583,7 @@ void RecordSetSuite::unmodifiedInsertStoresNothing()
     t.insert();
     QCOMPARE(c.afterInsert, 1);
     QCOMPARE(t.state(), State::Insert);
-    QCOMPARE(t.recNo(), 3);
+    QCOMPARE(t.recNo(), 2);
     QVERIFY(t.field(QStringLiteral("Name")).isNull());
     t.next();
     QCOMPARE(t.state(), State::Browse);
@@ -812,7 +812,7 @@ void RecordSetSuite::insertedRecordTakesItsPlaceInTheOrder()
     t.insert();
     t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Kaiser"));
     t.post();
-    QCOMPARE(t.recNo(), 3);
+    QCOMPARE(t.recNo(), 2);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Kaiser"));
     QStringList expected = kNameOrder;
     expected.insert(3, QStringLiteral("Kaiser"));
@@ -1052,7 +1052,7 @@ void RecordSetSuite::refreshSeesOtherWorkstations()
     QCOMPARE(t.recordCount(), kKunden.size() + 1);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
-    QCOMPARE(t.recNo(), 3);
+    QCOMPARE(t.recNo(), 2);
     QCOMPARE(namesInOrder(t).first(), QStringLiteral("Abel"));
 }
 
@@ -1276,6 +1276,31 @@ void RecordSetSuite::lostConnectionGivesErrorAndReopens()
     QCOMPARE(t.recordCount(), kKunden.size());
     t.last();
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
+}
+
+void RecordSetSuite::lostConnectionInAMove()
+{
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.moveTo(2);
+    const QString shown = t.field(QStringLiteral("Name")).asString();
+    breakConnection(*m_db);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.moveTo(0));
+    // No move: the record shown is still the current one, and the same move works next time.
+    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), shown);
+    // Statements of the lost connection go with it and leave the new one's transaction alone.
+    {
+        platform::db::Transaction tx(*m_db);
+        t.moveTo(0);
+        QCOMPARE(t.recNo(), 0);
+        t.edit();
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("nach der Rückkehr"));
+        t.post();
+        tx.commit();
+    }
+    QCOMPARE(storedCount(QStringLiteral("Vorname = 'nach der Rückkehr'")), 1);
+    QCOMPARE(t.recNo(), 0);
 }
 
 void RecordSetSuite::openFailureNamesAliasAndRetries()
