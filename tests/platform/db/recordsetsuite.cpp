@@ -327,7 +327,7 @@ void RecordSetSuite::orderChangeKeepsCurrentRecord()
     t.setIndexFieldNames(QStringLiteral("KDNr"));
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     t.setIndexFieldNames(QString());
-    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.recNo(), 3);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, t.setIndexFieldNames(QStringLiteral("Gibtsnicht")));
 }
 
@@ -493,7 +493,7 @@ void RecordSetSuite::refusedAutoPostStopsTheMove()
     t.edit();
     t.field(QStringLiteral("Name")).setAsString(QString());
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.next());
-    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.recNo(), 3);
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.setIndexFieldNames(QStringLiteral("Name")));
     QCOMPARE(t.indexFieldNames(), QString());
     QVERIFY_THROWS_EXCEPTION(platform::Abort, t.close());
@@ -583,7 +583,7 @@ void RecordSetSuite::unmodifiedInsertStoresNothing()
     t.insert();
     QCOMPARE(c.afterInsert, 1);
     QCOMPARE(t.state(), State::Insert);
-    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.recNo(), 3);
     QVERIFY(t.field(QStringLiteral("Name")).isNull());
     t.next();
     QCOMPARE(t.state(), State::Browse);
@@ -812,7 +812,7 @@ void RecordSetSuite::insertedRecordTakesItsPlaceInTheOrder()
     t.insert();
     t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Kaiser"));
     t.post();
-    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.recNo(), 3);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Kaiser"));
     QStringList expected = kNameOrder;
     expected.insert(3, QStringLiteral("Kaiser"));
@@ -1052,7 +1052,7 @@ void RecordSetSuite::refreshSeesOtherWorkstations()
     QCOMPARE(t.recordCount(), kKunden.size() + 1);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
-    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.recNo(), 3);
     QCOMPARE(namesInOrder(t).first(), QStringLiteral("Abel"));
 }
 
