@@ -87,6 +87,17 @@ TFneuInteressent *NewOffer::dialog() const
     return m_dialog;
 }
 
+void NewOffer::dropUnstoredInsert()
+{
+    if (m_adresse.state() != platform::db::RecordSet::State::Insert)
+        return;
+    try {
+        m_adresse.cancel();
+    } catch (const std::exception &) {
+        // Cancelling reads the table again; it fails where the first error did, which is shown.
+    }
+}
+
 void NewOffer::destroyDialog()
 {
     delete m_dialog.data();
@@ -172,10 +183,20 @@ bool NewOffer::checkAndCreate(const QString &text, int kind)
             return false;
     }
 
-    if (m_insertNew)
-        m_insertNew();
-    else
-        m_adresse.append();
+    // A new record already pending is the user's own: it is never dropped here.
+    const bool wasInserting = m_adresse.state() == platform::db::RecordSet::State::Insert;
+    try {
+        if (m_insertNew)
+            m_insertNew();
+        else
+            m_adresse.append();
+    } catch (...) {
+        // A record that could not be numbered and stored is no new offer: the window goes back
+        // to the record it showed, and the next "Anlegen" starts afresh.
+        if (!wasInserting)
+            dropUnstoredInsert();
+        throw;
+    }
     const bool mail = kind == TFneuInteressent::KindMail;
     m_adresse.field(mail ? QStringLiteral("email") : QStringLiteral("Telefax")).setAsString(text);
     m_adresse.field(QStringLiteral("Versandart"))

@@ -70,6 +70,8 @@ private:
     };
     Found lookUp(const QString &text, int kind);
     void ensureIndex();
+    // Cancels the new record that insertNew began and could not store.
+    void dropUnstoredInsert();
 
     platform::db::Table &m_adresse;
     platform::db::Database &m_angebot;

@@ -11,6 +11,7 @@ QObject *newFInteressentTest();
 QObject *newPricePickTest();
 QObject *newFneuInteressentTest();
 QObject *newProspectActionsTest();
+QObject *newLostConnectionTest();
 int runNewOfferTests(int argc, char **argv);
 QObject *newFInteressentTestOnPostgres(const QString &uri);
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     platform::installFontSubstitutes();
     int failed = 0;
     for (auto make : {newRecordRulesTest, newFInteressentTest, newPricePickTest,
-                      newFneuInteressentTest, newProspectActionsTest}) {
+                      newFneuInteressentTest, newProspectActionsTest, newLostConnectionTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

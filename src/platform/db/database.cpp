@@ -155,10 +155,19 @@ QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri)
     return out;
 }
 
-Database::Database(const QString &alias, QObject *parent) : QObject(parent), m_alias(alias)
+namespace {
+
+QString newConnectionName(const QString &alias)
 {
     static std::atomic<int> counter{0};
-    m_connectionName = QStringLiteral("zz_%1_%2").arg(alias).arg(++counter);
+    return QStringLiteral("zz_%1_%2").arg(alias).arg(++counter);
+}
+
+} // namespace
+
+Database::Database(const QString &alias, QObject *parent)
+    : QObject(parent), m_alias(alias), m_connectionName(newConnectionName(alias))
+{
 }
 
 Database::~Database()
@@ -329,9 +338,16 @@ void Database::disconnect()
     for (OpenResult *result : results)
         result->connectionClosing();
     m_cursorTx = false;
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (db.isOpen())
-        db.close();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    // The next connection gets a driver of its own. Statements prepared on this one die with
+    // their driver: freed later, they would send their DEALLOCATE over the new connection,
+    // where the unknown name fails and spoils the transaction it runs in.
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName = newConnectionName(m_alias);
     m_connected = false;
     // A transaction does not outlive its connection.
     if (m_depth > 0) {

@@ -190,8 +190,16 @@ void RecordSet::setCurrent(int row, bool forceReload)
 {
     if (row == m_pos && !forceReload)
         return;
+    // A record that cannot be read (a lost connection) is no move: the next try starts from
+    // the record still shown.
+    const int shown = m_pos;
     m_pos = row;
-    loadCurrent();
+    try {
+        loadCurrent();
+    } catch (...) {
+        m_pos = shown;
+        throw;
+    }
     emit currentChanged();
 }
 
@@ -548,7 +556,16 @@ void RecordSet::cancel()
     m_state = State::Browse;
     if (inserting && m_pos >= storedCount())
         m_pos = storedCount() - 1;
-    loadCurrent();
+    try {
+        loadCurrent();
+    } catch (...) {
+        // Cancelled all the same; the record is read again with the next move or edit.
+        m_buf = QVector<QVariant>(m_storedCount);
+        m_orig = m_buf;
+        emit stateChanged(m_state);
+        emit currentChanged();
+        throw;
+    }
     emit stateChanged(m_state);
     emit currentChanged();
 }

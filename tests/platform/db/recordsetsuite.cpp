@@ -1278,6 +1278,31 @@ void RecordSetSuite::lostConnectionGivesErrorAndReopens()
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
 }
 
+void RecordSetSuite::lostConnectionInAMove()
+{
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.moveTo(2);
+    const QString shown = t.field(QStringLiteral("Name")).asString();
+    breakConnection(*m_db);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.moveTo(0));
+    // No move: the record shown is still the current one, and the same move works next time.
+    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), shown);
+    // Statements of the lost connection go with it and leave the new one's transaction alone.
+    {
+        platform::db::Transaction tx(*m_db);
+        t.moveTo(0);
+        QCOMPARE(t.recNo(), 0);
+        t.edit();
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("nach der Rückkehr"));
+        t.post();
+        tx.commit();
+    }
+    QCOMPARE(storedCount(QStringLiteral("Vorname = 'nach der Rückkehr'")), 1);
+    QCOMPARE(t.recNo(), 0);
+}
+
 void RecordSetSuite::openFailureNamesAliasAndRetries()
 {
     Database db(QStringLiteral("Angebot"));

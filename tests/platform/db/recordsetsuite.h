@@ -94,6 +94,7 @@ private slots:
 
     void keepConnection();
     void lostConnectionGivesErrorAndReopens();
+    void lostConnectionInAMove();
     void openFailureNamesAliasAndRetries();
     void tableOutlivesItsDatabase();
     void orderStaysRightThroughManyChanges();
