@@ -1,5 +1,6 @@
 #include "app/passworddlg.h"
 
+#include "platform/dialogs/placed.h"
 #include "platform/shell/fonts.h"
 #include "platform/shell/windowframe.h"
 
@@ -10,17 +11,7 @@
 
 namespace app {
 
-namespace {
-
-template <typename W> W *placed(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-} // namespace
+using platform::placed;
 
 TPasswordDlg::TPasswordDlg(const QStringList &arguments, QWidget *parent) : QDialog(parent)
 {

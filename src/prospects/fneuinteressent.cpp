@@ -1,6 +1,7 @@
 #include "prospects/fneuinteressent.h"
 
 #include "platform/dialogs/handlerguard.h"
+#include "platform/dialogs/placed.h"
 #include "platform/shell/fonts.h"
 
 #include <QButtonGroup>
@@ -17,13 +18,7 @@ namespace prospects {
 
 namespace {
 
-template <typename W> W *placed(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
+using platform::placed;
 
 // Keys that the dialog or the field handle themselves; they never reach the key filter as typed
 // characters (Enter and Esc belong to the buttons, Delete is no character).
