@@ -373,7 +373,8 @@ QWidget *TFInteressent::createPages()
     connect(control1, &QTabWidget::currentChanged, this, [this] {
         if (!m_showingDetail)
             platform::guarded([this] { control1Change(); });
-        followOverviewPage();
+        // Taking the rows reads the table, which may fail like any read.
+        platform::guarded([this] { followOverviewPage(); });
     });
     areaLayout->addWidget(control1, 1);
 
@@ -558,7 +559,7 @@ void TFInteressent::followOverviewPage()
     // Let go once the event that switched the page (a double click in the grid) is over.
     QTimer::singleShot(0, this, [this] {
         if (control1->currentWidget() != TabSheet2)
-            DBGrid1->setDataSource(nullptr);
+            platform::guarded([this] { DBGrid1->setDataSource(nullptr); });
     });
 }
 
