@@ -47,9 +47,10 @@ FieldDef postgresField(const QString &name, const QString &dataType, int length,
 // One statement for everything an open needs to know of the table: its columns as the
 // information schema would list them to this user (domains by their base type), the primary key,
 // the table's own triggers and the planner's estimate of its rows. Rows of part 0 are columns in
-// table order, rows of part 1 triggers.
+// table order, rows of part 1 triggers. %1 is the table's name (a checked identifier) in lower
+// case: without a value to bind, the statement is planned once per connection and table.
 const char *const kPostgresCatalogSql =
-    "WITH c AS (SELECT oid, relowner, reltuples FROM pg_class WHERE relname = $1 "
+    "WITH c AS (SELECT oid, relowner, reltuples FROM pg_class WHERE relname = '%1' "
     "AND relkind IN ('r', 'v', 'f', 'p') "
     "AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())) "
     "SELECT 0, a.attnum, a.attname, "
@@ -71,8 +72,10 @@ const char *const kPostgresCatalogSql =
 
 void readPostgresCatalog(Database &db, const QString &table, TableCatalog *catalog)
 {
-    const pg::Result result =
-        pg::exec(db, QString::fromLatin1(kPostgresCatalogSql), {table.toLower()});
+    if (!isIdentifier(table))
+        throw DatabaseError(QStringLiteral("„%1“ ist kein zulässiger Tabellenname.").arg(table));
+    const pg::Result result = pg::execPrepared(
+        db, QString::fromLatin1(kPostgresCatalogSql).arg(table.toLower()).toUtf8());
     PGresult *r = result.get();
     const auto text = [r](int row, int col) {
         return QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col));

@@ -140,21 +140,52 @@ PGconn *connectionOf(Database &db)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
-Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
+namespace {
+
+struct Params
 {
-    PGconn *conn = connectionOf(db);
+    explicit Params(const QVector<QVariant> &values)
+    {
+        for (const QVariant &value : values)
+            texts.append(value.isNull() ? QByteArray() : paramText(value));
+        for (int i = 0; i < values.size(); ++i)
+            pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
+    }
     QList<QByteArray> texts;
     QVector<const char *> pointers;
-    for (const QVariant &value : values)
-        texts.append(value.isNull() ? QByteArray() : paramText(value));
-    for (int i = 0; i < values.size(); ++i)
-        pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
-    // Types are left to the server, which takes them from where each value stands.
-    Result result(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
-                               pointers.constData(), nullptr, nullptr, 0));
+};
+
+void check(Database &db, PGconn *conn, const Result &result)
+{
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         db.failStatement(errorText(conn, result.get()));
+}
+
+} // namespace
+
+Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
+{
+    PGconn *conn = connectionOf(db);
+    const Params params(values);
+    // Types are left to the server, which takes them from where each value stands.
+    Result result(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                               params.pointers.constData(), nullptr, nullptr, 0));
+    check(db, conn, result);
+    return result;
+}
+
+Result execPrepared(Database &db, const QByteArray &sql)
+{
+    PGconn *conn = connectionOf(db);
+    QByteArray name = db.preparedName(sql);
+    if (name.isEmpty()) {
+        name = "zz_layer_" + QByteArray::number(db.preparedCount() + 1);
+        check(db, conn, Result(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr)));
+        db.notePrepared(sql, name);
+    }
+    Result result(PQexecPrepared(conn, name.constData(), 0, nullptr, nullptr, nullptr, 0));
+    check(db, conn, result);
     return result;
 }
 

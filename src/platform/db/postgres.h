@@ -31,6 +31,10 @@ PGconn *connectionOf(Database &db);
 // Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});
 
+// As exec, for a statement of the layer's own without values that runs again and again: prepared
+// once per connection, so that the server parses and plans it once.
+Result execPrepared(Database &db, const QByteArray &sql);
+
 // One field of a row in COPY's binary form: the bytes of the type's binary representation
 // (network byte order), data null for a null.
 struct CopyField
