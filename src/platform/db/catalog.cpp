@@ -103,8 +103,8 @@ void readPostgresCatalog(Database &db, const QString &table, TableCatalog *catal
         const int mod = PQgetisnull(r, row, 4) ? -1 : std::atoi(PQgetvalue(r, row, 4));
         CatalogColumn c;
         c.name = name;
-        c.def = postgresField(name, text(row, 3), mod > 4 ? mod - 4 : 0, flag(row, 5),
-                              text(row, 6));
+        c.def =
+            postgresField(name, text(row, 3), mod > 4 ? mod - 4 : 0, flag(row, 5), text(row, 6));
         catalog->columns.append(c);
     }
     if (keyParts == 1) {

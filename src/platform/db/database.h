@@ -136,7 +136,10 @@ public:
     // The layer's own statements prepared on the current connection (PostgreSQL), by their
     // text: the name it was prepared under, empty if not yet. A new connection starts without any.
     QByteArray preparedName(const QByteArray &sql) const { return m_prepared.value(sql); }
-    void notePrepared(const QByteArray &sql, const QByteArray &name) { m_prepared.insert(sql, name); }
+    void notePrepared(const QByteArray &sql, const QByteArray &name)
+    {
+        m_prepared.insert(sql, name);
+    }
     int preparedCount() const { return int(m_prepared.size()); }
 
     // The database name as it may be shown: a PostgreSQL URI without any password in it.

@@ -302,7 +302,8 @@ void copyRows(Database &db, const QString &select,
     }
     if (!malformed.isEmpty()) {
         endCopy(conn);
-        db.failStatement(QStringLiteral("Die Daten der Abfrage sind fehlerhaft (%1).").arg(malformed));
+        db.failStatement(
+            QStringLiteral("Die Daten der Abfrage sind fehlerhaft (%1).").arg(malformed));
     }
     QString reason;
     if (length == -2)

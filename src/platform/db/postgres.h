@@ -5,8 +5,8 @@
 
 #include <QStringList>
 #include <QVariant>
-#include <libpq-fe.h>
 #include <functional>
+#include <libpq-fe.h>
 #include <memory>
 
 // Statements of a Query on PostgreSQL go to libpq's extended protocol: a text there is exactly one

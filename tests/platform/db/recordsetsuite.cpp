@@ -206,21 +206,21 @@ void RecordSetSuite::wholeNumberOrderPlacesEmptyFirst_data()
     QTest::addColumn<int>("nearest"); // the first field's value at or after -300
     // Versandart (a small integer) after the changes below; ties go by id (the order of addKunde).
     const QStringList byVersandart = {
-        QStringLiteral("Ärmel"),  QStringLiteral("Becker"), QStringLiteral("Strauß"),
-        QStringLiteral("Strauss"), QStringLiteral("Übel"),  QStringLiteral("ulrich"),
-        QStringLiteral("MEYER"),  QStringLiteral("Öztürk"), QStringLiteral("Zander"),
-        QStringLiteral("adler"),  QStringLiteral("Mueller"), QStringLiteral("Müller"),
+        QStringLiteral("Ärmel"),   QStringLiteral("Becker"),  QStringLiteral("Strauß"),
+        QStringLiteral("Strauss"), QStringLiteral("Übel"),    QStringLiteral("ulrich"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"),  QStringLiteral("Zander"),
+        QStringLiteral("adler"),   QStringLiteral("Mueller"), QStringLiteral("Müller"),
     };
     const QStringList byKdnr = {
-        QStringLiteral("Becker"), QStringLiteral("Ärmel"),   QStringLiteral("adler"),
-        QStringLiteral("Müller"), QStringLiteral("Mueller"), QStringLiteral("Strauß"),
-        QStringLiteral("Strauss"), QStringLiteral("Übel"),   QStringLiteral("ulrich"),
-        QStringLiteral("MEYER"),  QStringLiteral("Öztürk"),  QStringLiteral("Zander"),
+        QStringLiteral("Becker"),  QStringLiteral("Ärmel"),   QStringLiteral("adler"),
+        QStringLiteral("Müller"),  QStringLiteral("Mueller"), QStringLiteral("Strauß"),
+        QStringLiteral("Strauss"), QStringLiteral("Übel"),    QStringLiteral("ulrich"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"),  QStringLiteral("Zander"),
     };
     const QStringList byBoth = {
-        QStringLiteral("Becker"), QStringLiteral("Ärmel"),   QStringLiteral("Strauß"),
+        QStringLiteral("Becker"),  QStringLiteral("Ärmel"),  QStringLiteral("Strauß"),
         QStringLiteral("Strauss"), QStringLiteral("Übel"),   QStringLiteral("ulrich"),
-        QStringLiteral("MEYER"),  QStringLiteral("Öztürk"),  QStringLiteral("adler"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"), QStringLiteral("adler"),
         QStringLiteral("Mueller"), QStringLiteral("Zander"), QStringLiteral("Müller"),
     };
     const QString versandart = QStringLiteral("Versandart");

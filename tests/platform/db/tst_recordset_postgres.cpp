@@ -1,10 +1,9 @@
+#include "platform/db/field.h"
 #include "recordsetsuite.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTest>
-
-#include "platform/db/field.h"
 
 // The shared office database: the server that ./test starts, named by ZZ_TEST_PG_URI. Other test
 // programs use the same database at the same time, so the suite marks its own sessions with an
@@ -101,7 +100,8 @@ private slots:
         const auto described = [](const platform::db::Table &t) {
             QStringList out;
             for (const platform::db::FieldDef &def : t.fieldDefs())
-                out.append(QStringLiteral("%1 %2 %3").arg(def.name).arg(int(def.type)).arg(def.size));
+                out.append(
+                    QStringLiteral("%1 %2 %3").arg(def.name).arg(int(def.type)).arg(def.size));
             return out;
         };
         try {
