@@ -275,12 +275,13 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
     }
     order.append(m_keyColumn);
     auto keys = std::make_unique<OrderKeys>(kinds);
-    // Room for the sort keys of as many rows as were there before, or as the database guesses;
-    // without either the buffers grow as they fill.
+    // Room for the sort keys of as many rows as were there before, or as the database guesses
+    // (a guess only so far: a stale one must not take memory that is never used); beyond that
+    // the buffers grow as they fill.
     if (m_keys)
         keys->reserve(size_t(m_keys->size()) + 16);
     else if (rowEstimate > 0)
-        keys->reserve(size_t(qMin(rowEstimate, qint64(1) << 26)));
+        keys->reserve(size_t(qMin(rowEstimate, qint64(1) << 22)));
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
