@@ -29,7 +29,9 @@ struct TableCatalog
     QVector<CatalogColumn> columns;
     QStringList sortKeyColumns;
     QString keyColumn;
-    int keyField = -1; // index of keyColumn in columns, -1 for rowid
+    int keyField = -1;       // index of keyColumn in columns, -1 for rowid
+    QStringList triggers;    // the names of the table's own triggers
+    qint64 rowEstimate = -1; // what the database guesses of its rows (PostgreSQL), -1: no guess
 };
 
 // Throws DatabaseError for a table that does not exist, a column name that is no plain

@@ -338,6 +338,7 @@ void Database::disconnect()
     for (OpenResult *result : results)
         result->connectionClosing();
     m_cursorTx = false;
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -132,6 +133,15 @@ public:
     // inside another transaction; see WriteLock.
     void beginWriteLock(const QString &lockName);
 
+    // The layer's own statements prepared on the current connection (PostgreSQL), by their
+    // text: the name it was prepared under, empty if not yet. A new connection starts without any.
+    QByteArray preparedName(const QByteArray &sql) const { return m_prepared.value(sql); }
+    void notePrepared(const QByteArray &sql, const QByteArray &name)
+    {
+        m_prepared.insert(sql, name);
+    }
+    int preparedCount() const { return int(m_prepared.size()); }
+
     // The database name as it may be shown: a PostgreSQL URI without any password in it.
     QString displayName() const;
 
@@ -165,6 +175,7 @@ private:
     int m_depth = 0; // open transactions, the outermost included
     QList<OpenResult *> m_results;
     bool m_cursorTx = false; // a transaction that only holds the cursor of an open result
+    QHash<QByteArray, QByteArray> m_prepared;
 };
 
 // Begins a transaction and rolls it back unless commit() is called; for a group of statements

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
+#include <cstring>
 
 namespace platform::db::pg {
 
@@ -139,22 +140,181 @@ PGconn *connectionOf(Database &db)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
-Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
+namespace {
+
+struct Params
 {
-    PGconn *conn = connectionOf(db);
+    explicit Params(const QVector<QVariant> &values)
+    {
+        for (const QVariant &value : values)
+            texts.append(value.isNull() ? QByteArray() : paramText(value));
+        for (int i = 0; i < values.size(); ++i)
+            pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
+    }
     QList<QByteArray> texts;
     QVector<const char *> pointers;
-    for (const QVariant &value : values)
-        texts.append(value.isNull() ? QByteArray() : paramText(value));
-    for (int i = 0; i < values.size(); ++i)
-        pointers.append(values[i].isNull() ? nullptr : texts[i].constData());
-    // Types are left to the server, which takes them from where each value stands.
-    Result result(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
-                               pointers.constData(), nullptr, nullptr, 0));
+};
+
+void check(Database &db, PGconn *conn, const Result &result)
+{
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         db.failStatement(errorText(conn, result.get()));
+}
+
+} // namespace
+
+Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
+{
+    PGconn *conn = connectionOf(db);
+    const Params params(values);
+    // Types are left to the server, which takes them from where each value stands.
+    Result result(PQexecParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                               params.pointers.constData(), nullptr, nullptr, 0));
+    check(db, conn, result);
     return result;
+}
+
+Result execPrepared(Database &db, const QByteArray &sql)
+{
+    PGconn *conn = connectionOf(db);
+    QByteArray name = db.preparedName(sql);
+    if (name.isEmpty()) {
+        name = "zz_layer_" + QByteArray::number(db.preparedCount() + 1);
+        check(db, conn, Result(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr)));
+        db.notePrepared(sql, name);
+    }
+    Result result(PQexecPrepared(conn, name.constData(), 0, nullptr, nullptr, nullptr, 0));
+    check(db, conn, result);
+    return result;
+}
+
+namespace {
+
+// Reads what is left of a COPY and its results, so that the connection takes statements again.
+void endCopy(PGconn *conn)
+{
+    char *buffer = nullptr;
+    while (PQgetCopyData(conn, &buffer, 0) > 0)
+        PQfreemem(buffer);
+    while (PGresult *r = PQgetResult(conn))
+        PQclear(r);
+}
+
+quint32 bigEndian32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | quint32(u[3]);
+}
+
+} // namespace
+
+qint64 binaryInteger(const CopyField &field)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(field.data);
+    switch (field.length) {
+    case 2:
+        return qint16(quint16(u[0]) << 8 | u[1]);
+    case 4:
+        return qint32(bigEndian32(field.data));
+    case 8:
+        return qint64(quint64(bigEndian32(field.data)) << 32 | bigEndian32(field.data + 4));
+    default:
+        return 0;
+    }
+}
+
+void copyRows(Database &db, const QString &select,
+              const std::function<void(const CopyField *fields, int count)> &onRow)
+{
+    PGconn *conn = connectionOf(db);
+    const QByteArray sql = "COPY (" + select.toUtf8() + ") TO STDOUT (FORMAT binary)";
+    {
+        Result start(PQexec(conn, sql.constData()));
+        if (!start || PQresultStatus(start.get()) != PGRES_COPY_OUT) {
+            const QString reason = errorText(conn, start.get());
+            start.reset();
+            endCopy(conn);
+            db.failStatement(reason);
+        }
+    }
+    // The signature, a flags word and the length of a header extension come first.
+    static const char signature[] = "PGCOPY\n\377\r\n";
+    constexpr int kSignature = 11;
+    bool header = true;
+    bool ended = false;
+    std::vector<CopyField> fields;
+    QString malformed;
+    char *buffer = nullptr;
+    int length = 0;
+    try {
+        while ((length = PQgetCopyData(conn, &buffer, 0)) > 0) {
+            const std::unique_ptr<char, decltype(&PQfreemem)> owned(buffer, &PQfreemem);
+            const char *p = buffer;
+            const char *const end = buffer + length;
+            if (header) {
+                if (length < kSignature + 8 || memcmp(p, signature, kSignature) != 0) {
+                    malformed = QStringLiteral("unbekannter Kopfteil");
+                    break;
+                }
+                p += kSignature + 4;
+                const quint32 extension = bigEndian32(p);
+                p += 4;
+                if (extension > quint32(end - p)) {
+                    malformed = QStringLiteral("unbekannter Kopfteil");
+                    break;
+                }
+                p += extension;
+                header = false;
+            }
+            while (p + 2 <= end && !ended) {
+                const qint16 count = qint16(quint16(quint8(p[0])) << 8 | quint8(p[1]));
+                p += 2;
+                if (count < 0) {
+                    ended = true;
+                    break;
+                }
+                fields.resize(size_t(count));
+                bool whole = true;
+                for (int i = 0; i < count && whole; ++i) {
+                    whole = end - p >= 4;
+                    if (!whole)
+                        break;
+                    const qint32 len = qint32(bigEndian32(p));
+                    p += 4;
+                    whole = len <= end - p;
+                    fields[size_t(i)] = len < 0 ? CopyField{nullptr, -1} : CopyField{p, len};
+                    if (len > 0)
+                        p += len;
+                }
+                if (!whole) {
+                    malformed = QStringLiteral("unvollständige Zeile");
+                    break;
+                }
+                onRow(fields.data(), count);
+            }
+            if (!malformed.isEmpty())
+                break;
+        }
+    } catch (...) {
+        endCopy(conn);
+        throw;
+    }
+    if (!malformed.isEmpty()) {
+        endCopy(conn);
+        db.failStatement(
+            QStringLiteral("Die Daten der Abfrage sind fehlerhaft (%1).").arg(malformed));
+    }
+    QString reason;
+    if (length == -2)
+        reason = errorText(conn, nullptr);
+    while (PGresult *r = PQgetResult(conn)) {
+        const Result done(r);
+        if (reason.isEmpty() && PQresultStatus(r) != PGRES_COMMAND_OK)
+            reason = errorText(conn, r);
+    }
+    if (!reason.isEmpty())
+        db.failStatement(reason);
 }
 
 FieldDef fieldDef(const PGresult *result, int col)

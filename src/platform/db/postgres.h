@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -29,6 +30,27 @@ PGconn *connectionOf(Database &db);
 
 // Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});
+
+// As exec, for a statement of the layer's own without values that runs again and again: prepared
+// once per connection, so that the server parses and plans it once.
+Result execPrepared(Database &db, const QByteArray &sql);
+
+// One field of a row in COPY's binary form: the bytes of the type's binary representation
+// (network byte order), data null for a null.
+struct CopyField
+{
+    const char *data;
+    int length;
+};
+
+// Runs "COPY (select) TO STDOUT (FORMAT binary)" and hands every row to onRow as it arrives,
+// without holding the result: fields and their count. A failure goes to db.failStatement; the
+// connection is left ready for the next statement whatever happens.
+void copyRows(Database &db, const QString &select,
+              const std::function<void(const CopyField *fields, int count)> &onRow);
+
+// A whole number of 2, 4 or 8 bytes in network byte order.
+qint64 binaryInteger(const CopyField &field);
 
 // The field of result column col, as a Table on the same column would have it.
 FieldDef fieldDef(const PGresult *result, int col);

@@ -51,21 +51,13 @@ void SortKeyUpkeep::watch(const QString &field)
     }
 }
 
-QStringList SortKeyUpkeep::watchedFields()
+QStringList SortKeyUpkeep::watchedFields(const QStringList &triggers) const
 {
-    QSqlQuery q =
-        m_db.backend() == Backend::Postgres
-            ? m_db.run(QStringLiteral("SELECT tgname FROM pg_trigger WHERE tgrelid = "
-                                      "to_regclass(?) AND NOT tgisinternal"),
-                       {m_table.toLower()})
-            : m_db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
-                                      "lower(tbl_name) = lower(?)"),
-                       {m_table});
     const QString prefix = (m_table + u'_').toLower();
     const QString suffix = sortKeyTriggerName(QString(), QString()).mid(1).toLower();
     QStringList fields;
-    while (q.next()) {
-        const QString name = q.value(0).toString().toLower();
+    for (const QString &trigger : triggers) {
+        const QString name = trigger.toLower();
         if (name.startsWith(prefix) && name.endsWith(suffix))
             fields.append(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()));
     }

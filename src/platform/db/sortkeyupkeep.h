@@ -20,8 +20,9 @@ public:
     void addIndex(const QString &field);  // on (key, primary key); kept if it exists
     // The trigger; replaced if it exists.
     void watch(const QString &field);
-    // Whether the field's trigger exists (one catalog read for all fields of the table).
-    QStringList watchedFields();
+    // The fields (in lower case) whose trigger is among the table's triggers, as its catalog
+    // names them.
+    QStringList watchedFields(const QStringList &triggers) const;
 
     // Makes the missing keys (another program's new rows, emptied keys).
     void fill(const QString &field);

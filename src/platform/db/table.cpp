@@ -8,6 +8,7 @@
 #include "platform/db/sqlitenative.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace platform::db {
@@ -50,9 +51,9 @@ void Table::setTableName(const QString &name)
     m_tableName = name;
 }
 
-void Table::readColumns()
+TableCatalog Table::readColumns()
 {
-    const TableCatalog catalog = readTableCatalog(*database(), m_tableName);
+    TableCatalog catalog = readTableCatalog(*database(), m_tableName);
     m_columns = catalog.columns;
     m_keyColumn = catalog.keyColumn;
     m_keyField = catalog.keyField;
@@ -70,6 +71,7 @@ void Table::readColumns()
     for (const CatalogColumn &c : m_columns)
         select.append(c.name);
     m_selectList = select.join(QStringLiteral(", "));
+    return catalog;
 }
 
 void Table::doOpen()
@@ -82,14 +84,14 @@ void Table::doOpen()
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
     m_keysStale = false;
-    readColumns();
-    ensureSortKeyTriggers();
+    const TableCatalog catalog = readColumns();
+    ensureSortKeyTriggers(catalog.triggers);
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
     m_indexFields = resolveIndex(m_indexFieldNames);
-    m_keys = readKeys(m_indexFields);
+    m_keys = readKeys(m_indexFields, catalog.rowEstimate);
     m_rollbackConnection =
         connect(database(), &Database::rolledBack, this, &Table::databaseRolledBack);
 }
@@ -143,12 +145,12 @@ void Table::ensureSortKeyColumn(int field)
     keys.addIndex(name);
 }
 
-void Table::ensureSortKeyTriggers()
+void Table::ensureSortKeyTriggers(const QStringList &triggers)
 {
     if (!m_hasSortKey.contains(true))
         return;
     SortKeyUpkeep keys = upkeep();
-    const QStringList watched = keys.watchedFields();
+    const QStringList watched = keys.watchedFields(triggers);
     for (int i = 0; i < m_columns.size(); ++i) {
         const QString name = m_columns[i].name;
         if (!m_hasSortKey[i] || watched.contains(name.toLower()))
@@ -176,15 +178,55 @@ void Table::fillSortKeys(int field)
 
 namespace {
 
+bool isWholeNumber(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Integer ||
+           type == FieldType::LargeInt || type == FieldType::AutoInc;
+}
+
 // The keys of a million rows through Qt's driver cost a QVariant per value, and one libpq result
-// would hold them all at once; a cursor hands them over in blocks, read straight from libpq.
+// would hold them all at once. Ids, whole numbers and sort keys come through COPY, row by row in
+// their binary form; other keys through a cursor in blocks.
 void readKeysPostgres(Database &db, const QString &sql, const std::vector<FieldType> &types,
                       OrderKeys &keys)
 {
+    const int parts = keys.parts();
+    bool copyable = true;
+    for (int c = 0; c < parts; ++c)
+        copyable = copyable && (keys.kind(c) == KeyKind::Text || isWholeNumber(types[size_t(c)]));
+    if (copyable) {
+        // A result of a query still being read ends first, as before any statement of the table.
+        db.connection();
+        // Inside a transaction a failure undoes only the reading.
+        std::optional<Transaction> tx;
+        if (db.inTransaction())
+            tx.emplace(db);
+        bool whole = true;
+        pg::copyRows(db, sql, [&](const pg::CopyField *fields, int count) {
+            if (count != parts + 1 || fields[0].length < 0) {
+                whole = false;
+                return;
+            }
+            keys.pushId(pg::binaryInteger(fields[0]));
+            for (int c = 0; c < parts; ++c) {
+                const pg::CopyField &f = fields[c + 1];
+                if (keys.kind(c) == KeyKind::Text)
+                    keys.pushText(c, f.length < 0 ? "" : f.data, size_t(qMax(0, f.length)));
+                else if (f.length < 0)
+                    keys.pushPart(c, KeyPart());
+                else
+                    keys.pushInt(c, pg::binaryInteger(f));
+            }
+        });
+        if (!whole)
+            db.failStatement(QStringLiteral("Die Schlüssel der Tabelle sind unvollständig."));
+        if (tx)
+            tx->commit();
+        return;
+    }
     constexpr int kBlock = 50000;
     Transaction tx(db);
     pg::exec(db, QStringLiteral("DECLARE zz_table_keys NO SCROLL CURSOR FOR ") + sql);
-    const int parts = keys.parts();
     for (;;) {
         const pg::Result block =
             pg::exec(db, QStringLiteral("FETCH %1 FROM zz_table_keys").arg(kBlock));
@@ -210,7 +252,7 @@ void readKeysPostgres(Database &db, const QString &sql, const std::vector<FieldT
 
 } // namespace
 
-std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
+std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 rowEstimate)
 {
     Database &db = *database();
     std::vector<KeyKind> kinds;
@@ -233,13 +275,13 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields)
     }
     order.append(m_keyColumn);
     auto keys = std::make_unique<OrderKeys>(kinds);
-    if (m_keys) {
+    // Room for the sort keys of as many rows as were there before, or as the database guesses
+    // (a guess only so far: a stale one must not take memory that is never used); beyond that
+    // the buffers grow as they fill.
+    if (m_keys)
         keys->reserve(size_t(m_keys->size()) + 16);
-    } else {
-        QSqlQuery count = db.run(QStringLiteral("SELECT count(*) FROM %1").arg(m_tableName));
-        if (count.next())
-            keys->reserve(size_t(count.value(0).toLongLong()));
-    }
+    else if (rowEstimate > 0)
+        keys->reserve(size_t(qMin(rowEstimate, qint64(1) << 22)));
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
@@ -264,20 +306,27 @@ int Table::storedCount() const
     return m_keys ? m_keys->size() : 0;
 }
 
-void Table::prepareFetch()
+void Table::prepareFetch(bool page)
 {
     Database &db = *database();
-    if (m_fetchGeneration == db.generation() && db.isConnected() && !m_fetch.lastQuery().isEmpty())
+    // Each statement is prepared when first needed: an open that shows one record never reads
+    // a page.
+    QSqlQuery &query = page ? m_fetch : m_fetchOne;
+    quint64 &generation = page ? m_fetchGeneration : m_fetchOneGeneration;
+    if (generation == db.generation() && db.isConnected() && !query.lastQuery().isEmpty())
         return;
-    QStringList marks;
-    for (int i = 0; i < PageSize; ++i)
-        marks.append(QStringLiteral("?"));
-    m_fetch = db.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-            .arg(m_selectList, m_tableName, m_keyColumn, marks.join(QStringLiteral(", "))));
-    m_fetchOne = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                .arg(m_selectList, m_tableName, m_keyColumn));
-    m_fetchGeneration = db.generation();
+    if (page) {
+        QStringList marks;
+        for (int i = 0; i < PageSize; ++i)
+            marks.append(QStringLiteral("?"));
+        query = db.prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                .arg(m_selectList, m_tableName, m_keyColumn, marks.join(QStringLiteral(", "))));
+    } else {
+        query = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(m_selectList, m_tableName, m_keyColumn));
+    }
+    generation = db.generation();
 }
 
 QVector<QVariant> Table::readRow(const QSqlQuery &query, int offset) const
@@ -302,7 +351,7 @@ void Table::fetchPage(int row)
         wanted.prepend(m_keys->id(row));
     while (wanted.size() > PageSize)
         wanted.removeLast();
-    prepareFetch();
+    prepareFetch(true);
     for (int i = 0; i < PageSize; ++i)
         m_fetch.bindValue(i, i < wanted.size() ? QVariant(qlonglong(wanted[i]))
                                                : QVariant(QMetaType::fromType<qlonglong>()));
@@ -328,7 +377,7 @@ QVector<QVariant> Table::storedRow(int row)
 
 QVector<QVariant> Table::fetchById(qint64 id)
 {
-    prepareFetch();
+    prepareFetch(false);
     m_fetchOne.bindValue(0, qlonglong(id));
     database()->exec(m_fetchOne);
     QVector<QVariant> row;

@@ -76,13 +76,14 @@ protected:
     int findMatch(const Filter &filter, int from, bool forward) override;
 
 private:
-    void readColumns();
+    TableCatalog readColumns();
     QVector<int> resolveIndex(const QString &names);
     SortKeyUpkeep upkeep();
     void ensureSortKeyColumn(int field);
-    void ensureSortKeyTriggers();
+    void ensureSortKeyTriggers(const QStringList &triggers);
     void fillSortKeys(int field);
-    std::unique_ptr<OrderKeys> readKeys(const QVector<int> &fields);
+    // rowEstimate: how many rows to make room for when no keys were read before (-1: unknown).
+    std::unique_ptr<OrderKeys> readKeys(const QVector<int> &fields, qint64 rowEstimate = -1);
     void databaseRolledBack();
     std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
     std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
@@ -94,7 +95,7 @@ private:
     void fetchPage(int row);
     QVector<QVariant> readRow(const QSqlQuery &query, int offset) const;
     QString whereClause(const Filter &filter, QVariantList *binds) const;
-    void prepareFetch();
+    void prepareFetch(bool page);
 
     QString m_tableName;
     QString m_indexFieldNames;
@@ -108,6 +109,7 @@ private:
     QSqlQuery m_fetch;
     QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;
+    quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
     qint64 m_justStored = -1;  // read back by the last insert or update: current without a re-read
     bool m_keysStale = false;  // a transaction was rolled back: read the keys again

@@ -198,6 +198,68 @@ void RecordSetSuite::numberOrderIsNumeric()
     QCOMPARE(numbers, (QList<int>{9, 10, 20, 21, 30, 31, 40, 41, 50, 55, 60, 100}));
 }
 
+void RecordSetSuite::wholeNumberOrderPlacesEmptyFirst_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("atOpen"); // the order given before the open, or changed to after it
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("nearest"); // the first field's value at or after -300
+    // Versandart (a small integer) after the changes below; ties go by id (the order of addKunde).
+    const QStringList byVersandart = {
+        QStringLiteral("Ärmel"),   QStringLiteral("Becker"),  QStringLiteral("Strauß"),
+        QStringLiteral("Strauss"), QStringLiteral("Übel"),    QStringLiteral("ulrich"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"),  QStringLiteral("Zander"),
+        QStringLiteral("adler"),   QStringLiteral("Mueller"), QStringLiteral("Müller"),
+    };
+    const QStringList byKdnr = {
+        QStringLiteral("Becker"),  QStringLiteral("Ärmel"),   QStringLiteral("adler"),
+        QStringLiteral("Müller"),  QStringLiteral("Mueller"), QStringLiteral("Strauß"),
+        QStringLiteral("Strauss"), QStringLiteral("Übel"),    QStringLiteral("ulrich"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"),  QStringLiteral("Zander"),
+    };
+    const QStringList byBoth = {
+        QStringLiteral("Becker"),  QStringLiteral("Ärmel"),  QStringLiteral("Strauß"),
+        QStringLiteral("Strauss"), QStringLiteral("Übel"),   QStringLiteral("ulrich"),
+        QStringLiteral("MEYER"),   QStringLiteral("Öztürk"), QStringLiteral("adler"),
+        QStringLiteral("Mueller"), QStringLiteral("Zander"), QStringLiteral("Müller"),
+    };
+    const QString versandart = QStringLiteral("Versandart");
+    const QString kdnr = QStringLiteral("KDNr");
+    QTest::newRow("small integer, at open") << versandart << true << byVersandart << -300;
+    QTest::newRow("small integer, changed") << versandart << false << byVersandart << -300;
+    QTest::newRow("integer, at open") << kdnr << true << byKdnr << 9;
+    QTest::newRow("integer, changed") << kdnr << false << byKdnr << 9;
+    QTest::newRow("two fields") << QStringLiteral("Versandart;KDNr") << true << byBoth << -300;
+}
+
+void RecordSetSuite::wholeNumberOrderPlacesEmptyFirst()
+{
+    QFETCH(QString, order);
+    QFETCH(bool, atOpen);
+    QFETCH(QStringList, names);
+    QFETCH(int, nearest);
+    // Empty values first, then the numbers by value, on every engine and however the keys are
+    // read; the extremes of a small integer keep their sign.
+    m_table->close();
+    m_db->run(QStringLiteral("UPDATE Kunden SET Versandart = -300 WHERE Name IN ('Zander', "
+                             "'Mueller', 'adler')"));
+    m_db->run(QStringLiteral("UPDATE Kunden SET Versandart = 32000 WHERE Name = 'Müller'"));
+    m_db->run(QStringLiteral("UPDATE Kunden SET Versandart = -30000 WHERE Name IN ('MEYER', "
+                             "'Öztürk')"));
+    m_db->run(QStringLiteral("UPDATE Kunden SET KDNr = NULL WHERE Name = 'Becker'"));
+    Table t(m_db.get(), QStringLiteral("Kunden"));
+    if (atOpen)
+        t.setIndexFieldNames(order);
+    t.open();
+    if (!atOpen) {
+        t.last();
+        t.setIndexFieldNames(order);
+    }
+    QCOMPARE(namesInOrder(t), names);
+    t.findNearest(QVariantList{-300});
+    QCOMPARE(t.field(order.section(u';', 0, 0)).asInteger(), nearest);
+}
+
 void RecordSetSuite::fractionalNumberOrder_data()
 {
     QTest::addColumn<QString>("field");

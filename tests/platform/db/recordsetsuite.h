@@ -45,6 +45,8 @@ private slots:
     void numberOrderIsNumeric();
     void fractionalNumberOrder_data();
     void fractionalNumberOrder();
+    void wholeNumberOrderPlacesEmptyFirst_data();
+    void wholeNumberOrderPlacesEmptyFirst();
     void nearestSearch_data();
     void nearestSearch();
     void nearestSearchInNumberOrder();
