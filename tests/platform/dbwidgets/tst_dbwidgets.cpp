@@ -8,6 +8,7 @@
 #include "platform/dbwidgets/dbtext.h"
 #include "platform/dbwidgets/recordsetmodel.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/paintcounter.h"
 #include "ui_promoted.h"
 
 #include <QAbstractItemModelTester>
@@ -106,27 +107,6 @@ struct StackedWindow
 
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
-};
-
-// Counts the paint events of a control and of the widgets inside it (a combo box's line edit).
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *control)
-    {
-        control->installEventFilter(this);
-        for (QWidget *inside : control->findChildren<QWidget *>())
-            inside->installEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
 };
 
 // Items one at a time, as a form made in the designer adds them.
@@ -1132,10 +1112,10 @@ void TestDbWidgets::unchangedValueLeavesTheControlAlone()
     if (list)
         indexChanged = std::make_unique<QSignalSpy>(list, &QComboBox::currentIndexChanged);
 
-    PaintCounter paints(box);
+    testsupport::PaintCounter paints(box);
     f.table().next();
     QCoreApplication::processEvents();
-    QCOMPARE(paints.count, 0);
+    QCOMPARE(paints.count(), 0);
     QCOMPARE(shownText(), shown);
     if (line)
         QCOMPARE(line->cursorPosition(), cursor);
@@ -1145,7 +1125,7 @@ void TestDbWidgets::unchangedValueLeavesTheControlAlone()
     // Another value is shown, and painted.
     f.table().next();
     QCoreApplication::processEvents();
-    QVERIFY(paints.count > 0);
+    QVERIFY(paints.count() > 0);
     QVERIFY(shownText() != shown);
 }
 
