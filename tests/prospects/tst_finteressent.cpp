@@ -11,6 +11,7 @@
 #include "prospects/finteressent.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/paintcounter.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -685,6 +686,50 @@ private slots:
             seen.append(currentName(*w));
         }
         QCOMPARE(seen, names);
+        QCOMPARE(answers.shown().size(), 0);
+    }
+
+    void recordChangeRepaintsOnlyWhatChanged()
+    {
+        // Two offers that differ in name and first name only; second duration and group are
+        // empty in both (a list's index that stays -1).
+        fixtures::Row adam =
+            withOffer(prospect(10001, QStringLiteral("Adam"), QStringLiteral("Bert")));
+        fixtures::Row meier =
+            withOffer(prospect(10002, QStringLiteral("Meier"), QStringLiteral("Carl")));
+        for (fixtures::Row *row : {&adam, &meier}) {
+            row->remove(QStringLiteral("Laufzeit2"));
+            row->remove(QStringLiteral("Gruppe"));
+        }
+        ProspectOffice office({adam, meier});
+        testsupport::MessageAnswers answers;
+        auto w = office.window();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Nachname1->trigger();
+        QCOMPARE(currentName(*w), QStringLiteral("Adam"));
+        w->suchename->setFocus();
+        QCoreApplication::processEvents();
+
+        QList<QWidget *> unchanged{w->Control,   w->Sortbutton,    w->ToolButton6,
+                                   w->save,      w->ToolButton10,  w->SpeedButton1,
+                                   w->r0,        w->r1,            w->r2,
+                                   w->r3,        w->typbox,        w->rubrikbox,
+                                   w->vermittlerbox, w->Gruppenbox, w->laufzeitbox,
+                                   w->Laufzeit2box, w->EdFax,       w->EdMail};
+        for (const char *name : {"EdStrasse", "edOrt", "edpreis", "Memo1"})
+            unchanged.append(w->findChild<QWidget *>(QLatin1String(name)));
+        QVERIFY(!unchanged.contains(nullptr));
+        auto *firstName = w->findChild<QWidget *>(QStringLiteral("EdVorname"));
+        QVERIFY(firstName);
+        testsupport::PaintCounter paints(unchanged + QList<QWidget *>{w->EdName, firstName});
+        type(w->suchename, QStringLiteral("M"));
+        QCoreApplication::processEvents();
+        QCOMPARE(currentName(*w), QStringLiteral("Meier"));
+        for (QWidget *widget : std::as_const(unchanged))
+            QVERIFY2(paints.count(widget) == 0, qPrintable(widget->objectName()));
+        QCOMPARE(w->EdName->text(), QStringLiteral("Meier"));
+        QVERIFY(paints.count(w->EdName) > 0);
+        QVERIFY(paints.count(firstName) > 0);
         QCOMPARE(answers.shown().size(), 0);
     }
 

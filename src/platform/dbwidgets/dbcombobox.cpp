@@ -43,7 +43,9 @@ void DBComboBox::applyState()
         connect(edit, &QLineEdit::editingFinished, this, &DBComboBox::finished);
     }
     edit->setReadOnly(!writable());
-    edit->setMaxLength(m_link->maxLength());
+    // A new length sets the text anew (cursor at the end, undo steps gone): only on a change.
+    if (edit->maxLength() != m_link->maxLength())
+        edit->setMaxLength(m_link->maxLength());
 }
 
 void DBComboBox::reload()
@@ -53,13 +55,13 @@ void DBComboBox::reload()
     const QString text = m_link->text();
     m_loading = true;
     const int index = findText(text, Qt::MatchFixedString); // case-insensitive, as the old lists
-    if (isEditable()) {
+    // A box that shows the value already is left alone: QComboBox repaints (and reports a
+    // change) on every setCurrentIndex(-1) once its items were added one by one, and setting
+    // -1 on an editable box empties its text before the free text is put back.
+    if (index != currentIndex())
         setCurrentIndex(index);
-        if (currentText() != text)
-            setEditText(text);
-    } else {
-        setCurrentIndex(index);
-    }
+    if (isEditable() && currentText() != text)
+        setEditText(text);
     m_loading = false;
 }
 

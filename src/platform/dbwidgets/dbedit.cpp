@@ -30,7 +30,10 @@ void DBEdit::applyState()
     QLineEdit::setReadOnly(m_readOnly || !m_link->canModify());
     const auto f = m_link->field();
     const QString chars = f ? validChars(f->type()) : QString();
-    setMaxLength(m_link->maxLength());
+    // QLineEdit sets its text anew for every new length, which puts the cursor at the end and
+    // forgets the undo steps: only when the length really changes.
+    if (maxLength() != m_link->maxLength())
+        setMaxLength(m_link->maxLength());
     if (chars == m_chars)
         return;
     m_chars = chars;
@@ -42,12 +45,15 @@ void DBEdit::reload()
 {
     m_modified = false;
     const QString text = m_link->text();
+    // setText resets the undo history and the cursor and repaints the field; an unchanged value
+    // leaves the field as it is, so that `textChanged` means "another value is shown".
+    if (text == QLineEdit::text())
+        return;
     m_loading = true;
-    // setText would also reset the undo history and the cursor; only do it on a real change,
-    // so that `textChanged` means "another value is shown".
-    if (text != QLineEdit::text())
-        setText(text);
-    setCursorPosition(hasFocus() ? cursorPosition() : 0);
+    setText(text);
+    // A field the user is not in shows the start of its new value.
+    if (!hasFocus())
+        setCursorPosition(0);
     m_loading = false;
 }
 
@@ -99,8 +105,11 @@ void DBEdit::finished()
         ok = true;
     });
     if (ok) {
-        // Shows the value as the field keeps it ("12,5" in a currency field reads "12,50").
+        // Shows the value as the field keeps it ("12,5" in a currency field reads "12,50"), from
+        // its start once the user has left the field.
         reload();
+        if (!hasFocus())
+            setCursorPosition(0);
     } else {
         setFocus();
         selectAll();

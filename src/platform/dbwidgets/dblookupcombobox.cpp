@@ -146,6 +146,10 @@ void DBLookupComboBox::reload()
             break;
         }
     }
+    // An unchanged choice is left alone: QComboBox repaints (and reports a change) on every
+    // setCurrentIndex(-1) once its items were added one by one.
+    if (index == currentIndex())
+        return;
     m_loading = true;
     setCurrentIndex(index);
     m_loading = false;

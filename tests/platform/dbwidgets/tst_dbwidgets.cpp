@@ -8,6 +8,7 @@
 #include "platform/dbwidgets/dbtext.h"
 #include "platform/dbwidgets/recordsetmodel.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/paintcounter.h"
 #include "ui_promoted.h"
 
 #include <QAbstractItemModelTester>
@@ -108,6 +109,13 @@ struct StackedWindow
     QVBoxLayout *layout = new QVBoxLayout(&window);
 };
 
+// Items one at a time, as a form made in the designer adds them.
+void addItemsOneByOne(QComboBox *box, const QStringList &items)
+{
+    for (const QString &item : items)
+        box->addItem(item);
+}
+
 } // namespace
 
 class TestDbWidgets : public QObject
@@ -167,6 +175,12 @@ private slots:
     void comboAsDropDownListShowsOnlyItems();
     void lookupShowsTheListFieldAndWritesTheKey();
     void lookupOnALookupFieldWritesItsKeyField();
+
+    // What every bound control shares
+    void unchangedValueLeavesTheControlAlone_data();
+    void unchangedValueLeavesTheControlAlone();
+    void typingInTheMiddleStaysInTheMiddle_data();
+    void typingInTheMiddleStaysInTheMiddle();
 
     // DBNavigator
     void navigatorEnablesByPositionAndState();
@@ -1011,6 +1025,144 @@ void TestDbWidgets::lookupOnALookupFieldWritesItsKeyField()
     QCOMPARE(box.currentText(), QStringLiteral("Grün"));
     QCOMPARE(f.table().field(QStringLiteral("Gruppe")).asInteger(), 2);
     QCOMPARE(f.table().field(QStringLiteral("GruppenName")).asString(), QStringLiteral("Grün"));
+}
+
+void TestDbWidgets::unchangedValueLeavesTheControlAlone_data()
+{
+    QTest::addColumn<QString>("control"); // edit, combo, list (not editable), lookup
+    QTest::addColumn<QString>("column");  // what the rows hold, written past the table
+    QTest::addColumn<QVariant>("same");   // the first and the second record
+    QTest::addColumn<QVariant>("other");  // the third record
+    QTest::addColumn<QString>("shown");   // what the control shows of `same`
+    QTest::newRow("edit") << "edit" << "Beschreibung" << QVariant(QStringLiteral("Gleich"))
+                          << QVariant(QStringLiteral("Anders")) << "Gleich";
+    QTest::newRow("combo: an item") << "combo" << "Beschreibung"
+                                    << QVariant(QStringLiteral("2 Monate"))
+                                    << QVariant(QStringLiteral("1 Monat")) << "2 Monate";
+    QTest::newRow("combo: free text")
+        << "combo" << "Beschreibung" << QVariant(QStringLiteral("Frei"))
+        << QVariant(QStringLiteral("3 Monate")) << "Frei";
+    QTest::newRow("combo: empty") << "combo" << "Beschreibung" << QVariant()
+                                  << QVariant(QStringLiteral("Frei")) << "";
+    QTest::newRow("list: not among the items")
+        << "list" << "Beschreibung" << QVariant(QStringLiteral("Frei"))
+        << QVariant(QStringLiteral("2 Monate")) << "";
+    QTest::newRow("lookup: a key") << "lookup" << "Gruppe" << QVariant(2) << QVariant(3)
+                                   << QStringLiteral("Grün");
+    QTest::newRow("lookup: a key not in the list")
+        << "lookup" << "Gruppe" << QVariant(99) << QVariant(1) << "";
+}
+
+void TestDbWidgets::unchangedValueLeavesTheControlAlone()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, column);
+    QFETCH(QVariant, same);
+    QFETCH(QVariant, other);
+    QFETCH(QString, shown);
+    DbFixture f;
+    // The column name comes from the test's own table.
+    const QString update = QStringLiteral("UPDATE Preise SET %1 = ? WHERE id = ?").arg(column);
+    f.db().run(update, {same, f.idAt(0)});
+    f.db().run(update, {same, f.idAt(1)});
+    f.db().run(update, {other, f.idAt(2)});
+    f.table().refresh();
+    f.table().first();
+
+    StackedWindow w;
+    // The focus stays elsewhere, as it stays in the search box of a window while it moves.
+    QLineEdit *elsewhere = w.add<QLineEdit>();
+    QWidget *box = nullptr;
+    QLineEdit *line = nullptr;
+    const QStringList items{QStringLiteral("1 Monat"), QStringLiteral("2 Monate"),
+                            QStringLiteral("3 Monate")};
+    if (control == u"edit") {
+        auto *edit = w.add<DBEdit>();
+        edit->setDataSource(&f.table());
+        edit->setDataField(column);
+        box = line = edit;
+    } else if (control == u"combo" || control == u"list") {
+        auto *combo = w.add<DBComboBox>();
+        combo->setEditable(control == u"combo");
+        addItemsOneByOne(combo, items);
+        combo->setDataSource(&f.table());
+        combo->setDataField(column);
+        box = combo;
+        line = combo->lineEdit();
+    } else {
+        auto *lookup = w.add<DBLookupComboBox>();
+        lookup->setDataSource(&f.table());
+        lookup->setDataField(QStringLiteral("GruppenName"));
+        box = lookup;
+    }
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    const auto shownText = [&] {
+        return line ? line->text() : qobject_cast<QComboBox *>(box)->currentText();
+    };
+    QCOMPARE(shownText(), shown);
+    if (line)
+        line->setCursorPosition(qMin(2, line->text().size()));
+    const int cursor = line ? line->cursorPosition() : 0;
+    QCoreApplication::processEvents();
+    auto *list = qobject_cast<QComboBox *>(box);
+    std::unique_ptr<QSignalSpy> indexChanged;
+    if (list)
+        indexChanged = std::make_unique<QSignalSpy>(list, &QComboBox::currentIndexChanged);
+
+    testsupport::PaintCounter paints(box);
+    f.table().next();
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count(), 0);
+    QCOMPARE(shownText(), shown);
+    if (line)
+        QCOMPARE(line->cursorPosition(), cursor);
+    if (indexChanged)
+        QCOMPARE(indexChanged->size(), 0);
+
+    // Another value is shown, and painted.
+    f.table().next();
+    QCoreApplication::processEvents();
+    QVERIFY(paints.count() > 0);
+    QVERIFY(shownText() != shown);
+}
+
+void TestDbWidgets::typingInTheMiddleStaysInTheMiddle_data()
+{
+    QTest::addColumn<bool>("combo");
+    QTest::newRow("edit") << false;
+    QTest::newRow("combo") << true;
+}
+
+void TestDbWidgets::typingInTheMiddleStaysInTheMiddle()
+{
+    QFETCH(bool, combo);
+    DbFixture f;
+    StackedWindow w;
+    QLineEdit *line = nullptr;
+    if (combo) {
+        auto *box = w.add<DBComboBox>();
+        box->setDataSource(&f.table());
+        box->setDataField(QStringLiteral("Beschreibung"));
+        line = box->lineEdit();
+    } else {
+        auto *edit = w.add<DBEdit>();
+        edit->setDataSource(&f.table());
+        edit->setDataField(QStringLiteral("Beschreibung"));
+        line = edit;
+    }
+    QVERIFY(showActive(&w.window));
+    line->setFocus();
+    line->setCursorPosition(2);
+    // The first key puts the record into edit; the second goes where the first went.
+    typeKeys(QStringLiteral("xy"));
+    QCOMPARE(f.table().state(), State::Edit);
+    QCOMPARE(line->text(), QStringLiteral("Anxyzeige"));
+    QCOMPARE(line->cursorPosition(), 4);
+    QCOMPARE(f.table().field(QStringLiteral("Beschreibung")).asString(),
+             QStringLiteral("Anxyzeige"));
 }
 
 void TestDbWidgets::navigatorEnablesByPositionAndState()
