@@ -20,6 +20,7 @@
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/programfolder.h"
+#include "kalvor/startup.h"
 #include "prospects/finteressent.h"
 #include "prospects/newoffer.h"
 #include "prospects/recordrules.h"
@@ -1145,6 +1146,8 @@ const QByteArray kDispatchCountSql =
 
 int measureWindowChild(bool pg, int rows, const QString &target)
 {
+    // The application set up as the program sets it up: locale, fonts, style.
+    prepareApplication();
     Typings typings;
     {
         Bare bare(pg, target);

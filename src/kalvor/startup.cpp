@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
+#include "platform/shell/panelcache.h"
 #include "pricelist/prevform.h"
 #include "prospects/finteressent.h"
 
@@ -29,6 +30,7 @@ void prepareApplication()
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
     platform::installFontSubstitutes();
+    platform::installPanelCache();
     // The run ends when the main window closes or "&Beenden" is chosen, not with the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setApplicationName(QStringLiteral("Zazevor"));

@@ -36,7 +36,7 @@ struct KalvorRun
     QPointer<TPrevForm> PrevForm;
 };
 
-// Sets up the application object: title, German translations, font substitutes.
+// Sets up the application object: title, German translations, font substitutes, style.
 void prepareApplication();
 
 // The start-up sequence up to the message loop: splash, data modules, main window (with the

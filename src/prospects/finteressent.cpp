@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
@@ -103,7 +104,11 @@ platform::dbwidgets::DBText *recordText(QWidget *parent, const char *field, int 
         QFont bold = text->font();
         bold.setBold(true);
         text->setFont(bold);
-        text->setStyleSheet(QStringLiteral("color: navy;"));
+        // Through the palette, not a style sheet: a style sheet would put the label under
+        // Qt's style-sheet style, which matches its rules anew on every repaint.
+        QPalette navy = text->palette();
+        navy.setColor(QPalette::WindowText, QColor(Qt::darkBlue));
+        text->setPalette(navy);
     }
     return text;
 }

@@ -1,4 +1,5 @@
 #include "platform/shell/fonts.h"
+#include "platform/shell/panelcache.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::installFontSubstitutes();
+    platform::installPanelCache();
     int failed = 0;
     for (auto make : {newRecordRulesTest, newFInteressentTest, newPricePickTest,
                       newFneuInteressentTest, newProspectActionsTest, newLostConnectionTest}) {
