@@ -1056,6 +1056,40 @@ void RecordSetSuite::refreshSeesOtherWorkstations()
     QCOMPARE(namesInOrder(t).first(), QStringLiteral("Abel"));
 }
 
+void RecordSetSuite::refreshValuesKeepsTheOrder_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<bool>("inOrder");
+    QTest::newRow("field outside the order") << QStringLiteral("Vorname") << false;
+    QTest::newRow("field of the order") << QStringLiteral("name") << true;
+}
+
+void RecordSetSuite::refreshValuesKeepsTheOrder()
+{
+    QFETCH(QString, changed);
+    QFETCH(bool, inOrder);
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.moveTo(2); // Becker
+    const int vorname = t.field(QStringLiteral("Vorname")).index();
+    // A row besides the current one read before the change.
+    QCOMPARE(t.rowText(5, vorname), QString());
+    auto other = newDatabase();
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (1, 'Abel')"));
+    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'Hans'"));
+    QSignalSpy reset(&t, &RecordSet::dataReset);
+    QSignalSpy current(&t, &RecordSet::currentChanged);
+    t.refreshValues({changed});
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(current.count(), 1);
+    // The order is read again only when a changed field is part of it.
+    QCOMPARE(t.recordCount(), kKunden.size() + (inOrder ? 1 : 0));
+    QCOMPARE(t.recNo(), inOrder ? 3 : 2);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
+    QCOMPARE(t.rowText(5, vorname), QStringLiteral("Hans"));
+}
+
 void RecordSetSuite::lookupField()
 {
     m_db->run(QStringLiteral("INSERT INTO Gruppen (id, Gruppe) VALUES (1, 'Stammkunden'), "

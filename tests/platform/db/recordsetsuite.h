@@ -83,6 +83,8 @@ private slots:
     void rowValueDoesNotMove();
     void signalsFollowTheRecord();
     void refreshSeesOtherWorkstations();
+    void refreshValuesKeepsTheOrder_data();
+    void refreshValuesKeepsTheOrder();
     void lookupField();
     void missingSortKeysAreFilledOnOpen();
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/db/field.h"
+#include "platform/db/rawrows.h"
+
+#include <QByteArrayView>
+#include <string>
+
+namespace dispatch {
+
+// The text of one value of a batch as protocol and mail-merge file write it, in Windows-1252:
+// amounts (Currency, Float) in German with two places ("1.234,50"), every other type as
+// platform::db::value::toText gives it, null as nothing. Appended to out, converted once from
+// the engine's own text; what the quick forms do not cover goes the long way through
+// value::fromDb, so the bytes are the same either way.
+void appendValue(std::string &out, platform::db::FieldType type, const platform::db::RawRow &row,
+                 int col);
+
+// An amount held in ten-thousandths, as appendValue writes it.
+void appendAmount(std::string &out, qint64 units);
+
+// bytes (Windows-1252) as one field of the mail-merge file: in double quotes, doubled inside,
+// when it holds ";", a double quote or a line break (see csvField).
+void appendCsvField(std::string &out, QByteArrayView bytes);
+
+} // namespace dispatch
