@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
 
 namespace dispatch {
@@ -38,8 +37,10 @@ void appendSlow(std::string &out, FieldType type, const RawRow &row, int col)
 // rest through encodeAnsi.
 void appendText(std::string &out, QByteArrayView utf8)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const qsizetype n = utf8.size();
+    if (n == 0)
+        return;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     qsizetype plain = 0;
     while (plain < n && p[plain] < 0x80)
         ++plain;
@@ -103,93 +104,6 @@ bool isPlainWhole(QByteArrayView t)
     for (; i < t.size(); ++i)
         if (t[i] < '0' || t[i] > '9')
             return false;
-    return true;
-}
-
-// Whether every local time of the day exists once and keeps its numbers: no change of the
-// offset from UTC on that day. The answers are kept, a batch has few days.
-bool plainDay(const QDate &day)
-{
-    static QHash<qint64, bool> known;
-    const auto it = known.constFind(day.toJulianDay());
-    if (it != known.cend())
-        return *it;
-    const QTime first(0, 0), last(23, 59, 59, 999);
-    const QDateTime a(day, first), b(day, last);
-    const bool plain = a.isValid() && b.isValid() && a.date() == day && b.date() == day &&
-                       a.time() == first && b.time() == last &&
-                       a.offsetFromUtc() == b.offsetFromUtc();
-    if (known.size() > 100000)
-        known.clear();
-    known.insert(day.toJulianDay(), plain);
-    return plain;
-}
-
-// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" (or with a "T") and either with fractions of a second, as
-// the databases hand dates out; false for anything else.
-bool appendIsoDateTime(std::string &out, QByteArrayView t)
-{
-    const auto num = [&](int from, int len, bool *ok) {
-        int v = 0;
-        for (int i = from; i < from + len; ++i) {
-            const char c = t[i];
-            if (c < '0' || c > '9') {
-                *ok = false;
-                return 0;
-            }
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    };
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    bool ok = true;
-    const int year = num(0, 4, &ok), month = num(5, 2, &ok), dayOfMonth = num(8, 2, &ok);
-    if (!ok)
-        return false;
-    const QDate day(year, month, dayOfMonth);
-    if (!day.isValid() || year < 1)
-        return false;
-    int hour = 0, minute = 0, second = 0, msec = 0;
-    if (t.size() > 10) {
-        if (t.size() < 19 || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
-            return false;
-        hour = num(11, 2, &ok);
-        minute = num(14, 2, &ok);
-        second = num(17, 2, &ok);
-        if (!ok)
-            return false;
-        if (t.size() > 19) {
-            if (t[19] != '.' || t.size() < 21)
-                return false;
-            int digits = 0;
-            for (qsizetype i = 20; i < t.size(); ++i, ++digits) {
-                if (t[i] < '0' || t[i] > '9')
-                    return false;
-                if (digits < 3)
-                    msec = msec * 10 + (t[i] - '0');
-            }
-            for (int d = digits; d < 3; ++d)
-                msec *= 10;
-        }
-        if (!QTime::isValid(hour, minute, second, msec))
-            return false;
-    }
-    if (!plainDay(day))
-        return false;
-    appendDigits(out, dayOfMonth, 2);
-    out += '.';
-    appendDigits(out, month, 2);
-    out += '.';
-    appendDigits(out, year, 4);
-    if (hour || minute || second || msec) {
-        out += ' ';
-        appendDigits(out, hour, 2);
-        out += ':';
-        appendDigits(out, minute, 2);
-        out += ':';
-        appendDigits(out, second, 2);
-    }
     return true;
 }
 
@@ -259,7 +173,91 @@ void appendAmount(std::string &out, qint64 units)
     out.append(buffer + at, sizeof buffer - size_t(at));
 }
 
-void appendValue(std::string &out, FieldType type, const RawRow &row, int col)
+// Whether every local time of the day exists once and keeps its numbers: no change of the
+// offset from UTC on that day.
+bool BatchText::plainDay(const QDate &day)
+{
+    const auto it = m_plainDays.constFind(day.toJulianDay());
+    if (it != m_plainDays.cend())
+        return *it;
+    const QTime first(0, 0), last(23, 59, 59, 999);
+    const QDateTime a(day, first), b(day, last);
+    const bool plain = a.isValid() && b.isValid() && a.date() == day && b.date() == day &&
+                       a.time() == first && b.time() == last &&
+                       a.offsetFromUtc() == b.offsetFromUtc();
+    m_plainDays.insert(day.toJulianDay(), plain);
+    return plain;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" (or with a "T") and either with fractions of a second, as
+// the databases hand dates out; false for anything else.
+bool BatchText::appendIsoDateTime(std::string &out, QByteArrayView t)
+{
+    const auto num = [&](int from, int len, bool *ok) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char c = t[i];
+            if (c < '0' || c > '9') {
+                *ok = false;
+                return 0;
+            }
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    bool ok = true;
+    const int year = num(0, 4, &ok), month = num(5, 2, &ok), dayOfMonth = num(8, 2, &ok);
+    if (!ok)
+        return false;
+    const QDate day(year, month, dayOfMonth);
+    if (!day.isValid() || year < 1)
+        return false;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (t.size() > 10) {
+        if (t.size() < 19 || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':')
+            return false;
+        hour = num(11, 2, &ok);
+        minute = num(14, 2, &ok);
+        second = num(17, 2, &ok);
+        if (!ok)
+            return false;
+        if (t.size() > 19) {
+            if (t[19] != '.' || t.size() < 21)
+                return false;
+            int digits = 0;
+            for (qsizetype i = 20; i < t.size(); ++i, ++digits) {
+                if (t[i] < '0' || t[i] > '9')
+                    return false;
+                if (digits < 3)
+                    msec = msec * 10 + (t[i] - '0');
+            }
+            for (int d = digits; d < 3; ++d)
+                msec *= 10;
+        }
+        if (!QTime::isValid(hour, minute, second, msec))
+            return false;
+    }
+    if (!plainDay(day))
+        return false;
+    appendDigits(out, dayOfMonth, 2);
+    out += '.';
+    appendDigits(out, month, 2);
+    out += '.';
+    appendDigits(out, year, 4);
+    if (hour || minute || second || msec) {
+        out += ' ';
+        appendDigits(out, hour, 2);
+        out += ':';
+        appendDigits(out, minute, 2);
+        out += ':';
+        appendDigits(out, second, 2);
+    }
+    return true;
+}
+
+void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row, int col)
 {
     const RawKind kind = row.kind(col);
     if (kind == RawKind::Null)

@@ -110,6 +110,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     std::string records;
     QVector<qint64> batch;
     std::string texts;
+    BatchText convert;
     QVector<std::pair<qsizetype, qsizetype>> spans(columns.size());
     const auto span = [&](int i) {
         return QByteArrayView(texts.data() + spans[i].first, spans[i].second);
@@ -122,7 +123,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
             texts.clear();
             for (int i = 0; i < columns.size(); ++i) {
                 const qsizetype from = qsizetype(texts.size());
-                appendValue(texts, types[i], row, i);
+                convert.appendValue(texts, types[i], row, i);
                 spans[i] = {from, qsizetype(texts.size()) - from};
             }
             batch.append(row.kind(0) == platform::db::RawKind::Float ? row.raw(0).toLongLong()

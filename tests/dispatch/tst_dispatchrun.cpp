@@ -139,7 +139,7 @@ QByteArray textTheLongWay(FieldType type, const QVariant &raw)
 QByteArray batchText(FieldType type, RawKind kind, const QVariant &raw)
 {
     std::string out = "before|";
-    dispatch::appendValue(out, type, OneValue(kind, raw), 0);
+    dispatch::BatchText().appendValue(out, type, OneValue(kind, raw), 0);
     return QByteArray::fromStdString(out).mid(7);
 }
 

@@ -4,7 +4,6 @@
 #include "platform/db/sqlitenative.h"
 
 #include <QSqlRecord>
-#include <atomic>
 #include <cstdlib>
 
 namespace platform::db {
@@ -87,30 +86,12 @@ QString numbered(const QString &sql)
 qint64 forEachPostgres(Database &db, const QString &sql, const QVariantList &values,
                        const std::function<void(const RawRow &)> &each)
 {
-    // A cursor read in blocks: the batch is never held whole, neither here nor in libpq.
-    constexpr int kBlock = 20000;
-    static std::atomic<quint64> counter{0};
-    const QString cursor = QStringLiteral("zz_rows_%1").arg(++counter);
-    Transaction tx(db);
-    pg::exec(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(cursor) + numbered(sql),
-             QVector<QVariant>(values.begin(), values.end()));
-    const QString fetch = QStringLiteral("FETCH %1 FROM %2").arg(kBlock).arg(cursor);
-    qint64 count = 0;
     PostgresRow row;
-    for (;;) {
-        const pg::Result block = pg::exec(db, fetch);
-        row.result = block.get();
-        const int rows = PQntuples(block.get());
-        for (row.row = 0; row.row < rows; ++row.row) {
-            each(row);
-            ++count;
-        }
-        if (rows < kBlock)
-            break;
-    }
-    pg::exec(db, QStringLiteral("CLOSE %1").arg(cursor));
-    tx.commit();
-    return count;
+    return pg::forEachRow(db, numbered(sql), QVector<QVariant>(values.begin(), values.end()),
+                          [&](const PGresult *result) {
+                              row.result = result;
+                              each(row);
+                          });
 }
 
 qint64 forEachDriver(Database &db, const QString &sql, const QVariantList &values,

@@ -1,6 +1,7 @@
 #include "recordsetsuite.h"
 
 #include "platform/core/errors.h"
+#include "platform/db/rawrows.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
@@ -1088,6 +1089,39 @@ void RecordSetSuite::refreshValuesKeepsTheOrder()
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
     QCOMPARE(t.rowText(5, vorname), QStringLiteral("Hans"));
+}
+
+void RecordSetSuite::forEachRowHandsOverEveryRow()
+{
+    QStringList names;
+    int nulls = 0;
+    bool ids = true;
+    const auto read = [&](const platform::db::RawRow &row) {
+        names.append(QString::fromUtf8(row.text(1).toByteArray()));
+        nulls += row.kind(2) == platform::db::RawKind::Null;
+        ids = ids && row.integer(0) > 0 && row.kind(0) != platform::db::RawKind::Null;
+    };
+    const qint64 count = platform::db::forEachRow(
+        *m_db, QStringLiteral("SELECT id, Name, Vorname FROM Kunden WHERE KDNr >= ? ORDER BY id"),
+        {0}, read);
+    QCOMPARE(count, qint64(kKunden.size()));
+    QCOMPARE(names.size(), kKunden.size());
+    QCOMPARE(names.first(), kKunden.first().first);
+    QVERIFY(names.contains(QStringLiteral("Öztürk")));
+    QCOMPARE(nulls, kKunden.size());
+    QVERIFY(ids);
+    // A stop on the way and a refused text leave the connection as it was.
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, platform::db::forEachRow(*m_db, QStringLiteral("SELECT id FROM Kunden"),
+                                                     {}, [](const platform::db::RawRow &) {
+                                                         throw std::runtime_error("genug");
+                                                     }));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        platform::db::forEachRow(*m_db, QStringLiteral("SELECT nichts FROM Kunden"), {}, read));
+    QSqlQuery rows = m_db->run(QStringLiteral("SELECT count(*) FROM Kunden"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), kKunden.size());
 }
 
 void RecordSetSuite::lookupField()

@@ -85,6 +85,7 @@ private slots:
     void refreshSeesOtherWorkstations();
     void refreshValuesKeepsTheOrder_data();
     void refreshValuesKeepsTheOrder();
+    void forEachRowHandsOverEveryRow();
     void lookupField();
     void missingSortKeysAreFilledOnOpen();
 
