@@ -20,7 +20,7 @@ enum class RawKind
 
 // One row of a result as the engine hands it over, valid until the next row. The purpose of this
 // class is reading a large result once, straight from SQLite's or libpq's buffers, without a
-// QVariant per value; raw() gives what Qt's driver would, for value::fromDb.
+// QVariant per value.
 class RawRow
 {
 public:
@@ -29,7 +29,8 @@ public:
     virtual QByteArrayView text(int col) const = 0;
     // The value of a whole-number column that holds one (an Integer, or a text of digits).
     virtual qint64 integer(int col) const = 0;
-    // The value as Qt's driver hands it over (null, qlonglong, double or QString).
+    // The value as the data layer reads it, for value::fromDb: null, qlonglong, double or QString
+    // (on SQLite what Qt's driver hands over, on PostgreSQL the text, as a Table reads it).
     virtual QVariant raw(int col) const = 0;
 
 protected:
@@ -38,8 +39,8 @@ protected:
 
 // Runs sql, the layer's own text with "?" for each value (no "?" inside quotes), and hands every
 // row to each, forward, keeping none; returns the number of rows. Other open results of the
-// connection read to their end first. Throws DatabaseError, and stops at the row where each
-// throws.
+// connection read to their end first. Throws DatabaseError; an exception of each ends the reading
+// there and goes on to the caller, the connection left usable.
 qint64 forEachRow(Database &db, const QString &sql, const QVariantList &values,
                   const std::function<void(const RawRow &)> &each);
 
