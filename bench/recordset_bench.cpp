@@ -1139,6 +1139,15 @@ QByteArray dispatchMarkSql(int rows, int r)
     return QByteArray("UPDATE FaxAdresse SET Versandart = 1, Typ = 'AZ' WHERE id <= ") +
            QByteArray::number(rows) + " AND id % 10 = " + QByteArray::number(r);
 }
+// The markers of the r-th repeat of the consecutive case: a tenth of the records one after
+// another, as a day's offers are created, another block each repeat.
+QByteArray dispatchBlockSql(int rows, int r)
+{
+    const int block = rows / 10;
+    return QByteArray("UPDATE FaxAdresse SET Versandart = 1, Typ = 'AZ' WHERE id > ") +
+           QByteArray::number(qint64(r + 5) * block) +
+           " AND id <= " + QByteArray::number(qint64(r + 6) * block);
+}
 const QByteArray kDispatchUnmarkSql =
     "UPDATE FaxAdresse SET Versandart = 0 WHERE Versandart = 1 AND Typ = 'AZ'";
 const QByteArray kDispatchCountSql =
@@ -1184,51 +1193,57 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     // answered (OK, then Yes to the clearing), the document opener a stand-in.
     w.control1->setCurrentWidget(w.TabSheet4);
     QCoreApplication::processEvents();
-    answers.shown.clear();
-    QVector<double> refreshTimes;
-    dispatch::DispatchRun run(db, app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
-                              {[](int) { return true; }, [&] { w.rules->postIfPending(); },
-                               [&] {
-                                   QElapsedTimer part;
-                                   part.start();
-                                   w.Adresse->refresh();
-                                   refreshTimes.append(ms(part));
-                               }});
-    QElapsedTimer timer;
-    QVector<double> times, writtenTimes, clearTimes;
-    answers.clock = &timer;
-    const int marked = rows / 10;
-    for (int r = 0; r < kDispatchRepeats; ++r) {
-        db.run(QString::fromUtf8(kDispatchUnmarkSql));
-        db.run(QString::fromUtf8(dispatchMarkSql(rows, r)));
+    // Both dispatch cases: the scattered tenth (one record in ten) and the consecutive block.
+    for (const bool block : {false, true}) {
         answers.shown.clear();
-        answers.at.clear();
-        timer.start();
-        run.RunDispatch(kDispatchNumber, kDispatchType, QStringLiteral("Fax"));
-        QCoreApplication::processEvents();
-        times.append(ms(timer));
-        if (answers.at.size() == 2) {
-            writtenTimes.append(answers.at[0]);
-            clearTimes.append(times.last() - answers.at[1]);
+        QVector<double> refreshTimes;
+        dispatch::DispatchRun run(db,
+                                  app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
+                                  {[](int) { return true; }, [&] { w.rules->postIfPending(); },
+                                   [&] {
+                                       QElapsedTimer part;
+                                       part.start();
+                                       w.dispatchCleared();
+                                       refreshTimes.append(ms(part));
+                                   }});
+        QElapsedTimer timer;
+        QVector<double> times, writtenTimes, clearTimes;
+        answers.clock = &timer;
+        const int marked = rows / 10;
+        for (int r = 0; r < kDispatchRepeats; ++r) {
+            db.run(QString::fromUtf8(kDispatchUnmarkSql));
+            db.run(QString::fromUtf8(block ? dispatchBlockSql(rows, r) : dispatchMarkSql(rows, r)));
+            answers.shown.clear();
+            answers.at.clear();
+            timer.start();
+            run.RunDispatch(kDispatchNumber, kDispatchType, QStringLiteral("Fax"));
+            QCoreApplication::processEvents();
+            times.append(ms(timer));
+            if (answers.at.size() == 2) {
+                writtenTimes.append(answers.at[0]);
+                clearTimes.append(times.last() - answers.at[1]);
+            }
+            const QString expected =
+                QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(marked);
+            if (answers.shown.size() != 2 || answers.shown[0].text != expected)
+                fail(QStringLiteral("Der Versandlauf zeigte „%1“ statt „%2“.")
+                         .arg(answers.shown.isEmpty() ? QString() : answers.shown[0].text,
+                              expected));
+            QSqlQuery left = db.run(QString::fromUtf8(kDispatchCountSql));
+            if (!left.next() || left.value(0).toLongLong() != 0)
+                fail(QStringLiteral("Der Versandlauf hat nicht alle Marker gelöscht."));
+            if (QFileInfo(office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).size() <= 0)
+                fail(QStringLiteral("Der Versandlauf hat keine Serienbriefdatei geschrieben."));
         }
-        const QString expected =
-            QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(marked);
-        if (answers.shown.size() != 2 || answers.shown[0].text != expected)
-            fail(QStringLiteral("Der Versandlauf zeigte „%1“ statt „%2“.")
-                     .arg(answers.shown.isEmpty() ? QString() : answers.shown[0].text,
-                          expected));
-        QSqlQuery left = db.run(QString::fromUtf8(kDispatchCountSql));
-        if (!left.next() || left.value(0).toLongLong() != 0)
-            fail(QStringLiteral("Der Versandlauf hat nicht alle Marker gelöscht."));
-        if (QFileInfo(office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).size() <= 0)
-            fail(QStringLiteral("Der Versandlauf hat keine Serienbriefdatei geschrieben."));
+        if (office.opened != kDispatchRepeats * (block ? 2 : 1))
+            fail(QStringLiteral("Das Versanddokument wurde nicht geöffnet."));
+        const QString prefix =
+            block ? QStringLiteral("dispatch_block") : QStringLiteral("dispatch");
+        sayTimes(prefix.toLatin1().constData(), times);
+        say((prefix + QStringLiteral("_written_med")).toLatin1().constData(), median(writtenTimes));
+        say((prefix + QStringLiteral("_cleared_med")).toLatin1().constData(), median(clearTimes));
+        say((prefix + QStringLiteral("_refresh_med")).toLatin1().constData(), median(refreshTimes));
     }
-    if (office.opened != kDispatchRepeats)
-        fail(QStringLiteral("Das Versanddokument wurde nicht geöffnet."));
-    sayTimes("dispatch", times);
-    say("dispatch_written_med", median(writtenTimes));
-    say("dispatch_cleared_med", median(clearTimes));
-    say("dispatch_refresh_med", median(refreshTimes));
     view.close();
     return 0;
 }
@@ -1572,49 +1587,56 @@ int measureFloor(bool pg, int rows, const QString &target)
     const int batch = bare.prepare("SELECT " + columns.join(QStringLiteral(", ")).toUtf8() +
                                    " FROM FaxAdresse WHERE Versandart = ? AND Typ = ?");
     QTemporaryDir out;
-    QVector<double> writtenTimes, clearTimes;
-    times.clear();
-    for (int r = 0; r < kDispatchRepeats; ++r) {
-        bare.exec(kDispatchUnmarkSql);
-        bare.exec(dispatchMarkSql(rows, r));
-        timer.start();
-        QFile protocol(out.filePath(QStringLiteral("protokoll-%1.txt").arg(r)));
-        QFile mailMerge(out.filePath(QStringLiteral("serienbrief-%1.csv").arg(r)));
-        if (!protocol.open(QIODevice::WriteOnly) || !mailMerge.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("Die Dateien des Versandlaufs lassen sich nicht schreiben."));
-        QByteArray lines = "Protokoll\r\n", records = merge.join(u';').toUtf8() + "\r\n";
-        const int found = bare.run(batch, {kDispatchNumber, kDispatchType}, [&](const Bare::Row &r) {
-            lines += QByteArray(r.text(1)) + ';' + r.text(2) + ';' + r.text(3) + ';' + r.text(4) +
-                     "\r\n";
-            for (int i = 0; i < mergeAt.size(); ++i) {
-                if (i)
-                    records += ';';
-                records += r.text(mergeAt[i]);
-            }
-            records += "\r\n";
-            return true;
-        });
-        protocol.write(lines);
-        mailMerge.write(records);
-        protocol.close();
-        mailMerge.close();
-        writtenTimes.append(ms(timer));
-        QElapsedTimer clearing;
-        clearing.start();
-        bare.exec("BEGIN");
-        bare.exec(kDispatchUnmarkSql);
-        bare.exec("COMMIT");
-        times.append(ms(timer));
-        clearTimes.append(ms(clearing));
-        if (found != rows / 10)
-            fail(QStringLiteral("Der Versandlauf fand %1 statt %2 Datensätze.")
-                     .arg(found)
-                     .arg(rows / 10));
+    // Both dispatch cases: the scattered tenth and the consecutive block.
+    for (const bool block : {false, true}) {
+        QVector<double> writtenTimes, clearTimes;
+        times.clear();
+        for (int r = 0; r < kDispatchRepeats; ++r) {
+            bare.exec(kDispatchUnmarkSql);
+            bare.exec(block ? dispatchBlockSql(rows, r) : dispatchMarkSql(rows, r));
+            timer.start();
+            QFile protocol(
+                out.filePath(QStringLiteral("protokoll-%1-%2.txt").arg(int(block)).arg(r)));
+            QFile mailMerge(
+                out.filePath(QStringLiteral("serienbrief-%1-%2.csv").arg(int(block)).arg(r)));
+            if (!protocol.open(QIODevice::WriteOnly) || !mailMerge.open(QIODevice::WriteOnly))
+                fail(QStringLiteral("Die Dateien des Versandlaufs lassen sich nicht schreiben."));
+            QByteArray lines = "Protokoll\r\n", records = merge.join(u';').toUtf8() + "\r\n";
+            const int found =
+                bare.run(batch, {kDispatchNumber, kDispatchType}, [&](const Bare::Row &r) {
+                    lines += QByteArray(r.text(1)) + ';' + r.text(2) + ';' + r.text(3) + ';' +
+                             r.text(4) + "\r\n";
+                    for (int i = 0; i < mergeAt.size(); ++i) {
+                        if (i)
+                            records += ';';
+                        records += r.text(mergeAt[i]);
+                    }
+                    records += "\r\n";
+                    return true;
+                });
+            protocol.write(lines);
+            mailMerge.write(records);
+            protocol.close();
+            mailMerge.close();
+            writtenTimes.append(ms(timer));
+            QElapsedTimer clearing;
+            clearing.start();
+            bare.exec("BEGIN");
+            bare.exec(kDispatchUnmarkSql);
+            bare.exec("COMMIT");
+            times.append(ms(timer));
+            clearTimes.append(ms(clearing));
+            if (found != rows / 10)
+                fail(QStringLiteral("Der Versandlauf fand %1 statt %2 Datensätze.")
+                         .arg(found)
+                         .arg(rows / 10));
+        }
+        const QByteArray prefix = block ? "dispatch_block" : "dispatch";
+        sayTimes(prefix.constData(), times);
+        say((prefix + "_written_med").constData(), median(writtenTimes));
+        say((prefix + "_cleared_med").constData(), median(clearTimes));
     }
     bare.finalize(batch);
-    sayTimes("dispatch", times);
-    say("dispatch_written_med", median(writtenTimes));
-    say("dispatch_cleared_med", median(clearTimes));
     return 0;
 }
 
@@ -1756,14 +1778,22 @@ const QList<Measure> &measures()
         {"typed_paint_med", "  of which painting (ms)", "events after the key", 0},
         {"new_record_med", "window: new number (ms)", "number+defaults+post", 5},
         {"new_record_max", "window: new number max (ms)", "", 0},
-        {"new_record_rules_med", "  of which insertNew (ms)", "lock, number, post, fields shown", 0},
+        {"new_record_rules_med", "  of which insertNew (ms)", "lock, number, post, fields shown",
+         0},
         {"new_record_paint_med", "  of which painting (ms)", "events after it", 0},
         {"peak_rss_mb", "peak RSS (MB)", "window process, grid page visited", 150},
         {"dispatch_med", "dispatch run (ms)", "a tenth marked, new each run", 2000},
         {"dispatch_max", "dispatch run max (ms)", "", 0},
         {"dispatch_written_med", "  select + files (ms)", "until the count shows", 0},
         {"dispatch_cleared_med", "  clearing (ms)", "after the question", 0},
-        {"dispatch_refresh_med", "  of which re-read (ms)", "table re-read after clearing", 0}};
+        {"dispatch_refresh_med", "  of which re-read (ms)", "table re-read after clearing", 0},
+        {"dispatch_block_med", "dispatch run, consecutive batch (ms)",
+         "a consecutive tenth, new block each run", 2000},
+        {"dispatch_block_max", "dispatch run, consecutive max (ms)", "", 0},
+        {"dispatch_block_written_med", "  select + files (ms)", "until the count shows", 0},
+        {"dispatch_block_cleared_med", "  clearing (ms)", "after the question", 0},
+        {"dispatch_block_refresh_med", "  of which re-read (ms)", "table re-read after clearing",
+         0}};
     return v;
 }
 

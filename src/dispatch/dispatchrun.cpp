@@ -2,11 +2,14 @@
 
 #include "app/kalvorini.h"
 #include "data/schema.h"
+#include "dispatch/batchtext.h"
 #include "dispatch/mailmerge.h"
 #include "dispatch/protocolfile.h"
 #include "platform/core/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/db/rawrows.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/programfolder.h"
@@ -14,9 +17,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUrl>
 
 namespace dispatch {
@@ -24,18 +25,6 @@ namespace dispatch {
 namespace {
 
 using platform::db::FieldType;
-
-// Ids per clearing statement: few statements for a large batch, few bound values for each.
-constexpr int kClearChunk = 500;
-
-QString amountText(FieldType type, const QVariant &held)
-{
-    if (!held.isValid())
-        return {};
-    const double value = type == FieldType::Currency ? double(held.toLongLong()) / 10000.0
-                                                     : held.toDouble();
-    return QLocale(QLocale::German, QLocale::Germany).toString(value, 'f', 2);
-}
 
 // A value of the document key that is a relative path counts from the program folder; a URL
 // or an absolute path goes as it stands.
@@ -102,11 +91,9 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     QVector<FieldType> types;
     for (const QString &column : columns)
         types.append(def.field(column)->type);
-
-    QSqlQuery query = m_angebot.run(
-        QStringLiteral("SELECT %1 FROM FaxAdresse WHERE Versandart = ? AND Typ = ?")
-            .arg(columns.join(QStringLiteral(", "))),
-        {number, typeText});
+    QVector<int> mergeAt;
+    for (const QString &field : merge)
+        mergeAt.append(int(columns.indexOf(field)));
 
     const QString folder = platform::programFolder();
     if (!QDir::setCurrent(folder))
@@ -114,33 +101,53 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
                                              "Arbeitsordner werden.")
                                   .arg(QDir::toNativeSeparators(folder)));
 
-    QStringList lines = {QStringLiteral("Protokoll erstellt von %1 am %2 erstellt")
-                             .arg(m_user.displayName, nowText())};
-    QVector<QStringList> records;
+    // The rows go straight from the engine into the two files' lines, each value converted once.
+    std::string protocolLines =
+        platform::encodeAnsi(QStringLiteral("Protokoll erstellt von %1 am %2 erstellt")
+                                 .arg(m_user.displayName, nowText()))
+            .toStdString() +
+        "\r\n";
+    std::string records;
     QVector<qint64> batch;
-    while (query.next()) {
-        QStringList texts;
-        texts.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant held = platform::db::value::fromDb(types[i], query.value(i));
-            texts.append(types[i] == FieldType::Currency || types[i] == FieldType::Float
-                             ? amountText(types[i], held)
-                             : platform::db::value::toText(types[i], held));
-        }
-        batch.append(query.value(0).toLongLong());
-        lines.append(QStringList{texts[1], texts[2], texts[3], texts[4]}.join(u';'));
-        QStringList record;
-        record.reserve(merge.size());
-        for (const QString &field : merge)
-            record.append(texts[columns.indexOf(field)]);
-        records.append(record);
-    }
-    query.finish();
+    std::string texts;
+    BatchText convert;
+    QVector<std::pair<qsizetype, qsizetype>> spans(columns.size());
+    const auto span = [&](int i) {
+        return QByteArrayView(texts.data() + spans[i].first, spans[i].second);
+    };
+    platform::db::forEachRow(
+        m_angebot,
+        QStringLiteral("SELECT %1 FROM FaxAdresse WHERE Versandart = ? AND Typ = ?")
+            .arg(columns.join(QStringLiteral(", "))),
+        {number, typeText}, [&](const platform::db::RawRow &row) {
+            texts.clear();
+            for (int i = 0; i < columns.size(); ++i) {
+                const qsizetype from = qsizetype(texts.size());
+                convert.appendValue(texts, types[i], row, i);
+                spans[i] = {from, qsizetype(texts.size()) - from};
+            }
+            batch.append(row.kind(0) == platform::db::RawKind::Float ? row.raw(0).toLongLong()
+                                                                     : row.integer(0));
+            for (int i = 1; i <= 4; ++i) {
+                protocolLines.append(texts.data() + spans[i].first, size_t(spans[i].second));
+                protocolLines += i < 4 ? ';' : '\r';
+            }
+            protocolLines += '\n';
+            for (int k = 0; k < mergeAt.size(); ++k) {
+                if (k)
+                    records += ';';
+                appendCsvField(records, span(mergeAt[k]));
+            }
+            records += "\r\n";
+        });
 
     const QString protocol = ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
     // Complete and closed before anything reads it.
-    ProtocolFile::write(QDir(folder).filePath(protocol), lines, false);
-    writeMailMerge(folder, documentKey, records);
+    ProtocolFile::write(
+        QDir(folder).filePath(protocol),
+        QByteArray::fromRawData(protocolLines.data(), qsizetype(protocolLines.size())), false);
+    writeMailMerge(folder, documentKey,
+                   QByteArray::fromRawData(records.data(), qsizetype(records.size())));
     m_batch = batch;
     m_batchNumber = number;
     m_batchType = typeText;
@@ -187,16 +194,28 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
             m_angebot.run(QStringLiteral("UPDATE FaxAdresse SET Versandart = 0"), {});
         } else if (!protocolPath.isEmpty() && number == m_batchNumber && typeText == m_batchType) {
             // Just what the protocol lists: a record marked meanwhile waits for the next run.
-            for (int from = 0; from < m_batch.size(); from += kClearChunk) {
-                const int count = std::min<int>(kClearChunk, int(m_batch.size()) - from);
-                QVariantList values = {number, typeText};
-                for (int i = 0; i < count; ++i)
-                    values.append(m_batch[from + i]);
-                m_angebot.run(QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
-                                             "Versandart = ? AND Typ = ? AND id IN (%1)")
-                                  .arg(QStringList(count, QStringLiteral("?")).join(u',')),
-                              values);
+            // The ids go in one value, as a list the statement unpacks, in one statement.
+            QByteArray ids;
+            ids.reserve(m_batch.size() * 8 + 2);
+            const bool postgres = m_angebot.backend() == platform::db::Backend::Postgres;
+            ids += postgres ? '{' : '[';
+            for (qsizetype i = 0; i < m_batch.size(); ++i) {
+                if (i)
+                    ids += ',';
+                ids += QByteArray::number(m_batch[i]);
             }
+            ids += postgres ? '}' : ']';
+            platform::db::Query clear(
+                &m_angebot, postgres ? QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
+                                                      "Versandart = :number AND Typ = :type AND "
+                                                      "id = ANY(CAST(:ids AS bigint[]))")
+                                     : QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
+                                                      "Versandart = :number AND Typ = :type AND "
+                                                      "id IN (SELECT value FROM json_each(:ids))"));
+            clear.setParam(QStringLiteral("number"), number);
+            clear.setParam(QStringLiteral("type"), typeText);
+            clear.setParam(QStringLiteral("ids"), QString::fromLatin1(ids));
+            clear.execSql();
         } else {
             m_angebot.run(QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
                                          "Versandart = ? AND Typ = ?"),

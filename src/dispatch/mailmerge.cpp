@@ -30,8 +30,29 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
+namespace {
+
+QByteArray mergeLine(const QStringList &fields)
+{
+    QStringList out;
+    out.reserve(fields.size());
+    for (const QString &f : fields)
+        out.append(csvField(f));
+    return platform::encodeAnsi(out.join(u';')) + "\r\n";
+}
+
+} // namespace
+
 QString writeMailMerge(const QString &folder, const QString &documentKey,
                        const QVector<QStringList> &records)
+{
+    QByteArray lines;
+    for (const QStringList &record : records)
+        lines += mergeLine(record);
+    return writeMailMerge(folder, documentKey, lines);
+}
+
+QString writeMailMerge(const QString &folder, const QString &documentKey, const QByteArray &lines)
 {
     const QDir base(folder);
     base.mkpath(QStringLiteral("Serienbrief"));
@@ -48,17 +69,8 @@ QString writeMailMerge(const QString &folder, const QString &documentKey,
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
-    const auto line = [](const QStringList &fields) {
-        QStringList out;
-        out.reserve(fields.size());
-        for (const QString &f : fields)
-            out.append(csvField(f));
-        return platform::encodeAnsi(out.join(u';')) + "\r\n";
-    };
-    QByteArray bytes = line(mailMergeFields());
-    for (const QStringList &record : records)
-        bytes += line(record);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    const QByteArray header = mergeLine(mailMergeFields());
+    if (file.write(header) != header.size() || file.write(lines) != lines.size() || !file.commit())
         fail(file.errorString());
     return path;
 }

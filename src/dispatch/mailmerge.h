@@ -19,5 +19,8 @@ QString csvField(const QString &text);
 // naming the file and the reason. Returns the path written.
 QString writeMailMerge(const QString &folder, const QString &documentKey,
                        const QVector<QStringList> &records);
+// The same with the record lines already written: Windows-1252, fields quoted, each line ended
+// by CR LF; the header line goes before them.
+QString writeMailMerge(const QString &folder, const QString &documentKey, const QByteArray &lines);
 
 } // namespace dispatch

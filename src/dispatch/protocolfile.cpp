@@ -56,15 +56,20 @@ QString ProtocolFile::create(const QString &folder, const QString &userCode, con
 
 void ProtocolFile::write(const QString &path, const QStringList &lines, bool append)
 {
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += platform::encodeAnsi(line) + "\r\n";
+    write(path, bytes, append);
+}
+
+void ProtocolFile::write(const QString &path, const QByteArray &bytes, bool append)
+{
     QFile file(path);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append
                                                                      : QIODevice::Truncate);
     if (!file.open(mode))
         fileError(QStringLiteral("Die Protokolldatei kann nicht geöffnet werden:"), path,
                   file.errorString());
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += platform::encodeAnsi(line) + "\r\n";
     if (file.write(bytes) != bytes.size() || !file.flush())
         fileError(QStringLiteral("Die Protokolldatei kann nicht geschrieben werden:"), path,
                   file.errorString());

@@ -27,6 +27,8 @@ public:
     // Writes the lines, each ended by CR LF, in Windows-1252, flushed and closed; appends to an
     // existing file when asked. Throws platform::Error naming the file and the reason.
     static void write(const QString &path, const QStringList &lines, bool append);
+    // The same with the lines already in Windows-1252, each ended by CR LF.
+    static void write(const QString &path, const QByteArray &bytes, bool append);
 };
 
 } // namespace dispatch

@@ -588,6 +588,13 @@ void TFInteressent::sidChange()
     setMarkerCaption(VArt->text());
 }
 
+void TFInteressent::dispatchCleared()
+{
+    // The markers are in no order: the keys of a million rows need no second reading.
+    Adresse->refreshValues({QStringLiteral("Versandart")});
+    sidChange();
+}
+
 void TFInteressent::wireActions(data::TDataF &dataF)
 {
     m_anzpreise = dataF.Anzpreise;
@@ -603,13 +610,10 @@ void TFInteressent::wireActions(data::TDataF &dataF)
     app::CurrentUser user;
     if (app::Tfmain *fmain = app::Tfmain::instance())
         user = fmain->currentUser();
-    dispatchRun = new dispatch::DispatchRun(
-        *dataF.Faxdb, user,
-        {[](int right) { return app::checkRight(right); }, [this] { rules->postIfPending(); },
-         [this] {
-             Adresse->refresh();
-             sidChange();
-         }});
+    dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, user,
+                                            {[](int right) { return app::checkRight(right); },
+                                             [this] { rules->postIfPending(); },
+                                             [this] { dispatchCleared(); }});
     const auto runDispatch = [this] { platform::guarded([this] { Kalvor1Click(); }); };
     connect(ToolButton10, &QToolButton::clicked, this, runDispatch);
     connect(Word1, &QAction::triggered, this, runDispatch);

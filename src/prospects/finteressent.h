@@ -150,6 +150,8 @@ public:
     void sidChange();
     void SpeedButton10Click();
     void Kalvor1Click();
+    // After a dispatch run cleared markers: the rows and the marker label read again.
+    void dispatchCleared();
     void AlleVersandmarkerlschen1Click();
     void Anrede2Change(int index);
     void PListeChange(const QString &text);

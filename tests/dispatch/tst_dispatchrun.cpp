@@ -1,4 +1,6 @@
 #include "data/schema.h"
+#include "data/testdatabases.h"
+#include "dispatch/batchtext.h"
 #include "dispatch/dispatchrun.h"
 #include "dispatch/mailmerge.h"
 #include "dispatch/protocolfile.h"
@@ -12,12 +14,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 using platform::MsgButton;
 using platform::db::Database;
+using platform::db::FieldType;
+using platform::db::RawKind;
 
 namespace {
 
@@ -41,16 +48,22 @@ struct RunFixture
     bool right = true;
     std::unique_ptr<dispatch::DispatchRun> run;
 
-    RunFixture()
+    // databases: where the prospect database lies; a SQLite file in the office without.
+    explicit RunFixture(TestDatabases *databases = nullptr)
     {
         platform::Clock::setNow(kNow);
         office.write(QStringLiteral("kalvor.ini"),
                      "[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\nAZ-Email=/srv/vorlagen/" +
                          QByteArray(100, 'x') + ".odt\r\n");
-        db = std::make_unique<Database>(QStringLiteral("Angebot"));
-        db->setDatabaseName(office.path(QStringLiteral("angebot.db")));
-        db->setCreateIfMissing(true);
-        db->open();
+        if (databases) {
+            db = databases->open(QStringLiteral("Angebot"),
+                                 databases->freshName(QStringLiteral("dispatch")));
+        } else {
+            db = std::make_unique<Database>(QStringLiteral("Angebot"));
+            db->setDatabaseName(office.path(QStringLiteral("angebot.db")));
+            db->setCreateIfMissing(true);
+            db->open();
+        }
         data::schema::createTables(*db, {data::schema::faxAdresse()});
         platform::setDocumentOpener([this](const QString &target) {
             opened.append(target);
@@ -86,6 +99,81 @@ struct RunFixture
     QString protocol(int counter = 1)
     {
         return office.path(QStringLiteral("Protokoll/MK-20031224_%1.txt").arg(counter));
+    }
+};
+
+// One value as the engine hands it over, for the texts of a batch.
+struct OneValue : platform::db::RawRow
+{
+    RawKind stored = RawKind::Null;
+    QVariant value; // as Qt's driver hands it over
+    QByteArray utf8;
+
+    OneValue(RawKind kind, const QVariant &v) : stored(kind), value(v)
+    {
+        if (kind != RawKind::Null)
+            utf8 = v.toString().toUtf8();
+    }
+    RawKind kind(int) const override { return stored; }
+    QByteArrayView text(int) const override { return utf8; }
+    qint64 integer(int) const override { return value.toLongLong(); }
+    QVariant raw(int) const override { return value; }
+};
+
+// What the protocol and the mail-merge file wrote for a value before they read the engine's
+// text themselves: the held value, then its text, amounts through the German locale.
+QByteArray textTheLongWay(FieldType type, const QVariant &raw)
+{
+    const QVariant held = platform::db::value::fromDb(type, raw);
+    if (type == FieldType::Currency || type == FieldType::Float) {
+        if (!held.isValid())
+            return {};
+        const double value =
+            type == FieldType::Currency ? double(held.toLongLong()) / 10000.0 : held.toDouble();
+        return platform::encodeAnsi(
+            QLocale(QLocale::German, QLocale::Germany).toString(value, 'f', 2));
+    }
+    return platform::encodeAnsi(platform::db::value::toText(type, held));
+}
+
+QByteArray batchText(FieldType type, RawKind kind, const QVariant &raw)
+{
+    std::string out = "before|";
+    dispatch::BatchText().appendValue(out, type, OneValue(kind, raw), 0);
+    return QByteArray::fromStdString(out).mid(7);
+}
+
+QByteArray amountOf(qint64 units)
+{
+    std::string out;
+    dispatch::appendAmount(out, units);
+    return QByteArray::fromStdString(out);
+}
+
+QByteArray amountTheLongWay(qint64 units)
+{
+    return platform::encodeAnsi(
+        QLocale(QLocale::German, QLocale::Germany).toString(double(units) / 10000.0, 'f', 2));
+}
+
+// Sets the process's time zone for a while.
+struct TimeZone
+{
+    QByteArray before;
+    bool had;
+    explicit TimeZone(const char *zone)
+        : before(qgetenv("TZ")), had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 };
 
@@ -318,6 +406,162 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, written);
         QCOMPARE(dispatch::csvField(field), written);
+    }
+
+    void runOnEachEngine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("SQLite") << QStringLiteral("SQLite");
+        if (!PostgresDatabases::serverUri().isEmpty())
+            QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL");
+    }
+    // The protocol, the mail-merge line and the clearing by the protocol's ids in one statement,
+    // on the engine's own interface: a record marked after the selection keeps its marker.
+    void runOnEachEngine()
+    {
+        QFETCH(QString, engine);
+        std::unique_ptr<TestDatabases> databases;
+        if (engine == u"SQLite") {
+            databases = std::make_unique<SqliteDatabases>();
+        } else {
+            bool failed = false;
+            databases = PostgresDatabases::fromEnvironment(&failed);
+            QVERIFY2(databases, "the PostgreSQL test server does not answer");
+        }
+        RunFixture f(databases.get());
+        const qint64 first = f.add(41, QStringLiteral("Müller; Söhne"), 1);
+        f.db->run(QStringLiteral("UPDATE FaxAdresse SET Vorname = ?, Ort = ?, Preis2 = ? "
+                                 "WHERE id = ?"),
+                  {QStringLiteral("Hans \"Hansi\""), QStringLiteral("Köln €"), -0.005, first});
+        f.add(42, QString(), 1);
+        f.add(43, QStringLiteral("Andere Art"), 2);
+        f.add(44, QStringLiteral("Anderer Typ"), 1, QStringLiteral("BA"));
+        platform::setDocumentOpener([&f](const QString &) {
+            f.add(45, QStringLiteral("Später markiert"), 1);
+            return true;
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+
+        QCOMPARE(f.answers.texts(),
+                 (QStringList{QStringLiteral("2 Angebote werden jetzt in Word verarbeitet!"),
+                              QStringLiteral("Wollen Sie wirklich alle Fax-Marker löschen?")}));
+        QCOMPARE(fileBytes(f.protocol()),
+                 platform::encodeAnsi(
+                     QStringLiteral("Protokoll erstellt von Max Kürz am 24.12.2003 14:05:09 "
+                                    "erstellt\r\n41;Müller; Söhne;01.12.2003 09:30:00;MK\r\n"
+                                    "42;;01.12.2003 09:30:00;MK\r\n"
+                                    "Marker 1 um 24.12.2003 14:05:09 gelöscht.\r\n")));
+        const QList<QByteArray> csv =
+            fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).split('\n');
+        QCOMPARE(csv.size(), 4);
+        QCOMPARE(csv.at(1),
+                 QByteArray("41;;\"Hans \"\"Hansi\"\"\";\"M\xfcller; S\xf6hne\";;;;K\xf6ln "
+                            "\x80;;;;AZ;;;1.234,50;;;-0,01;;;MK\r"));
+        QCOMPARE(csv.at(2), QByteArray("42;;;;;;;;;;;AZ;;;1.234,50;;;;;;MK\r"));
+        QCOMPARE(f.marker(41), 0);
+        QCOMPARE(f.marker(42), 0);
+        QCOMPARE(f.marker(43), 2);
+        QCOMPARE(f.marker(44), 1);
+        QCOMPARE(f.marker(45), 1);
+        QCOMPARE(f.clears, 1);
+    }
+
+    void batchTextIsTheHeldValuesText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("raw");
+        const auto row = [](const char *name, FieldType type, RawKind kind, const QVariant &raw) {
+            QTest::newRow(name) << int(type) << int(kind) << raw;
+        };
+        const auto text = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
+        row("null text", FieldType::String, RawKind::Null, QVariant());
+        row("null amount", FieldType::Currency, RawKind::Null, QVariant());
+        row("null date", FieldType::DateTime, RawKind::Null, QVariant());
+        row("ascii", FieldType::String, RawKind::Text, text("Meier & Co."));
+        row("umlauts", FieldType::String, RawKind::Text, text("Müller-Lüdenscheidt Straße"));
+        row("code page beyond Latin-1", FieldType::String, RawKind::Text, text("€ „Zitat“ Œ š"));
+        row("outside the code page", FieldType::String, RawKind::Text, text("Ωmega ąę"));
+        row("outside the basic plane", FieldType::String, RawKind::Text, text("Gruß 😀 Ende"));
+        row("C1 control", FieldType::String, RawKind::Text,
+            text("a\xc2\x81"
+                 "b"));
+        row("number in a text column", FieldType::String, RawKind::Integer, qlonglong(4711));
+        row("whole number", FieldType::Integer, RawKind::Integer, qlonglong(-4711));
+        row("whole number as text", FieldType::Integer, RawKind::Text, text("4711"));
+        row("negative as text", FieldType::LargeInt, RawKind::Text, text("-9000000000"));
+        row("leading zero", FieldType::Integer, RawKind::Text, text("007"));
+        row("whole number stored as float", FieldType::Integer, RawKind::Float, 12.0);
+        row("date and time", FieldType::DateTime, RawKind::Text, text("2003-12-01 09:30:00"));
+        row("with T", FieldType::DateTime, RawKind::Text, text("2003-12-01T09:30:05"));
+        row("milliseconds", FieldType::DateTime, RawKind::Text, text("2003-12-01 09:30:05.123"));
+        row("microseconds", FieldType::DateTime, RawKind::Text, text("2003-12-01 09:30:05.123456"));
+        row("midnight", FieldType::DateTime, RawKind::Text, text("2003-12-01 00:00:00.000"));
+        row("half a second past midnight", FieldType::DateTime, RawKind::Text,
+            text("2003-12-01 00:00:00.500"));
+        row("date alone", FieldType::DateTime, RawKind::Text, text("2003-12-01"));
+        row("early year", FieldType::DateTime, RawKind::Text, text("0099-01-02 03:04:05"));
+        row("no such day", FieldType::DateTime, RawKind::Text, text("2003-02-30 10:00:00"));
+        row("no such hour", FieldType::DateTime, RawKind::Text, text("2003-12-01 24:00:00"));
+        row("with an offset", FieldType::DateTime, RawKind::Text, text("2003-12-01 09:30:00+01"));
+        row("German form", FieldType::DateTime, RawKind::Text, text("01.12.2003 09:30"));
+        row("no date", FieldType::DateTime, RawKind::Text, text("bald"));
+        row("amount as text", FieldType::Currency, RawKind::Text, text("1234.5000"));
+        row("negative amount", FieldType::Currency, RawKind::Text, text("-1234567.8912"));
+        row("half a cent", FieldType::Currency, RawKind::Text, text("0.1250"));
+        row("less than half a cent", FieldType::Currency, RawKind::Text, text("-0.0049"));
+        row("whole amount", FieldType::Currency, RawKind::Text, text("12"));
+        row("German amount", FieldType::Currency, RawKind::Text, text("1.234,5"));
+        row("more places", FieldType::Currency, RawKind::Text, text("1.23456"));
+        row("amount as float", FieldType::Currency, RawKind::Float, 143.51);
+        row("amount as whole number", FieldType::Currency, RawKind::Integer, qlonglong(250));
+        row("huge amount", FieldType::Currency, RawKind::Text, text("98765432109876.5432"));
+        row("no amount", FieldType::Currency, RawKind::Text, text("abc"));
+        row("float", FieldType::Float, RawKind::Float, 2.675);
+        row("flag", FieldType::Boolean, RawKind::Integer, qlonglong(1));
+    }
+    // The quick forms of the batch's texts give the bytes of the held values' texts.
+    void batchTextIsTheHeldValuesText()
+    {
+        QFETCH(int, type);
+        QFETCH(int, kind);
+        QFETCH(QVariant, raw);
+        QCOMPARE(batchText(FieldType(type), RawKind(kind), raw),
+                 textTheLongWay(FieldType(type), raw));
+    }
+
+    void amountsAsTheLocaleWritesThem()
+    {
+        for (qint64 units = -300000; units <= 300000; ++units)
+            QCOMPARE(amountOf(units), amountTheLongWay(units));
+        QRandomGenerator rng(4711);
+        for (int i = 0; i < 200000; ++i) {
+            const qint64 units =
+                qint64(rng.generate64() % 2000000000000000ULL) - 1000000000000000LL;
+            QCOMPARE(amountOf(units), amountTheLongWay(units));
+        }
+        for (const qint64 units : {Q_INT64_C(999999999999999), Q_INT64_C(1000000000000000),
+                                   Q_INT64_C(-999999999999950), Q_INT64_C(123456789012345678)})
+            QCOMPARE(amountOf(units), amountTheLongWay(units));
+    }
+
+    // Days on which the clock moves: the local time of such a day goes the long way.
+    void datesOnDaysTheClockMoves()
+    {
+        TimeZone zone("Europe/Berlin");
+        for (const QDate day :
+             {QDate(2003, 3, 30), QDate(2003, 10, 26), QDate(2003, 3, 29), QDate(2003, 10, 27)}) {
+            for (int minute = 0; minute < 24 * 60; minute += 15) {
+                const QString at =
+                    day.toString(Qt::ISODate) + QStringLiteral(" %1:%2:00")
+                                                    .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                                    .arg(minute % 60, 2, 10, QLatin1Char('0'));
+                QCOMPARE(batchText(FieldType::DateTime, RawKind::Text, at),
+                         textTheLongWay(FieldType::DateTime, at));
+            }
+        }
     }
 
     void protocolNameTakenMeanwhile()

@@ -259,6 +259,47 @@ private slots:
                  1);
     }
 
+    void dispatchRunShowsFreshValuesWithoutReadingTheKeys()
+    {
+        ActionOffice office;
+        auto w = office.window();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Both prospects marked for fax by another workstation; the window has read them.
+        {
+            platform::db::Database other(QStringLiteral("Other"));
+            other.setDatabaseName(office.angebotFile());
+            other.run(QStringLiteral("UPDATE FaxAdresse SET Versandart = 1, Typ = 'AZ'"));
+        }
+        w->Adresse->refresh();
+        w->sidChange();
+        const int versandart = w->Adresse->field(QStringLiteral("Versandart")).index();
+        QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 1);
+        QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
+        // A prospect added elsewhere meanwhile: the markers are in no order, so the clearing
+        // leaves the table's rows as they were until the next refresh.
+        ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"),
+                               {prospect(10003, QStringLiteral("Neu"))});
+        platform::setDocumentOpener([](const QString &) { return true; });
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Ok);
+        answers.setNextAnswer(MsgButton::Yes);
+        QTimer::singleShot(0, w.get(), [] {
+            auto *dialog = qobject_cast<dispatch::Tfversand *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->ToolButton10, Qt::LeftButton);
+        QCOMPARE(answers.texts().value(0),
+                 QStringLiteral("2 Angebote werden jetzt in Word verarbeitet!"));
+        QCOMPARE(office.stored(QStringLiteral("Versandart"), 10001).toInt(), 0);
+        QCOMPARE(w->VArt->text(), QStringLiteral("Versendet!"));
+        QCOMPARE(w->Adresse->field(QStringLiteral("Versandart")).asInteger(), 0);
+        QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 0);
+        QCOMPARE(w->Adresse->recordCount(), 2);
+        w->Adresse->refresh();
+        QCOMPARE(w->Adresse->recordCount(), 3);
+    }
+
     void overviewHoldsRowsOnlyWhileShown()
     {
         ActionOffice office;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <cstring>
+#include <exception>
 
 namespace platform::db::pg {
 
@@ -316,6 +317,48 @@ void copyRows(Database &db, const QString &select,
     if (!reason.isEmpty())
         db.failStatement(reason);
 }
+
+qint64 forEachRow(Database &db, const QString &sql, const QVector<QVariant> &values,
+                  const std::function<void(const PGresult *)> &each)
+{
+    db.connection(); // other results leave the connection first
+    PGconn *conn = connectionOf(db);
+    const Params params(values);
+    // What Qt's driver left unread of its last statement goes first, as libpq's PQexecParams
+    // does it for exec above.
+    while (PGresult *pending = PQgetResult(conn))
+        PQclear(pending);
+    if (!PQsendQueryParams(conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                           params.pointers.constData(), nullptr, nullptr, 0))
+        db.failStatement(errorText(conn, nullptr));
+    PQsetSingleRowMode(conn);
+    qint64 count = 0;
+    QString failure;
+    std::exception_ptr thrown;
+    // Every result up to the end is read, whatever happens on the way.
+    while (PGresult *raw = PQgetResult(conn)) {
+        const Result result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (!thrown && failure.isEmpty()) {
+                try {
+                    each(raw);
+                    ++count;
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && failure.isEmpty()) {
+            failure = errorText(conn, raw);
+        }
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (!failure.isEmpty())
+        db.failStatement(failure);
+    return count;
+}
+
 
 FieldDef fieldDef(const PGresult *result, int col)
 {

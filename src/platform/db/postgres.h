@@ -52,6 +52,14 @@ void copyRows(Database &db, const QString &select,
 // A whole number of 2, 4 or 8 bytes in network byte order.
 qint64 binaryInteger(const CopyField &field);
 
+// Runs one statement with values bound to $1, $2 ... and hands every row to each as a result of
+// that one row (libpq's single-row mode), as the server sends them: nothing is held whole, and
+// the server plans the statement as any other (in parallel where it can, which a cursor cannot).
+// Returns the number of rows; a failure goes to db.failStatement. When each throws, the rest of
+// the result is read away before the exception goes on, so that the connection stays usable.
+qint64 forEachRow(Database &db, const QString &sql, const QVector<QVariant> &values,
+                  const std::function<void(const PGresult *)> &each);
+
 // The field of result column col, as a Table on the same column would have it.
 FieldDef fieldDef(const PGresult *result, int col);
 // The value of one cell as the data layer holds it.

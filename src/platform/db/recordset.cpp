@@ -599,6 +599,16 @@ void RecordSet::refresh()
     emit currentChanged();
 }
 
+void RecordSet::refreshValues(const QStringList &changedFields)
+{
+    requireOpen();
+    checkBrowseMode();
+    m_pos = boundedRow(doRefreshValues(m_pos, changedFields));
+    loadCurrent();
+    emit dataReset();
+    emit currentChanged();
+}
+
 bool RecordSet::locate(const QString &field, const QVariant &value)
 {
     requireOpen();

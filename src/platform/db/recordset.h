@@ -118,6 +118,10 @@ public:
     void cancel();
     void deleteRecord(); // the following record becomes current; in insert state: cancel
     void refresh();      // re-reads rows and order from the database, keeps the current record
+    // Re-reads the values of the rows after a change of the given fields by a statement of this
+    // program (markers cleared on many rows, say): when none of them is part of the order, the
+    // rows and their order stay and only what was read of them goes; otherwise a refresh.
+    void refreshValues(const QStringList &changedFields);
     bool isModified() const;
     // The settling rule above, for callers that need it on their own (a page change, say).
     void checkBrowseMode();
@@ -184,6 +188,13 @@ protected:
                          const QVector<bool> &modified) = 0; // returns the row afterwards
     virtual void doDelete(int row) = 0;
     virtual int doRefresh(int currentRow) = 0; // returns the row of the former current record
+    // refreshValues: forgets the values read; returns the row of the current record. The
+    // default reads everything again.
+    virtual int doRefreshValues(int currentRow, const QStringList &changedFields)
+    {
+        Q_UNUSED(changedFields);
+        return doRefresh(currentRow);
+    }
     // The first row after `from` (forward) or before it that meets the filter, or -1.
     virtual int findMatch(const Filter &filter, int from, bool forward) = 0;
 

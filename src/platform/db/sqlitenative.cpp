@@ -3,6 +3,7 @@
 #include "platform/db/orderkeys.h"
 
 #include <QSqlDriver>
+#include <memory>
 
 #ifdef ZZ_DB_SQLITE3
 #include <sqlite3.h>
@@ -40,7 +41,88 @@ QVariant rawValue(sqlite3_stmt *stmt, int col)
     }
 }
 
+// A row of a stepped statement.
+class StatementRow : public RawRow
+{
+public:
+    sqlite3_stmt *stmt = nullptr;
+
+    RawKind kind(int col) const override
+    {
+        switch (sqlite3_column_type(stmt, col)) {
+        case SQLITE_NULL:
+            return RawKind::Null;
+        case SQLITE_INTEGER:
+            return RawKind::Integer;
+        case SQLITE_FLOAT:
+            return RawKind::Float;
+        default:
+            return RawKind::Text;
+        }
+    }
+    QByteArrayView text(int col) const override
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        return data ? QByteArrayView(data, sqlite3_column_bytes(stmt, col)) : QByteArrayView();
+    }
+    qint64 integer(int col) const override { return sqlite3_column_int64(stmt, col); }
+    QVariant raw(int col) const override { return rawValue(stmt, col); }
+};
+
+struct Finalizer
+{
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+
 } // namespace
+
+bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
+                const std::function<void(const RawRow &)> &each, qint64 *count)
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return false;
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &prepared, nullptr) !=
+            SQLITE_OK ||
+        !prepared) {
+        sqlite3_finalize(prepared);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, Finalizer> stmt(prepared);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(prepared, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                   v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(prepared, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(prepared, i + 1, v.toDouble());
+        } else {
+            const QByteArray bound = v.toString().toUtf8();
+            rc = sqlite3_bind_text(prepared, i + 1, bound.constData(), int(bound.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    StatementRow row;
+    row.stmt = prepared;
+    *count = 0;
+    int rc;
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+        each(row);
+        ++*count;
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(
+            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                .arg(db.displayName(), db.alias(), QString::fromUtf8(sqlite3_errmsg(h))));
+    return true;
+}
 
 bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
               OrderKeys &keys)
@@ -107,6 +189,12 @@ bool readKeys(Database &, const QString &, const std::vector<FieldType> &, Order
 QStringList declaredTypes(Database &, const QString &)
 {
     return {};
+}
+
+bool forEachRow(Database &, const QString &, const QVariantList &,
+                const std::function<void(const RawRow &)> &, qint64 *)
+{
+    return false;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/rawrows.h"
 
 #include <QStringList>
 #include <vector>
@@ -25,6 +26,11 @@ bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &ty
 // The declared types of the result columns of sql (empty for a computed column); empty when the
 // native interface is not at hand.
 QStringList declaredTypes(Database &db, const QString &sql);
+
+// forEachRow straight from SQLite's buffers; false, with nothing run, when the native interface
+// is not at hand or refuses the text (the driver then runs it and reports in its words).
+bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
+                const std::function<void(const RawRow &)> &each, qint64 *count);
 
 } // namespace sqlite
 } // namespace platform::db

@@ -607,6 +607,18 @@ int Table::doRefresh(int currentRow)
     return pos < 0 ? currentRow : pos;
 }
 
+int Table::doRefreshValues(int currentRow, const QStringList &changedFields)
+{
+    for (int f : std::as_const(m_indexFields)) {
+        if (changedFields.contains(fieldDef(f).name, Qt::CaseInsensitive))
+            return doRefresh(currentRow);
+    }
+    // The keys stand as they are; the rows are read again as they are asked for, the current
+    // one at once.
+    m_cache.clear();
+    return currentRow;
+}
+
 void Table::setIndexFieldNames(const QString &names)
 {
     if (!isOpen()) {

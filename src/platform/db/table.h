@@ -73,6 +73,7 @@ protected:
     int doUpdate(int row, const QVector<QVariant> &values, const QVector<bool> &modified) override;
     void doDelete(int row) override;
     int doRefresh(int currentRow) override;
+    int doRefreshValues(int currentRow, const QStringList &changedFields) override;
     int findMatch(const Filter &filter, int from, bool forward) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "recordsetsuite.h"
 
 #include "platform/core/errors.h"
+#include "platform/db/rawrows.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 
@@ -1116,6 +1117,73 @@ void RecordSetSuite::refreshSeesOtherWorkstations()
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
     QCOMPARE(t.recNo(), 3);
     QCOMPARE(namesInOrder(t).first(), QStringLiteral("Abel"));
+}
+
+void RecordSetSuite::refreshValuesKeepsTheOrder_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<bool>("inOrder");
+    QTest::newRow("field outside the order") << QStringLiteral("Vorname") << false;
+    QTest::newRow("field of the order") << QStringLiteral("name") << true;
+}
+
+void RecordSetSuite::refreshValuesKeepsTheOrder()
+{
+    QFETCH(QString, changed);
+    QFETCH(bool, inOrder);
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.moveTo(2); // Becker
+    const int vorname = t.field(QStringLiteral("Vorname")).index();
+    // A row besides the current one read before the change.
+    QCOMPARE(t.rowText(5, vorname), QString());
+    auto other = newDatabase();
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (1, 'Abel')"));
+    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'Hans'"));
+    QSignalSpy reset(&t, &RecordSet::dataReset);
+    QSignalSpy current(&t, &RecordSet::currentChanged);
+    t.refreshValues({changed});
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(current.count(), 1);
+    // The order is read again only when a changed field is part of it.
+    QCOMPARE(t.recordCount(), kKunden.size() + (inOrder ? 1 : 0));
+    QCOMPARE(t.recNo(), inOrder ? 3 : 2);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
+    QCOMPARE(t.rowText(5, vorname), QStringLiteral("Hans"));
+}
+
+void RecordSetSuite::forEachRowHandsOverEveryRow()
+{
+    QStringList names;
+    int nulls = 0;
+    bool ids = true;
+    const auto read = [&](const platform::db::RawRow &row) {
+        names.append(QString::fromUtf8(row.text(1).toByteArray()));
+        nulls += row.kind(2) == platform::db::RawKind::Null;
+        ids = ids && row.integer(0) > 0 && row.kind(0) != platform::db::RawKind::Null;
+    };
+    const qint64 count = platform::db::forEachRow(
+        *m_db, QStringLiteral("SELECT id, Name, Vorname FROM Kunden WHERE KDNr >= ? ORDER BY id"),
+        {0}, read);
+    QCOMPARE(count, qint64(kKunden.size()));
+    QCOMPARE(names.size(), kKunden.size());
+    QCOMPARE(names.first(), kKunden.first().first);
+    QVERIFY(names.contains(QStringLiteral("Öztürk")));
+    QCOMPARE(nulls, kKunden.size());
+    QVERIFY(ids);
+    // A stop on the way and a refused text leave the connection as it was.
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, platform::db::forEachRow(*m_db, QStringLiteral("SELECT id FROM Kunden"),
+                                                     {}, [](const platform::db::RawRow &) {
+                                                         throw std::runtime_error("genug");
+                                                     }));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        platform::db::forEachRow(*m_db, QStringLiteral("SELECT nichts FROM Kunden"), {}, read));
+    QSqlQuery rows = m_db->run(QStringLiteral("SELECT count(*) FROM Kunden"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), kKunden.size());
 }
 
 void RecordSetSuite::lookupField()

@@ -85,6 +85,9 @@ private slots:
     void rowValueDoesNotMove();
     void signalsFollowTheRecord();
     void refreshSeesOtherWorkstations();
+    void refreshValuesKeepsTheOrder_data();
+    void refreshValuesKeepsTheOrder();
+    void forEachRowHandsOverEveryRow();
     void lookupField();
     void missingSortKeysAreFilledOnOpen();
 
