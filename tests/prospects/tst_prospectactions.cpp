@@ -74,6 +74,17 @@ QString text(TFInteressent &w, const char *field)
     return w.Adresse->field(QString::fromLatin1(field)).asString();
 }
 
+// "Angebot" clicked, and the dispatch dialog confirmed with OK as it opens.
+void runDispatchByToolButton(prospects::TFInteressent &w)
+{
+    QTimer::singleShot(0, &w, [] {
+        auto *dialog = qobject_cast<dispatch::Tfversand *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.ToolButton10, Qt::LeftButton);
+}
+
 } // namespace
 
 class ProspectActionsTest : public QObject
@@ -242,12 +253,7 @@ private slots:
         testsupport::MessageAnswers answers;
         answers.setNextAnswer(MsgButton::Ok);
         answers.setNextAnswer(MsgButton::Yes);
-        QTimer::singleShot(0, w.get(), [] {
-            auto *dialog = qobject_cast<dispatch::Tfversand *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
-        });
-        QTest::mouseClick(w->ToolButton10, Qt::LeftButton);
+        runDispatchByToolButton(*w);
         QCOMPARE(answers.texts(),
                  (QStringList{QStringLiteral("1 Angebote werden jetzt in Word verarbeitet!"),
                               QStringLiteral("Wollen Sie wirklich alle Fax-Marker löschen?")}));
@@ -283,12 +289,7 @@ private slots:
         testsupport::MessageAnswers answers;
         answers.setNextAnswer(MsgButton::Ok);
         answers.setNextAnswer(MsgButton::Yes);
-        QTimer::singleShot(0, w.get(), [] {
-            auto *dialog = qobject_cast<dispatch::Tfversand *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
-        });
-        QTest::mouseClick(w->ToolButton10, Qt::LeftButton);
+        runDispatchByToolButton(*w);
         QCOMPARE(answers.texts().value(0),
                  QStringLiteral("2 Angebote werden jetzt in Word verarbeitet!"));
         QCOMPARE(office.stored(QStringLiteral("Versandart"), 10001).toInt(), 0);
