@@ -21,6 +21,12 @@ class LookKey
 {
 public:
     explicit LookKey(int element) { add(quint64(element)); }
+    LookKey &add(const QString &text)
+    {
+        add(quint64(text.size()));
+        m_text.append(text);
+        return *this;
+    }
     LookKey &add(quint64 value)
     {
         for (int shift = 0; shift < 64; shift += 16)
@@ -94,6 +100,31 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         found = m_looks.insert(key.text(), QPixmap::fromImage(std::move(image)));
     }
     painter->drawPixmap(option->rect.topLeft(), *found);
+}
+
+QRect PanelCacheStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                                      SubControl part, const QWidget *widget) const
+{
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+    // The title is measured with the box's font, which the option's metrics come from.
+    if (!m_caches || control != CC_GroupBox || !box || !qobject_cast<const QGroupBox *>(widget))
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    LookKey key(static_cast<int>(part));
+    key.add(pack(int(box->state), int(box->direction)))
+        .add(pack(int(box->subControls), int(box->features)))
+        .add(pack(box->lineWidth, box->midLineWidth))
+        .add(pack(int(box->textAlignment), box->fontMetrics.height()))
+        .add(pack(box->rect.x(), box->rect.y()))
+        .add(pack(box->rect.width(), box->rect.height()))
+        .add(box->text)
+        .add(widget->font().key());
+    auto found = m_parts.constFind(key.text());
+    if (found == m_parts.constEnd()) {
+        if (m_parts.size() >= 1024)
+            m_parts.clear();
+        found = m_parts.insert(key.text(), QProxyStyle::subControlRect(control, option, part, widget));
+    }
+    return *found;
 }
 
 void installPanelCache()

@@ -151,6 +151,56 @@ private slots:
         QCOMPARE_LE(largestDifference(grabbed(&cached), reference), 2);
     }
 
+    // One box whose title, font and size change from row to row: its parts measure as Fusion
+    // measures them, never as the box was before.
+    void groupBoxPartsFollowTheBox_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("titled") << QStringLiteral("&Angebot") << 8 << false << QSize(220, 90);
+        QTest::newRow("longer title") << QStringLiteral("&Angebot und Preise") << 8 << false
+                                      << QSize(220, 90);
+        QTest::newRow("larger font") << QStringLiteral("&Angebot und Preise") << 12 << false
+                                     << QSize(220, 90);
+        QTest::newRow("checkable") << QStringLiteral("&Angebot und Preise") << 12 << true
+                                   << QSize(220, 90);
+        QTest::newRow("no title") << QString() << 12 << false << QSize(220, 90);
+        QTest::newRow("other size") << QStringLiteral("&Angebot") << 8 << false << QSize(300, 60);
+    }
+    void groupBoxPartsFollowTheBox()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, pointSize);
+        QFETCH(bool, checkable);
+        QFETCH(QSize, size);
+        static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        static platform::PanelCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
+        static QGroupBox box;
+        box.setTitle(title);
+        QFont font = box.font();
+        font.setPointSize(pointSize);
+        box.setFont(font);
+        box.setCheckable(checkable);
+        box.resize(size);
+        QStyleOptionGroupBox option;
+        option.initFrom(&box);
+        option.text = box.title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (checkable)
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        option.textAlignment = box.alignment();
+        for (const QStyle::SubControl part :
+             {QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxCheckBox, QStyle::SC_GroupBoxFrame,
+              QStyle::SC_GroupBoxContents}) {
+            const QRect expected = fusion->subControlRect(QStyle::CC_GroupBox, &option, part, &box);
+            QCOMPARE(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box), expected);
+            QCOMPARE(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box), expected);
+        }
+    }
+
     void installedOnceOverTheApplicationsStyle()
     {
         platform::installPanelCache();
