@@ -178,6 +178,11 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
 
 Result execPrepared(Database &db, const QByteArray &sql)
 {
+    return execPrepared(db, sql, {});
+}
+
+Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
+{
     PGconn *conn = connectionOf(db);
     QByteArray name = db.preparedName(sql);
     if (name.isEmpty()) {
@@ -185,7 +190,9 @@ Result execPrepared(Database &db, const QByteArray &sql)
         check(db, conn, Result(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr)));
         db.notePrepared(sql, name);
     }
-    Result result(PQexecPrepared(conn, name.constData(), 0, nullptr, nullptr, nullptr, 0));
+    const Params params(values);
+    Result result(PQexecPrepared(conn, name.constData(), int(values.size()),
+                                 params.pointers.constData(), nullptr, nullptr, 0));
     check(db, conn, result);
     return result;
 }

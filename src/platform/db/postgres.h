@@ -34,6 +34,9 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = 
 // As exec, for a statement of the layer's own without values that runs again and again: prepared
 // once per connection, so that the server parses and plans it once.
 Result execPrepared(Database &db, const QByteArray &sql);
+// The same with values bound to $1, $2 ..., for a statement that runs again and again with other
+// values (a record read by its key).
+Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values);
 
 // One field of a row in COPY's binary form: the bytes of the type's binary representation
 // (network byte order), data null for a null.

@@ -377,6 +377,26 @@ QVector<QVariant> Table::storedRow(int row)
 
 QVector<QVariant> Table::fetchById(qint64 id)
 {
+    Database &db = *database();
+    if (db.backend() == Backend::Postgres) {
+        // Read at every record change: through libpq, prepared once per connection, the
+        // values taken from the result's texts without a QVariant per column on the way.
+        // A result of a query still being read ends first, as before any statement.
+        db.connection();
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
+                                   .arg(m_selectList, m_tableName, m_keyColumn)
+                                   .toUtf8();
+        const pg::Result result = pg::execPrepared(db, sql, {qlonglong(id)});
+        const PGresult *r = result.get();
+        QVector<QVariant> row;
+        if (PQntuples(r) > 0) {
+            row.resize(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                row[i] = pg::heldValue(r, 0, i + 1, m_columns[i].def.type);
+            m_cache.insert(id, new QVector<QVariant>(row));
+        }
+        return row;
+    }
     prepareFetch(false);
     m_fetchOne.bindValue(0, qlonglong(id));
     database()->exec(m_fetchOne);
