@@ -4,6 +4,7 @@
 
 #include <QSqlDriver>
 #include <memory>
+#include <vector>
 
 #ifdef ZZ_DB_SQLITE3
 #include <sqlite3.h>
@@ -41,15 +42,24 @@ QVariant rawValue(sqlite3_stmt *stmt, int col)
     }
 }
 
-// A row of a stepped statement.
+// A row of a stepped statement, its values taken once per row. The connection's mutex is held
+// while the rows are read (forEachRow), so the values may be read directly and every call is
+// one without a lock of its own.
 class StatementRow : public RawRow
 {
 public:
     sqlite3_stmt *stmt = nullptr;
+    std::vector<sqlite3_value *> values;
+
+    void take()
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = sqlite3_column_value(stmt, int(i));
+    }
 
     RawKind kind(int col) const override
     {
-        switch (sqlite3_column_type(stmt, col)) {
+        switch (sqlite3_value_type(values[size_t(col)])) {
         case SQLITE_NULL:
             return RawKind::Null;
         case SQLITE_INTEGER:
@@ -62,11 +72,33 @@ public:
     }
     QByteArrayView text(int col) const override
     {
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        return data ? QByteArrayView(data, sqlite3_column_bytes(stmt, col)) : QByteArrayView();
+        sqlite3_value *v = values[size_t(col)];
+        const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return data ? QByteArrayView(data, sqlite3_value_bytes(v)) : QByteArrayView();
     }
-    qint64 integer(int col) const override { return sqlite3_column_int64(stmt, col); }
+    qint64 integer(int col) const override { return sqlite3_value_int64(values[size_t(col)]); }
     QVariant raw(int col) const override { return rawValue(stmt, col); }
+};
+
+// Holds a connection's mutex for a scope (it is recursive: the statements inside take it again).
+class HeldMutex
+{
+public:
+    explicit HeldMutex(sqlite3 *h) : m_mutex(sqlite3_db_mutex(h))
+    {
+        if (m_mutex)
+            sqlite3_mutex_enter(m_mutex);
+    }
+    ~HeldMutex()
+    {
+        if (m_mutex)
+            sqlite3_mutex_leave(m_mutex);
+    }
+    HeldMutex(const HeldMutex &) = delete;
+    HeldMutex &operator=(const HeldMutex &) = delete;
+
+private:
+    sqlite3_mutex *m_mutex;
 };
 
 struct Finalizer
@@ -111,16 +143,23 @@ bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
     }
     StatementRow row;
     row.stmt = prepared;
+    row.values.resize(size_t(sqlite3_column_count(prepared)));
     *count = 0;
     int rc;
-    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
-        each(row);
-        ++*count;
+    QString error;
+    {
+        const HeldMutex held(h);
+        while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+            row.take();
+            each(row);
+            ++*count;
+        }
+        if (rc != SQLITE_DONE)
+            error = QString::fromUtf8(sqlite3_errmsg(h));
     }
     if (rc != SQLITE_DONE)
-        throw DatabaseError(
-            QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                .arg(db.displayName(), db.alias(), QString::fromUtf8(sqlite3_errmsg(h))));
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                                .arg(db.displayName(), db.alias(), error));
     return true;
 }
 

@@ -1186,6 +1186,40 @@ void RecordSetSuite::forEachRowHandsOverEveryRow()
     QCOMPARE(rows.value(0).toInt(), kKunden.size());
 }
 
+void RecordSetSuite::forEachRowKeepsEachValuesKind()
+{
+    // Reading a value as text does not change what kind it is, nor its number; on SQLite the
+    // engine's own kinds, on PostgreSQL texts.
+    const bool sqlite = m_db->backend() == platform::db::Backend::Sqlite;
+    using platform::db::RawKind;
+    const QVector<RawKind> kinds = {sqlite ? RawKind::Integer : RawKind::Text,
+                                    sqlite ? RawKind::Float : RawKind::Text, RawKind::Text,
+                                    RawKind::Null, RawKind::Text};
+    const QList<QByteArray> texts = {"-42", "2.5", "Bäcker", "", "0815"};
+    int rows = 0;
+    platform::db::forEachRow(
+        *m_db, QStringLiteral("SELECT -42, 2.5, ?, NULL, '0815' FROM Kunden WHERE id = "
+                              "(SELECT min(id) FROM Kunden)"),
+        {QStringLiteral("Bäcker")}, [&](const platform::db::RawRow &row) {
+            ++rows;
+            for (int c = 0; c < kinds.size(); ++c) {
+                QCOMPARE(row.kind(c), kinds[c]);
+                QCOMPARE(row.text(c).toByteArray(), texts[c]);
+                QCOMPARE(row.text(c).toByteArray(), texts[c]);
+                QCOMPARE(row.kind(c), kinds[c]);
+            }
+            QCOMPARE(row.integer(0), qint64(-42));
+            QCOMPARE(row.integer(4), qint64(815));
+            QCOMPARE(row.raw(2).toString(), QStringLiteral("Bäcker"));
+            QVERIFY(row.raw(3).isNull());
+            if (sqlite) {
+                QCOMPARE(row.raw(0).typeId(), int(QMetaType::LongLong));
+                QCOMPARE(row.raw(1).toDouble(), 2.5);
+            }
+        });
+    QCOMPARE(rows, 1);
+}
+
 void RecordSetSuite::lookupField()
 {
     m_db->run(QStringLiteral("INSERT INTO Gruppen (id, Gruppe) VALUES (1, 'Stammkunden'), "

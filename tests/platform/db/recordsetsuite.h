@@ -88,6 +88,7 @@ private slots:
     void refreshValuesKeepsTheOrder_data();
     void refreshValuesKeepsTheOrder();
     void forEachRowHandsOverEveryRow();
+    void forEachRowKeepsEachValuesKind();
     void lookupField();
     void missingSortKeysAreFilledOnOpen();
 
