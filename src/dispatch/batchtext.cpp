@@ -114,8 +114,10 @@ bool plainDecimal(QByteArrayView t, qint64 *units)
     const bool negative = i == 1;
     qint64 whole = 0;
     int wholeDigits = 0;
+    // Digits are counted before they are summed: a long run of them must not overflow.
     for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++wholeDigits)
-        whole = whole * 10 + (t[i] - '0');
+        if (wholeDigits < 14)
+            whole = whole * 10 + (t[i] - '0');
     if (wholeDigits < 1 || wholeDigits > 14)
         return false;
     qint64 frac = 0;
@@ -124,7 +126,8 @@ bool plainDecimal(QByteArrayView t, qint64 *units)
         if (t[i] != '.')
             return false;
         for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++fracDigits)
-            frac = frac * 10 + (t[i] - '0');
+            if (fracDigits < 4)
+                frac = frac * 10 + (t[i] - '0');
         if (i < t.size() || fracDigits < 1 || fracDigits > 4)
             return false;
     }

@@ -518,6 +518,10 @@ private slots:
         row("amount as float", FieldType::Currency, RawKind::Float, 143.51);
         row("amount as whole number", FieldType::Currency, RawKind::Integer, qlonglong(250));
         row("huge amount", FieldType::Currency, RawKind::Text, text("98765432109876.5432"));
+        row("more digits than any amount", FieldType::Currency, RawKind::Text,
+            text("005000500000500050005000550005"));
+        row("more places than any amount", FieldType::Currency, RawKind::Text,
+            text("1.50005000500050005000500050005"));
         row("no amount", FieldType::Currency, RawKind::Text, text("abc"));
         row("float", FieldType::Float, RawKind::Float, 2.675);
         row("flag", FieldType::Boolean, RawKind::Integer, qlonglong(1));
