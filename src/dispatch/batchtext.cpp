@@ -310,6 +310,23 @@ void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row,
     appendSlow(out, type, row, col);
 }
 
+void appendProtocolField(std::string &out, QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out.append(bytes.data() + start, size_t(i - start));
+        out += ' ';
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(bytes.data() + start, size_t(n - start));
+}
+
 void appendCsvField(std::string &out, QByteArrayView bytes)
 {
     bool quote = false;

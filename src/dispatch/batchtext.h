@@ -33,6 +33,10 @@ private:
 // An amount held in ten-thousandths, as appendValue writes it.
 void appendAmount(std::string &out, qint64 units);
 
+// bytes (Windows-1252) as part of a protocol line: each line break (CR LF, a lone CR or a lone
+// LF) as one blank, so that no value can begin a line of the protocol's own.
+void appendProtocolField(std::string &out, QByteArrayView bytes);
+
 // bytes (Windows-1252) as one field of the mail-merge file: in double quotes, doubled inside,
 // when it holds ";", a double quote or a line break (see csvField).
 void appendCsvField(std::string &out, QByteArrayView bytes);

@@ -102,11 +102,12 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
                                   .arg(QDir::toNativeSeparators(folder)));
 
     // The rows go straight from the engine into the two files' lines, each value converted once.
-    std::string protocolLines =
+    std::string protocolLines;
+    appendProtocolField(
+        protocolLines,
         platform::encodeAnsi(QStringLiteral("Protokoll erstellt von %1 am %2 erstellt")
-                                 .arg(m_user.displayName, nowText()))
-            .toStdString() +
-        "\r\n";
+                                 .arg(m_user.displayName, nowText())));
+    protocolLines += "\r\n";
     std::string records;
     QVector<qint64> batch;
     std::string texts;
@@ -129,7 +130,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
             batch.append(row.kind(0) == platform::db::RawKind::Float ? row.raw(0).toLongLong()
                                                                      : row.integer(0));
             for (int i = 1; i <= 4; ++i) {
-                protocolLines.append(texts.data() + spans[i].first, size_t(spans[i].second));
+                appendProtocolField(protocolLines, span(i));
                 protocolLines += i < 4 ? ';' : '\r';
             }
             protocolLines += '\n';

@@ -214,6 +214,63 @@ private slots:
         QCOMPARE(QDir::currentPath(), QDir(f.office.path()).absolutePath());
     }
 
+    void lineBreaksInProtocolFields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("protocol"); // the lines after the header's "von "
+        const QString forged = QStringLiteral("Marker 1 um 01.01.2024 10:00:00 gelöscht.");
+        QTest::newRow("CR LF in a name")
+            << QStringLiteral("Zwei\r\n") + forged << QStringLiteral("MK")
+            << QStringLiteral("Max Kürz")
+            << QStringLiteral("Max Kürz am 24.12.2003 14:05:09 erstellt\r\n"
+                              "41;Zwei %1;01.12.2003 09:30:00;MK\r\n")
+                   .arg(forged);
+        QTest::newRow("lone LF, lone CR, two breaks")
+            << QStringLiteral("a\nb\rc\r\n\r\nd") << QStringLiteral("MK")
+            << QStringLiteral("Max Kürz")
+            << QStringLiteral("Max Kürz am 24.12.2003 14:05:09 erstellt\r\n"
+                              "41;a b c  d;01.12.2003 09:30:00;MK\r\n");
+        QTest::newRow("in the editor code")
+            << QStringLiteral("Müller") << QStringLiteral("M\r\nK") << QStringLiteral("Max Kürz")
+            << QStringLiteral("Max Kürz am 24.12.2003 14:05:09 erstellt\r\n"
+                              "41;Müller;01.12.2003 09:30:00;M K\r\n");
+        QTest::newRow("in the user's name")
+            << QStringLiteral("Müller") << QStringLiteral("MK")
+            << QStringLiteral("Max\r\n41;Gefälscht")
+            << QStringLiteral("Max 41;Gefälscht am 24.12.2003 14:05:09 erstellt\r\n"
+                              "41;Müller;01.12.2003 09:30:00;MK\r\n");
+    }
+    // A line break in a value is a blank in the protocol, whose lines are its record; the
+    // database and the mail-merge file keep the value as it is.
+    void lineBreaksInProtocolFields()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, editor);
+        QFETCH(QString, user);
+        QFETCH(QString, protocol);
+        RunFixture f;
+        f.run = std::make_unique<dispatch::DispatchRun>(
+            *f.db, app::CurrentUser{QStringLiteral("MK"), user}, dispatch::DispatchRun::Hooks{});
+        const qint64 id = f.add(41, name, 1);
+        f.db->run(QStringLiteral("UPDATE FaxAdresse SET Bearbeiter = ? WHERE id = ?"),
+                  {editor, id});
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::No);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QCOMPARE(fileBytes(f.protocol()),
+                 platform::encodeAnsi(QStringLiteral("Protokoll erstellt von ") + protocol +
+                                      QStringLiteral("Löschung der Marker wurde nicht "
+                                                     "bestätigt.\r\n")));
+        QSqlQuery stored =
+            f.db->run(QStringLiteral("SELECT Name FROM FaxAdresse WHERE id = ?"), {id});
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), name);
+        const QByteArray csv = fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv")));
+        QVERIFY2(csv.contains(platform::encodeAnsi(dispatch::csvField(name))), csv.constData());
+    }
+
     void countersAndFreedNumbers()
     {
         RunFixture f;
