@@ -165,6 +165,12 @@ CurrentUser runLogin(const QStringList &arguments)
             continue;
         }
         const StaffRow &row = rows.first();
+        // Put into the table by hand or by an old tool: its protocol files could go anywhere.
+        if (const QString fault = shortCodeFault(row.kuerzel); !fault.isEmpty()) {
+            MessageDlg(fault + QStringLiteral(" Bitte wenden Sie sich an die Systembetreuung."),
+                       MsgKind::Error, MsgButton::Ok);
+            continue;
+        }
         user = {row.kuerzel.toUpper(), row.displayName()};
         stored = row.pw;
 

@@ -444,6 +444,27 @@ QString normalisedCode(const QString &code)
     return result.toUpper();
 }
 
+// The code as a message shows it: a control character as \x and two hex digits.
+QString visibleCode(const QString &code)
+{
+    QString out;
+    for (const QChar c : code) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x") +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+void checkShortCode(const QString &code)
+{
+    const QString fault = shortCodeFault(code);
+    if (!fault.isEmpty())
+        throw StaffTableError(fault);
+}
+
 QList<int> matchingRecords(const Image &image, const QString &shortCode)
 {
     const QString wanted = normalisedCode(shortCode);
@@ -648,6 +669,21 @@ void appendRow(Image &image, const StaffRow &row, const QString &path)
 
 } // namespace
 
+QString shortCodeFault(const QString &code)
+{
+    const QString wanted = normalisedCode(code);
+    bool usable = wanted != u"." && wanted != u"..";
+    for (const QChar c : wanted)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            usable = false;
+    if (usable)
+        return {};
+    return QStringLiteral("Das Kürzel „%1“ kann nicht verwendet werden: ein Kürzel darf kein „/“, "
+                          "kein „\\“ und keine Steuerzeichen enthalten und nicht „.“ oder „..“ "
+                          "sein.")
+        .arg(visibleCode(wanted));
+}
+
 StaffTable::StaffTable(const QString &path) : m_path(path) {}
 
 QString StaffTable::officePath()
@@ -716,6 +752,7 @@ void StaffTable::addRow(const StaffRow &row) const
 {
     if (normalisedCode(row.kuerzel).isEmpty())
         throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
+    checkShortCode(row.kuerzel);
     const TableLock lock(lockPath(), m_path);
     Image image = widened(readImage(m_path));
     if (!matchingRecords(image, row.kuerzel).isEmpty())
@@ -754,6 +791,7 @@ void StaffTable::create(const QString &path, const QList<StaffRow> &rows)
         const QString code = normalisedCode(row.kuerzel);
         if (code.isEmpty())
             throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
+        checkShortCode(code);
         if (codes.contains(code))
             throw StaffTableError(QStringLiteral("Das Kürzel %1 kommt zweimal vor.").arg(code));
         codes.append(code);

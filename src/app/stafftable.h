@@ -28,6 +28,11 @@ public:
     using Error::Error;
 };
 
+// Why this short code cannot be used, as a message, or an empty text when it can. A short code
+// names its user's protocol files, so it holds no "/", no "\\" and no control character (NUL
+// included), and it is neither "." nor ".."; trailing blanks do not count.
+QString shortCodeFault(const QString &code);
+
 // Represents the staff login table ma.dbf, a dBASE III file read and written through shapelib.
 // The purpose of this class is to keep that file whole: every change writes a complete new table
 // beside the old one, under a lock file, flushes it and renames it over the old one. A table the

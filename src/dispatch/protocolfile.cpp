@@ -19,6 +19,16 @@ const QString kFolder = QStringLiteral("Protokoll");
         QStringLiteral("%1 „%2“: %3").arg(what, QDir::toNativeSeparators(path), reason));
 }
 
+// The short code as part of a file name: whatever it holds, the name stays in its folder.
+QString fileNamePart(const QString &code)
+{
+    QString part = code;
+    for (QChar &c : part)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    return part;
+}
+
 } // namespace
 
 QString protocolDateTime(const QDateTime &when)
@@ -30,7 +40,7 @@ QString protocolFileName(const QString &userCode, const QDate &day, int counter)
 {
     // Built from the date itself, so the stamp is yyyymmdd whatever the locale writes.
     return QStringLiteral("%1/%2-%3_%4.txt")
-        .arg(kFolder, userCode, day.toString(QStringLiteral("yyyyMMdd")))
+        .arg(kFolder, fileNamePart(userCode), day.toString(QStringLiteral("yyyyMMdd")))
         .arg(counter);
 }
 

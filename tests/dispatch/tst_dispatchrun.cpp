@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -623,6 +624,47 @@ private slots:
                          textTheLongWay(FieldType::DateTime, at));
             }
         }
+    }
+
+    void protocolNameStaysInItsFolder_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("MK") << QStringLiteral("MK-20031224_1.txt");
+        QTest::newRow("up and out")
+            << QStringLiteral("../X") << QStringLiteral(".._X-20031224_1.txt");
+        QTest::newRow("backslash")
+            << QStringLiteral("..\\X") << QStringLiteral(".._X-20031224_1.txt");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/X")
+                                  << QStringLiteral("_tmp_X-20031224_1.txt");
+        QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("..-20031224_1.txt");
+        QTest::newRow("NUL") << QStringLiteral("A") + QChar(0) + QStringLiteral("B")
+                             << QStringLiteral("A_B-20031224_1.txt");
+        QTest::newRow("line break")
+            << QStringLiteral("A\r\nB") << QStringLiteral("A__B-20031224_1.txt");
+        QTest::newRow("characters of old tables")
+            << QStringLiteral("Ü.1 ") << QStringLiteral("Ü.1 -20031224_1.txt");
+    }
+    // The user's short code is part of the protocol's name; whatever it holds, the file is
+    // made in Protokoll and nowhere else.
+    void protocolNameStaysInItsFolder()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        testsupport::TempOffice office;
+        const QString made =
+            dispatch::ProtocolFile::create(office.path(), code, QDate(2003, 12, 24));
+        QCOMPARE(made, QStringLiteral("Protokoll/") + name);
+        const QFileInfo file(QDir(office.path()).filePath(made));
+        QVERIFY(file.isFile());
+        QCOMPARE(file.absolutePath(),
+                 QDir(office.path(QStringLiteral("Protokoll"))).absolutePath());
+        QCOMPARE(
+            QDir(office.path(QStringLiteral("Protokoll"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{name});
+        QCOMPARE(
+            QDir(office.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Protokoll")});
     }
 
     void protocolNameTakenMeanwhile()

@@ -549,3 +549,37 @@ void TestStaffImport::refusesBrokenOldTable()
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
 }
+
+void TestStaffImport::refusesUnusableShortCode_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("slash") << QByteArray("../") << QStringLiteral("../");
+    QTest::newRow("backslash") << QByteArray("A\\B") << QStringLiteral("A\\B");
+    QTest::newRow("two dots") << QByteArray("..") << QStringLiteral("..");
+    QTest::newRow("control character") << QByteArray("A\x01") << QStringLiteral("A\\x01");
+}
+
+// A short code names the protocol files of its user: one that could name a folder is refused
+// with the row, and the office keeps the table it had.
+void TestStaffImport::refusesUnusableShortCode()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("alt.dbf"));
+    writeOldTable(old, {{"Anja", "Eins", "AE", "", ""}, {"Eve", "Dots", code, "", ""}});
+    const QString office = dir.filePath(QStringLiteral("buero"));
+    QDir().mkpath(office + QStringLiteral("/system"));
+    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
+    app::StaffTable::create(
+        current,
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const Run r = kalvorImport({QStringLiteral("staff"), old, office, QStringLiteral("--replace")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(
+        r.err.contains(QStringLiteral("Das Kürzel „%1“ kann nicht verwendet werden").arg(shown)),
+        qPrintable(r.err));
+    QCOMPARE(app::StaffTable(current).rows().size(), 1);
+    QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
+}

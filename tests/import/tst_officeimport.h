@@ -41,4 +41,6 @@ private slots:
     void keepsStaffAndOldPasswords();
     void refusesTableWithStaff();
     void refusesBrokenOldTable();
+    void refusesUnusableShortCode_data();
+    void refusesUnusableShortCode();
 };

@@ -245,6 +245,10 @@ const QString kMismatch = QStringLiteral("Warnung: Die Passwortwiederholung stim
                                          "Programm wird gestoppt.");
 const QString kEmpty =
     QStringLiteral("Warnung: Das Passwort darf nicht leer sein. Programm wird gestoppt.");
+const QString kUnusableCode =
+    QStringLiteral("Fehler: Das Kürzel „%1“ kann nicht verwendet werden: ein Kürzel darf kein "
+                   "„/“, kein „\\“ und keine Steuerzeichen enthalten und nicht „.“ oder „..“ "
+                   "sein. Bitte wenden Sie sich an die Systembetreuung.");
 const QString kTooLong =
     QStringLiteral("Fehler: Das Passwort darf höchstens 255 Zeichen lang sein.");
 
@@ -589,6 +593,18 @@ void TestLogin::loginLoop_data()
     QTest::newRow("umlauts in the display name")
         << Rows{{ansi("Jürgen"), ansi("Müßig"), "JM", hash}} << Entries{{QStringLiteral("jm"), g}}
         << QStringList{} << QStringLiteral("JM|Jürgen Müßig");
+    QTest::newRow("code that names a folder")
+        << Rows{{"Eve", "Dots", "../X", hash}} << Entries{{QStringLiteral("../x"), g}, cancel()}
+        << QStringList{kUnusableCode.arg(QStringLiteral("../X"))} << QString();
+    QTest::newRow("code with a backslash")
+        << Rows{{"Eve", "Dots", "A\\B", hash}} << Entries{{QStringLiteral("a\\b"), g}, cancel()}
+        << QStringList{kUnusableCode.arg(QStringLiteral("A\\B"))} << QString();
+    QTest::newRow("code that is two dots")
+        << Rows{{"Eve", "Dots", "..", hash}} << Entries{{QStringLiteral(".."), g}, cancel()}
+        << QStringList{kUnusableCode.arg(QStringLiteral(".."))} << QString();
+    QTest::newRow("code with other characters of old tables")
+        << Rows{{"Eve", "Punkt", ansi("Ü.1-"), hash}} << Entries{{QStringLiteral("ü.1-"), g}}
+        << QStringList{} << QStringLiteral("Ü.1-|Eve Punkt");
     QTest::newRow("password of 256 characters")
         << ab << Entries{{QStringLiteral("AB"), longText(256)}, cancel()} << QStringList{kTooLong}
         << QString();
@@ -1212,6 +1228,16 @@ void TestLogin::addRowRefusesBadInput_data()
     QTest::newRow("not in the code page")
         << StaffRow{QStringLiteral("Łukasz"), n, QStringLiteral("LU"), {}}
         << QStringLiteral("Zeichen");
+    const QString unusable = QStringLiteral("kann nicht verwendet werden");
+    QTest::newRow("code with a slash") << StaffRow{v, n, QStringLiteral("../X"), {}} << unusable;
+    QTest::newRow("code with a backslash")
+        << StaffRow{v, n, QStringLiteral("A\\B"), {}} << unusable;
+    QTest::newRow("code of one dot") << StaffRow{v, n, QStringLiteral("."), {}} << unusable;
+    QTest::newRow("code of two dots") << StaffRow{v, n, QStringLiteral(".. "), {}} << unusable;
+    QTest::newRow("code with a line break")
+        << StaffRow{v, n, QStringLiteral("A\r\nB"), {}} << unusable;
+    QTest::newRow("code with NUL")
+        << StaffRow{v, n, QStringLiteral("A") + QChar(0) + QStringLiteral("B"), {}} << unusable;
 }
 
 void TestLogin::addRowRefusesBadInput()
@@ -1273,6 +1299,22 @@ void TestLogin::staffTool_data()
         << QStringList{QStringLiteral("add"), office, QStringLiteral("ABCDEF"), QStringLiteral("A"),
                        QStringLiteral("B")}
         << 1 << QStringLiteral("zu lang") << staffAfter;
+    QTest::newRow("add refuses a code that names a folder")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("../X"), QStringLiteral("Eve"),
+                       QStringLiteral("Dots")}
+        << 1 << QStringLiteral("Das Kürzel „../X“ kann nicht verwendet werden") << staffAfter;
+    QTest::newRow("create refuses a code of two dots")
+        << Rows{}
+        << QStringList{QStringLiteral("create"), office, QStringLiteral(".."),
+                       QStringLiteral("Eve"), QStringLiteral("Dots")}
+        << 1 << QStringLiteral("Das Kürzel „..“ kann nicht verwendet werden") << QString();
+    QTest::newRow("add takes other characters of old tables")
+        << staff
+        << QStringList{QStringLiteral("add"), office, QStringLiteral("ü.1"), QStringLiteral("Eve"),
+                       QStringLiteral("Punkt")}
+        << 0 << QStringLiteral("Ü.1 (Eve Punkt)")
+        << staffAfter + QStringLiteral(" Ü.1|Eve Punkt|-");
     QTest::newRow("add without a table")
         << Rows{}
         << QStringList{QStringLiteral("add"), office, QStringLiteral("CD"), QStringLiteral("Carl"),
