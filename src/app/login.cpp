@@ -80,8 +80,17 @@ Check checkPassword(const QByteArray &stored, const QString &entered)
     const std::optional<quint8> key = legacyKeyByte();
     if (!key)
         return Check::NoLegacyKey;
-    return ScramblePassword(platform::encodeAnsi(entered), *key) == stored ? Check::Match
-                                                                           : Check::Mismatch;
+    // dBASE pads the field and gives it back without trailing blanks, so a scramble that ended
+    // in a blank (a "z" with the key 0x5A) was stored shorter: both are compared without them.
+    const auto withoutTrailingBlanks = [](QByteArray bytes) {
+        while (bytes.endsWith(' '))
+            bytes.chop(1);
+        return bytes;
+    };
+    return withoutTrailingBlanks(ScramblePassword(platform::encodeAnsi(entered), *key)) ==
+                   withoutTrailingBlanks(stored)
+               ? Check::Match
+               : Check::Mismatch;
 }
 
 // Stores a hash of the password; a failure is shown and leaves the old password in force.

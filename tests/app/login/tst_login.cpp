@@ -325,6 +325,8 @@ private slots:
 
     void legacyPasswordIsStoredAgainAsHash();
     void legacyPasswordNeedsKey();
+    void legacyPasswords_data();
+    void legacyPasswords();
     void legacyKeyForms_data();
     void legacyKeyForms();
     void weakHashIsStoredAgain();
@@ -793,6 +795,45 @@ void TestLogin::legacyPasswordNeedsKey()
     QVERIFY2(text.contains(QStringLiteral("[Anmeldung] AltSchluessel")), qPrintable(text));
     QVERIFY2(text.contains(o.office.path(QStringLiteral("kalvor.ini"))), qPrintable(text));
     QCOMPARE(o.tableBytes(), before);
+}
+
+// Passwords of the old table with the key 0x5A: dBASE pads a field with blanks and gives it back
+// without them, so a scrambled form that ends in a blank ("z" scrambles to one) is stored shorter.
+void TestLogin::legacyPasswords_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("letsIn");
+    QTest::newRow("plain") << QByteArray("geheim") << QStringLiteral("geheim") << true;
+    QTest::newRow("umlaut") << ansi("geheimä") << QStringLiteral("geheimä") << true;
+    QTest::newRow("scramble ends in a blank")
+        << QByteArray("Franz") << QStringLiteral("Franz") << true;
+    QTest::newRow("short, ends in a blank") << QByteArray("abz") << QStringLiteral("abz") << true;
+    QTest::newRow("last letter wrong") << QByteArray("Franz") << QStringLiteral("Franx") << false;
+    QTest::newRow("blank in the scramble inside")
+        << QByteArray("zorro") << QStringLiteral("zorro") << true;
+    QTest::newRow("wrong before a blank") << QByteArray("zorro") << QStringLiteral("orro") << false;
+}
+
+void TestLogin::legacyPasswords()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QString, entered);
+    QFETCH(bool, letsIn);
+    Office o;
+    o.office.write(QStringLiteral("kalvor.ini"), "[Anmeldung]\r\nAltSchluessel=0x5A\r\n");
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", ScramblePassword(old, 0x5A)}}, 10));
+    const QByteArray before = o.tableBytes();
+    const auto user = o.login(letsIn ? Entries{{QStringLiteral("AB"), entered}}
+                                     : Entries{{QStringLiteral("AB"), entered}, cancel()});
+    QCOMPARE(bool(user), letsIn);
+    if (letsIn) {
+        QVERIFY(o.answers.shown().isEmpty());
+        QVERIFY(verifyPasswordHash(o.storedPw(QStringLiteral("AB")), entered));
+    } else {
+        QCOMPARE(shownMessages(o.answers), QStringList{kWrong});
+        QCOMPARE(o.tableBytes(), before);
+    }
 }
 
 // The key may be written in decimal or hex; a value that is no byte is named as such.
