@@ -4,6 +4,7 @@
 #include "platform/core/systemreason.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
+#include "platform/text/codepage.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr int kLockWaitMs = 3000;
+constexpr int kAnsiDriver = 0x57; // Windows ANSI, as the old tables were marked
 
 struct Field
 {
@@ -43,6 +45,7 @@ struct Image
 {
     QList<Field> fields;
     int languageDriver = 0;
+    platform::CodePage codePage; // of the texts, from the .cpg file beside or the driver byte
     QList<QByteArray> records;
     int vorname = -1, name = -1, kuerzel = -1, pw = -1;
     // Records as the header counts them, and whole records the file holds behind the header: an
@@ -312,6 +315,42 @@ void openTable(const QString &path, OpenTable &table)
                                   .arg(shown(path)));
 }
 
+// The .cpg file beside the table that names its code page, or an empty text when there is none.
+QString codePageFile(const QString &path)
+{
+    const QFileInfo info(path);
+    for (const QString &suffix : {QStringLiteral(".cpg"), QStringLiteral(".CPG")}) {
+        const QString name = info.dir().filePath(info.completeBaseName() + suffix);
+        if (QFileInfo::exists(name))
+            return name;
+    }
+    return {};
+}
+
+// The code page of the table's texts: a .cpg file beside it names it, else its driver byte.
+platform::CodePage codePageOf(const QString &path, int languageDriver)
+{
+    const QString cpg = codePageFile(path);
+    if (cpg.isEmpty())
+        return platform::CodePage::ofLanguageDriver(languageDriver);
+    QFile file(cpg);
+    // Opening a pipe would wait for a writer for good.
+    if (!QFileInfo(cpg).isFile() || !file.open(QIODevice::ReadOnly))
+        throw StaffTableError(QStringLiteral("Die Codeseitendatei %1 der Mitarbeitertabelle %2 "
+                                             "kann nicht gelesen werden: %3.")
+                                  .arg(shown(cpg), shown(path),
+                                       QFileInfo(cpg).isFile() ? platform::fileReason(file)
+                                                               : QStringLiteral("keine Datei")));
+    const QByteArray text = file.read(256);
+    const std::optional<platform::CodePage> page = platform::CodePage::named(text);
+    if (!page)
+        throw StaffTableError(
+            QStringLiteral("Die Codeseite „%1“ aus %2 ist unbekannt; die "
+                           "Mitarbeitertabelle %3 kann so nicht gelesen werden.")
+                .arg(QString::fromLatin1(text.trimmed()), shown(cpg), shown(path)));
+    return *page;
+}
+
 // Checks the header before shapelib sees the file: shapelib trusts the counts and widths it
 // reads, and a broken table must give a message, not a crash.
 Image readHeader(const QString &path, OpenTable &table)
@@ -383,6 +422,7 @@ Image readHeader(const QString &path, OpenTable &table)
         throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 enthält nicht die "
                                              "Textfelder vorname, name, kuerzel und pw.")
                                   .arg(shown(path)));
+    image.codePage = codePageOf(path, image.languageDriver);
     return image;
 }
 
@@ -430,9 +470,9 @@ QByteArray fieldBytes(const Image &image, const QByteArray &record, int field)
 
 StaffRow rowOf(const Image &image, const QByteArray &record)
 {
-    return {platform::decodeAnsi(fieldBytes(image, record, image.vorname)),
-            platform::decodeAnsi(fieldBytes(image, record, image.name)),
-            platform::decodeAnsi(fieldBytes(image, record, image.kuerzel)),
+    return {image.codePage.decode(fieldBytes(image, record, image.vorname)),
+            image.codePage.decode(fieldBytes(image, record, image.name)),
+            image.codePage.decode(fieldBytes(image, record, image.kuerzel)),
             fieldBytes(image, record, image.pw)};
 }
 
@@ -474,11 +514,43 @@ QList<int> matchingRecords(const Image &image, const QString &shortCode)
         if (isDeleted(record))
             continue;
         const QString code =
-            platform::decodeAnsi(fieldBytes(image, record, image.kuerzel)).toUpper();
+            image.codePage.decode(fieldBytes(image, record, image.kuerzel)).toUpper();
         if (code == wanted)
             found.append(i);
     }
     return found;
+}
+
+// The same table with its texts in Windows-1252, marked so. `pw` keeps its bytes: it holds a hash
+// or an old scramble, no text. Throws when a text has a character that Windows-1252 lacks.
+Image inWindows1252(const Image &old, const QString &path)
+{
+    Image image = old;
+    if (!old.codePage.isWindows1252()) {
+        for (QByteArray &record : image.records) {
+            for (int i = 0; i < image.fields.size(); ++i) {
+                const Field &f = image.fields[i];
+                if (f.type != 'C' || i == image.pw)
+                    continue;
+                const QString text = old.codePage.decode(record.mid(f.offset, f.width));
+                QByteArray bytes = platform::encodeAnsi(text);
+                if (platform::decodeAnsi(bytes) != text || bytes.size() > f.width)
+                    throw StaffTableError(
+                        QStringLiteral("Die Mitarbeitertabelle %1 ist in der Codeseite %2 "
+                                       "geschrieben, und „%3“ im Feld %4 lässt sich nicht in "
+                                       "Windows-1252 schreiben. Sie bleibt unverändert.")
+                            .arg(shown(path), old.codePage.name(), text.trimmed(),
+                                 QString::fromLatin1(f.name)));
+                bytes.append(f.width - bytes.size(), ' ');
+                record.replace(f.offset, f.width, bytes);
+            }
+        }
+        image.codePage = platform::CodePage();
+    }
+    const int driver = image.languageDriver;
+    if (driver != 0x03 && driver != 0x57 && driver != 0x58 && driver != 0x59)
+        image.languageDriver = kAnsiDriver;
+    return image;
 }
 
 // The same table with `pw` at least wide enough for a hash; every other byte stays.
@@ -534,6 +606,42 @@ StaffTableError writeFailure(const QString &path, const IoState &io)
     return StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 konnte nicht geschrieben "
                                           "werden (%2). Sie bleibt unverändert.")
                                .arg(shown(path), why));
+}
+
+// Renames a table written in Windows-1252 over the one at path, in one step. A .cpg file beside
+// it that names another code page would have the new table misread: it goes first, and comes
+// back should the rename fail.
+void putInPlace(const QString &from, const QString &path)
+{
+    IoState result;
+    const QString cpg = codePageFile(path);
+    QByteArray cpgText;
+    bool cpgRemoved = false;
+    if (!cpg.isEmpty()) {
+        QFile file(cpg);
+        if (file.open(QIODevice::ReadOnly))
+            cpgText = file.read(256);
+        const std::optional<platform::CodePage> page = platform::CodePage::named(cpgText);
+        if (!page || !page->isWindows1252()) {
+            if (!QFile::remove(cpg)) {
+                result.message = QStringLiteral("die Codeseitendatei %1 lässt sich nicht entfernen")
+                                     .arg(shown(cpg));
+                throw writeFailure(path, result);
+            }
+            cpgRemoved = true;
+        }
+    }
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        result.error = errno;
+        if (cpgRemoved) {
+            QFile back(cpg);
+            if (back.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                back.write(cpgText);
+        }
+        throw writeFailure(path, result);
+    }
+    syncFolder(QFileInfo(path).absolutePath());
 }
 
 // Writes the image into the temporary file and renames it over the table. On any failure the
@@ -606,12 +714,12 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
         throw fail();
     if (QFile::exists(path))
         QFile::setPermissions(temporary, QFile::permissions(path));
-    if (std::rename(tempName.constData(), name.constData()) != 0) {
-        result.failed = true;
-        result.error = errno;
-        throw fail();
+    try {
+        putInPlace(temporary, path);
+    } catch (...) {
+        ::unlink(tempName.constData());
+        throw;
     }
-    syncFolder(QFileInfo(path).absolutePath());
 }
 
 // Holds the lock file beside the table for one change.
@@ -738,7 +846,7 @@ void StaffTable::writePassword(const QString &shortCode, const QByteArray &pw) c
 {
     const TableLock lock(lockPath(), m_path);
     // Read again under the lock: a row another workstation changed meanwhile is kept.
-    Image image = widened(readImage(m_path));
+    Image image = widened(inWindows1252(readImage(m_path), m_path));
     const QList<int> found = matchingRecords(image, shortCode);
     if (found.size() != 1)
         throw StaffTableError(QStringLiteral("Der Benutzer %1 steht nicht genau einmal in der "
@@ -754,13 +862,18 @@ void StaffTable::addRow(const StaffRow &row) const
         throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
     checkShortCode(row.kuerzel);
     const TableLock lock(lockPath(), m_path);
-    Image image = widened(readImage(m_path));
+    Image image = widened(inWindows1252(readImage(m_path), m_path));
     if (!matchingRecords(image, row.kuerzel).isEmpty())
         throw StaffTableError(QStringLiteral("Das Kürzel %1 steht schon in der "
                                              "Mitarbeitertabelle %2.")
                                   .arg(normalisedCode(row.kuerzel), shown(m_path)));
     appendRow(image, row, m_path);
     writeImage(image, m_path, temporaryPath());
+}
+
+void StaffTable::replaceWith(const QString &written) const
+{
+    putInPlace(written, m_path);
 }
 
 void StaffTable::create(const QString &path, const QList<StaffRow> &rows)
@@ -785,7 +898,7 @@ void StaffTable::create(const QString &path, const QList<StaffRow> &rows)
     image.name = add("name", kNameWidth);
     image.kuerzel = add("kuerzel", kShortCodeWidth);
     image.pw = add("pw", kPasswordWidth);
-    image.languageDriver = 0x57; // Windows ANSI, as the old tables were marked
+    image.languageDriver = kAnsiDriver;
     QList<QString> codes;
     for (const StaffRow &row : rows) {
         const QString code = normalisedCode(row.kuerzel);

@@ -64,6 +64,10 @@ public:
     // Appends a row; refuses a short code that is already there.
     void addRow(const StaffRow &row) const;
 
+    // Puts the table that create() wrote at `written` in this one's place, in one step. Throws
+    // StaffTableError and leaves both as they were.
+    void replaceWith(const QString &written) const;
+
     // Writes a new table with the four fields and these rows; refuses to replace an existing one.
     static void create(const QString &path, const QList<StaffRow> &rows);
 

@@ -502,6 +502,45 @@ void TestStaffImport::keepsStaffAndOldPasswords()
     QCOMPARE(table.passwordWidth(), app::StaffTable::kPasswordWidth);
 }
 
+// The old table's texts in the code page its language driver byte names; the office's table in
+// Windows-1252, without the .cpg file of the table it replaces.
+void TestStaffImport::readsOldCodePage()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("alt.dbf"));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(old).constData(), "LDID/2");
+    QVERIFY(dbf);
+    DBFAddField(dbf, "VORNAME", FTString, 20, 0);
+    DBFAddField(dbf, "NAME", FTString, 20, 0);
+    DBFAddField(dbf, "KUERZEL", FTString, 3, 0);
+    DBFAddField(dbf, "PW", FTString, 12, 0);
+    DBFWriteStringAttribute(dbf, 0, 0, "J\x81rgen");
+    DBFWriteStringAttribute(dbf, 0, 1, "M\x81\xe1ig");
+    DBFWriteStringAttribute(dbf, 0, 2, "J\x9a");
+    DBFWriteStringAttribute(dbf, 0, 3, "");
+    DBFClose(dbf);
+    const QString office = dir.filePath(QStringLiteral("buero"));
+    QDir().mkpath(office + QStringLiteral("/system"));
+    QFile cpg(QDir(office).filePath(QStringLiteral("system/ma.cpg")));
+    QVERIFY(cpg.open(QIODevice::WriteOnly));
+    cpg.write("UTF-8");
+    cpg.close();
+
+    const Run r = kalvorImport({QStringLiteral("staff"), old, office});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
+    const QList<app::StaffRow> rows = app::StaffTable(current).rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].displayName(), QStringLiteral("Jürgen Müßig"));
+    QCOMPARE(rows[0].kuerzel, QStringLiteral("JÜ"));
+    QVERIFY(!cpg.exists());
+    QFile table(current);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray bytes = table.readAll();
+    QCOMPARE(int(quint8(bytes[29])), 0x57);
+    QVERIFY(bytes.contains(cp1252(u"Müßig")));
+}
+
 void TestStaffImport::refusesTableWithStaff()
 {
     QTemporaryDir dir;

@@ -39,6 +39,7 @@ class TestStaffImport : public QObject
 
 private slots:
     void keepsStaffAndOldPasswords();
+    void readsOldCodePage();
     void refusesTableWithStaff();
     void refusesBrokenOldTable();
     void refusesUnusableShortCode_data();

@@ -633,10 +633,7 @@ StaffReport importStaff(const QString &oldTable, const QString &target, bool rep
             refuse(QStringLiteral("Die neue Mitarbeitertabelle %1 gibt nicht alle Zeilen der "
                                   "alten wieder.")
                        .arg(QDir::toNativeSeparators(fresh)));
-        if (std::rename(QFile::encodeName(fresh).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            refuse(QStringLiteral("Die Mitarbeitertabelle %1 lässt sich nicht schreiben.")
-                       .arg(QDir::toNativeSeparators(target)));
+        app::StaffTable(target).replaceWith(fresh);
     } catch (...) {
         QFile::remove(fresh);
         throw;

@@ -339,6 +339,9 @@ private slots:
     void tableReplacedDuringLogin();
     void closedFolderIsNotMissing();
 
+    void codePages_data();
+    void codePages();
+    void unknownCodePageGivesMessage();
     void rewriteKeepsEveryOtherByte_data();
     void rewriteKeepsEveryOtherByte();
     void failedWriteKeepsTable_data();
@@ -1057,6 +1060,109 @@ void TestLogin::damagedTablesNeverCrash()
     }
 }
 
+// Old tables in the code pages their language driver byte (byte 29) or a .cpg file beside them
+// name. A change writes the table in Windows-1252, marked so, and keeps `pw` byte for byte.
+void TestLogin::codePages_data()
+{
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QByteArray>("cpg"); // "-": no ma.cpg
+    QTest::addColumn<QByteArray>("vorname");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("kuerzel");
+
+    // "Jürgen Müßig", short code "JÜ": ü, ß and Ü have the same bytes in DOS 437 and 850.
+    const QByteArray dosVorname("J\x81rgen"), dosName("M\x81\xe1ig"), dosCode("J\x9a");
+    const QByteArray none("-");
+    QTest::newRow("DOS 437") << 0x01 << none << dosVorname << dosName << dosCode;
+    QTest::newRow("DOS 850") << 0x02 << none << dosVorname << dosName << dosCode;
+    QTest::newRow("DOS 850, German dBASE") << 0x37 << none << dosVorname << dosName << dosCode;
+    QTest::newRow("Windows-1252") << 0x03 << none << ansi("Jürgen") << ansi("Müßig") << ansi("JÜ");
+    QTest::newRow("Windows ANSI") << 0x57 << none << ansi("Jürgen") << ansi("Müßig") << ansi("JÜ");
+    QTest::newRow("no mark") << 0x00 << none << ansi("Jürgen") << ansi("Müßig") << ansi("JÜ");
+    QTest::newRow(".cpg 850 over the byte")
+        << 0x57 << QByteArray("850\r\n") << dosVorname << dosName << dosCode;
+    QTest::newRow(".cpg OEM 437") << 0x00 << QByteArray("OEM 437") << dosVorname << dosName
+                                  << dosCode;
+    QTest::newRow(".cpg LDID/2") << 0x00 << QByteArray("LDID/2") << dosVorname << dosName
+                                 << dosCode;
+    QTest::newRow(".cpg ANSI 1252 over the byte")
+        << 0x01 << QByteArray("ANSI 1252") << ansi("Jürgen") << ansi("Müßig") << ansi("JÜ");
+    QTest::newRow(".cpg UTF-8") << 0x00 << QByteArray("UTF-8") << QByteArray("J\xc3\xbcrgen")
+                                << QByteArray("M\xc3\xbc\xc3\x9fig") << QByteArray("J\xc3\x9c");
+}
+
+void TestLogin::codePages()
+{
+    QFETCH(int, driver);
+    QFETCH(QByteArray, cpg);
+    QFETCH(QByteArray, vorname);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, kuerzel);
+    Office o;
+    Dbf old;
+    old.fields = {{"VORNAME", 'C', 20},
+                  {"NAME", 'C', 20},
+                  {"KUERZEL", 'C', 5},
+                  {"PW", 'C', 128},
+                  {"ABTEILUNG", 'C', 12}};
+    const QByteArray scrambled("\x81\xe1 x");
+    old.records = {{{vorname, name, kuerzel, m_geheim, name}},
+                   {{"Anna", "Berg", "AB", scrambled, "Verkauf"}},
+                   {{vorname, "Weg", "EW", "", ""}, true}};
+    QByteArray bytes = buildDbf(old);
+    bytes[29] = char(driver);
+    o.writeTable(bytes);
+    const QString cpgPath = o.office.path(QStringLiteral("system/ma.cpg"));
+    if (cpg != "-")
+        o.office.write(QStringLiteral("system/ma.cpg"), cpg);
+
+    const QList<StaffRow> rows = StaffTable(o.tablePath()).rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].displayName(), QStringLiteral("Jürgen Müßig"));
+    QCOMPARE(rows[0].kuerzel, QStringLiteral("JÜ"));
+    QCOMPARE(rows[1].pw, scrambled);
+    const auto user = o.login({{QStringLiteral("jü"), QStringLiteral("geheim"), true},
+                               {QStringLiteral("neu"), QStringLiteral("neu")}});
+    QVERIFY(user);
+    QCOMPARE(user->shortCode + QLatin1Char('|') + user->displayName,
+             QStringLiteral("JÜ|Jürgen Müßig"));
+    QVERIFY(o.answers.shown().isEmpty());
+
+    // The password change wrote the table anew: Windows-1252 throughout, and its byte says so.
+    const QByteArray now = o.tableBytes();
+    QCOMPARE(int(quint8(now[29])), driver == 0x03 ? 0x03 : 0x57);
+    QVERIFY(!QFile::exists(cpgPath) || cpg.startsWith("ANSI"));
+    const Dbf after = parseDbf(now);
+    QCOMPARE(after.records.size(), 3);
+    const auto padded = [](const QByteArray &b, int width) {
+        return b + QByteArray(width - b.size(), ' ');
+    };
+    QCOMPARE(after.records[0].values[1], padded(ansi("Müßig"), 20));
+    QCOMPARE(after.records[0].values[2], padded(ansi("JÜ"), 5));
+    QCOMPARE(after.records[0].values[4], padded(ansi("Müßig"), 12));
+    QCOMPARE(after.records[1].values[3], padded(scrambled, 128));
+    QCOMPARE(after.records[2].values[0], padded(ansi("Jürgen"), 20));
+    QVERIFY(after.records[2].deleted);
+    const QList<StaffRow> again = StaffTable(o.tablePath()).rows();
+    QCOMPARE(again[0].displayName(), QStringLiteral("Jürgen Müßig"));
+    QVERIFY(verifyPasswordHash(again[0].pw, QStringLiteral("neu")));
+}
+
+void TestLogin::unknownCodePageGivesMessage()
+{
+    Office o;
+    o.writeTable(staffTable({{"Anna", "Berg", "AB", m_geheim}}));
+    o.office.write(QStringLiteral("system/ma.cpg"), "Klingonisch");
+    const QByteArray before = o.tableBytes();
+    QVERIFY(!o.login({{QStringLiteral("AB"), QStringLiteral("geheim")}, cancel()}));
+    QCOMPARE(o.answers.shown().size(), 1);
+    const QString text = o.answers.shown().first().text;
+    QVERIFY2(text.contains(QStringLiteral("Die Codeseite „Klingonisch“ aus %1 ist unbekannt")
+                               .arg(o.office.path(QStringLiteral("system/ma.cpg")))),
+             qPrintable(text));
+    QCOMPARE(o.tableBytes(), before);
+}
+
 void TestLogin::rewriteKeepsEveryOtherByte_data()
 {
     QTest::addColumn<int>("pwWidth");
@@ -1125,6 +1231,10 @@ void TestLogin::failedWriteKeepsTable_data()
         << QStringLiteral("locked") << QStringLiteral("wird gerade an einem anderen Arbeitsplatz");
     QTest::newRow("row gone meanwhile")
         << QStringLiteral("gone") << QStringLiteral("steht nicht genau einmal");
+    QTest::newRow("a DOS text without a Windows-1252 character")
+        << QStringLiteral("box drawing")
+        << QStringLiteral("ist in der Codeseite IBM437 geschrieben, und „╔═╗“ im Feld ABTEILUNG "
+                          "lässt sich nicht in Windows-1252 schreiben. Sie bleibt unverändert.");
     QTest::newRow("a text field wider than can be written back")
         << QStringLiteral("wide") << QStringLiteral("das Feld NOTIZ ist breiter als 255 Zeichen");
 }
@@ -1142,6 +1252,15 @@ void TestLogin::failedWriteKeepsTable()
         wide.records = {{{ansi("Jürgen"), ansi("Müßig"), QByteArray(300, 'n'), "JM", ""}},
                         {{"Anna", "Berg", "lang", "AB", ""}}};
         o.writeTable(buildDbf(wide));
+    } else if (how == QStringLiteral("box drawing")) {
+        Dbf dos;
+        dos.fields = kFourFields;
+        dos.fields[3].width = 10;
+        dos.fields.append({"ABTEILUNG", 'C', 10});
+        dos.records = {{{"Anna", "Berg", "AB", "", "\xc9\xcd\xbb"}}};
+        QByteArray bytes = buildDbf(dos);
+        bytes[29] = 0x01;
+        o.writeTable(bytes);
     } else {
         const Row jm{ansi("Jürgen"), ansi("Müßig"), "JM", ""};
         const Row ab{"Anna", "Berg", "AB", ""};

@@ -1,4 +1,5 @@
 #include "platform/text/ansitext.h"
+#include "platform/text/codepage.h"
 #include "platform/text/inifile.h"
 #include "platform/text/localetext.h"
 
@@ -245,6 +246,65 @@ private slots:
         for (int b = 0; b < 256; ++b)
             all.append(char(b));
         QCOMPARE(encodeAnsi(decodeAnsi(all)), all);
+    }
+
+    // What a .cpg file beside a dBASE table says, and how the bytes "J\x81rgen \xe1 \x1a\x7f"
+    // then read ("-": no such code page).
+    void codePageNames_data()
+    {
+        QTest::addColumn<QByteArray>("cpg");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString dos = QStringLiteral("Jürgen ß \x1a\x7f");
+        const QString ansi = QStringLiteral("J\u0081rgen á \x1a\x7f");
+        QTest::newRow("number") << QByteArray("1252") << QStringLiteral("Windows-1252") << ansi;
+        QTest::newRow("ANSI and number")
+            << QByteArray("ANSI 1252\r\n") << QStringLiteral("Windows-1252") << ansi;
+        QTest::newRow("ANSI alone") << QByteArray("ANSI") << QStringLiteral("Windows-1252") << ansi;
+        QTest::newRow("OEM 850") << QByteArray("OEM 850") << QStringLiteral("IBM850") << dos;
+        QTest::newRow("CP437") << QByteArray("cp437") << QStringLiteral("IBM437") << dos;
+        QTest::newRow("IBM437") << QByteArray("IBM437") << QStringLiteral("IBM437") << dos;
+        QTest::newRow("driver byte") << QByteArray("LDID/2") << QStringLiteral("IBM850") << dos;
+        QTest::newRow("ESRI's Latin-1") << QByteArray("88591") << QStringLiteral("ISO-8859-1")
+                                        << QStringLiteral("J\u0081rgen á \x1a\x7f");
+        QTest::newRow("ISO name") << QByteArray("ISO-8859-15") << QStringLiteral("ISO-8859-15")
+                                  << QStringLiteral("J\u0081rgen á \x1a\x7f");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QStringLiteral("UTF-8")
+                               << QStringLiteral("J\ufffdrgen \ufffd \x1a\x7f");
+        QTest::newRow("OEM alone") << QByteArray("OEM") << QStringLiteral("-") << QString();
+        QTest::newRow("unknown") << QByteArray("Klingonisch") << QStringLiteral("-") << QString();
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("-") << QString();
+    }
+    void codePageNames()
+    {
+        QFETCH(QByteArray, cpg);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const std::optional<CodePage> page = CodePage::named(cpg);
+        QCOMPARE(page ? page->name() : QStringLiteral("-"), name);
+        if (page)
+            QCOMPARE(page->decode("J\x81rgen \xe1 \x1a\x7f"), text);
+    }
+
+    void languageDrivers_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << 0x00 << QStringLiteral("Windows-1252");
+        QTest::newRow("DOS USA") << 0x01 << QStringLiteral("IBM437");
+        QTest::newRow("DOS Multilingual") << 0x02 << QStringLiteral("IBM850");
+        QTest::newRow("Windows ANSI") << 0x03 << QStringLiteral("Windows-1252");
+        QTest::newRow("German DOS") << 0x37 << QStringLiteral("IBM850");
+        QTest::newRow("ANSI") << 0x57 << QStringLiteral("Windows-1252");
+        QTest::newRow("Eastern European Windows") << 0xC8 << QStringLiteral("windows-1250");
+        QTest::newRow("Kamenicky, not readable here") << 0x68 << QStringLiteral("Windows-1252");
+        QTest::newRow("no driver") << 0xFF << QStringLiteral("Windows-1252");
+    }
+    void languageDrivers()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QCOMPARE(CodePage::ofLanguageDriver(id).name(), name);
     }
 
     void writeAndReadLines()
