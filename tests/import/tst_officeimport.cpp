@@ -566,11 +566,28 @@ void TestStaffImport::refusesTableWithStaff()
     QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
 }
 
+void TestStaffImport::refusesBrokenOldTable_data()
+{
+    QTest::addColumn<QByteArray>("code"); // of the second row; the first is "AB"
+    QTest::addColumn<QString>("says");
+    QTest::newRow("one code twice")
+        << QByteArray("ab") << QStringLiteral("Das Kürzel AB kommt zweimal vor.");
+    // A short code names the protocol files of its user: none may name a folder.
+    const QString unusable = QStringLiteral("Das Kürzel „%1“ kann nicht verwendet werden");
+    QTest::newRow("slash") << QByteArray("../") << unusable.arg(QStringLiteral("../"));
+    QTest::newRow("backslash") << QByteArray("A\\B") << unusable.arg(QStringLiteral("A\\B"));
+    QTest::newRow("two dots") << QByteArray("..") << unusable.arg(QStringLiteral(".."));
+    QTest::newRow("control character")
+        << QByteArray("A\x01") << unusable.arg(QStringLiteral("A\\x01"));
+}
+
 void TestStaffImport::refusesBrokenOldTable()
 {
+    QFETCH(QByteArray, code);
+    QFETCH(QString, says);
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("alt.dbf"));
-    writeOldTable(old, {{"Anja", "Eins", "AB", "", ""}, {"Bernd", "Zwei", "ab", "", ""}});
+    writeOldTable(old, {{"Anja", "Eins", "AB", "", ""}, {"Bernd", "Zwei", code, "", ""}});
     const QString office = dir.filePath(QStringLiteral("buero"));
     QDir().mkpath(office + QStringLiteral("/system"));
     const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
@@ -579,7 +596,8 @@ void TestStaffImport::refusesBrokenOldTable()
         {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
     const Run r = kalvorImport({QStringLiteral("staff"), old, office, QStringLiteral("--replace")});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("Das Kürzel AB kommt zweimal vor.")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QCOMPARE(app::StaffTable(current).rows().size(), 1);
     QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
     QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
 
@@ -587,38 +605,4 @@ void TestStaffImport::refusesBrokenOldTable()
         kalvorImport({QStringLiteral("staff"), dir.filePath(QStringLiteral("fehlt.dbf")), office});
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
-}
-
-void TestStaffImport::refusesUnusableShortCode_data()
-{
-    QTest::addColumn<QByteArray>("code");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("slash") << QByteArray("../") << QStringLiteral("../");
-    QTest::newRow("backslash") << QByteArray("A\\B") << QStringLiteral("A\\B");
-    QTest::newRow("two dots") << QByteArray("..") << QStringLiteral("..");
-    QTest::newRow("control character") << QByteArray("A\x01") << QStringLiteral("A\\x01");
-}
-
-// A short code names the protocol files of its user: one that could name a folder is refused
-// with the row, and the office keeps the table it had.
-void TestStaffImport::refusesUnusableShortCode()
-{
-    QFETCH(QByteArray, code);
-    QFETCH(QString, shown);
-    QTemporaryDir dir;
-    const QString old = dir.filePath(QStringLiteral("alt.dbf"));
-    writeOldTable(old, {{"Anja", "Eins", "AE", "", ""}, {"Eve", "Dots", code, "", ""}});
-    const QString office = dir.filePath(QStringLiteral("buero"));
-    QDir().mkpath(office + QStringLiteral("/system"));
-    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
-    app::StaffTable::create(
-        current,
-        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
-    const Run r = kalvorImport({QStringLiteral("staff"), old, office, QStringLiteral("--replace")});
-    QCOMPARE(r.status, 1);
-    QVERIFY2(
-        r.err.contains(QStringLiteral("Das Kürzel „%1“ kann nicht verwendet werden").arg(shown)),
-        qPrintable(r.err));
-    QCOMPARE(app::StaffTable(current).rows().size(), 1);
-    QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
 }

@@ -41,7 +41,6 @@ private slots:
     void keepsStaffAndOldPasswords();
     void readsOldCodePage();
     void refusesTableWithStaff();
+    void refusesBrokenOldTable_data();
     void refusesBrokenOldTable();
-    void refusesUnusableShortCode_data();
-    void refusesUnusableShortCode();
 };
