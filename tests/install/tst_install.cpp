@@ -266,6 +266,47 @@ private slots:
         }
         platform::setProgramFolder({});
     }
+
+    // The server's order of the operator guide: a role that may not create databases, the
+    // database made by the administrator. Before that, one message says what to run.
+    void postgresOfficeWithoutCreateRight()
+    {
+        const QString server = qEnvironmentVariable("ZZ_TEST_PG_URI");
+        if (server.isEmpty())
+            QSKIP("ZZ_TEST_PG_URI is not set: no PostgreSQL test server");
+        QTemporaryDir temp;
+        const QString office = temp.filePath(QStringLiteral("buero"));
+        const Run installed = install(office);
+        QVERIFY2(installed.status == 0, qPrintable(installed.output));
+
+        const QString role =
+            QStringLiteral("zz_nocreate_%1").arg(QCoreApplication::applicationPid());
+        platform::db::Database admin(QStringLiteral("Test"));
+        admin.setDatabaseName(server);
+        admin.run(QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role));
+        OwnPostgresDatabase own(server, QStringLiteral("nocreate"), false);
+        QString uri = own.uri();
+        uri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")),
+                    QStringLiteral("://%1@").arg(role));
+
+        const QString setup = office + QStringLiteral("/werkzeuge/kalvor-setup");
+        const QStringList arguments{QStringLiteral("office"), office, uri, uri};
+        const Run refused = run(setup, arguments);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.output.contains(
+                     QStringLiteral("sudo -u postgres createdb -O %1 %2").arg(role, own.name())),
+                 qPrintable(refused.output));
+        QCOMPARE(refused.output.count(QStringLiteral("createdb: ")), 1);
+        QVERIFY2(!refused.output.contains(QStringLiteral("kalvor-db")), qPrintable(refused.output));
+        QVERIFY(!QFile::exists(office + QStringLiteral("/kalvor.ini")));
+
+        admin.run(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(own.name(), role));
+        const Run made = run(setup, arguments);
+        QVERIFY2(made.status == 0, qPrintable(made.output));
+        QVERIFY(QFile::exists(office + QStringLiteral("/kalvor.ini")));
+        admin.run(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(own.name()));
+        admin.run(QStringLiteral("DROP ROLE %1").arg(role));
+    }
 };
 
 QTEST_MAIN(InstallTest)
