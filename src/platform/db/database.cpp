@@ -2,6 +2,7 @@
 
 #include "platform/db/postgres.h"
 #include "platform/shell/programfolder.h"
+#include "platform/shell/writeaccess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,25 @@ bool isPostgresName(const QString &name)
 {
     return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
            name.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
+
+// What keeps this user from writing a SQLite file and the logs that SQLite keeps beside it; empty
+// when nothing does. Without it the first post fails with SQLite's own "readonly database".
+QString sqliteWriteProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    QString missing;
+    if (info.exists())
+        missing = platform::fileWriteProblem(path, QStringLiteral("die Datei „%1“"));
+    if (missing.isEmpty())
+        missing = platform::folderWriteProblem(
+            info.absolutePath(),
+            QStringLiteral("den Ordner „%1“ (für die Protokolldateien der Datenbank neben ihr)"));
+    if (missing.isEmpty())
+        return {};
+    return missing + QStringLiteral(" Die Systembetreuung gibt der Gruppe der Mitarbeiter das "
+                                    "Schreibrecht darauf (siehe Betriebsanleitung, Rechte des "
+                                    "Büroordners).");
 }
 
 // Never show a password, even one that was refused: in the user part of an address, as its
@@ -307,6 +327,8 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
         failOpen(QStringLiteral("„%1“ ist ein Ordner.").arg(withoutPassword(path)));
     if (!info.exists() && !m_createIfMissing)
         failOpen(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(withoutPassword(path)));
+    if (const QString missing = sqliteWriteProblem(path); !missing.isEmpty())
+        failOpen(missing);
     db.setDatabaseName(path);
     // Several programs may use the file at once: wait for a lock instead of failing at once.
     // SQLite polls for it, so a busy writer can wait seconds behind the others before its turn.
