@@ -132,19 +132,16 @@ QString staffTableWriteProblem(const StaffTable &table)
     const QFileInfo info(table.path());
     if (!info.absoluteDir().exists())
         return {}; // the lookup tells that the table is missing
-    QString missing = platform::folderWriteProblem(
-        info.absolutePath(),
-        QStringLiteral("den Ordner „%1“ (für die Sperrdatei %2 und die neue Fassung der "
-                       "Mitarbeitertabelle)")
-            .arg(QStringLiteral("%1"), QFileInfo(table.lockPath()).fileName()));
-    if (missing.isEmpty() && info.exists())
-        missing = platform::fileWriteProblem(info.absoluteFilePath(),
-                                             QStringLiteral("die Mitarbeitertabelle „%1“"));
-    if (missing.isEmpty())
-        return {};
-    return missing + QStringLiteral(" Die Systembetreuung gibt der Gruppe der Mitarbeiter das "
-                                    "Schreibrecht darauf (siehe Betriebsanleitung, Rechte des "
-                                    "Büroordners). Programm wird gestoppt.");
+    QList<platform::WriteNeed> needs{
+        {info.absolutePath(), true,
+         QStringLiteral("den Ordner „%1“ (für die Sperrdatei %2 und die neue Fassung der "
+                        "Mitarbeitertabelle)")
+             .arg(QStringLiteral("%1"), QFileInfo(table.lockPath()).fileName())}};
+    if (info.exists())
+        needs.append(
+            {info.absoluteFilePath(), false, QStringLiteral("die Mitarbeitertabelle „%1“")});
+    const QString missing = platform::missingWriteRight(needs);
+    return missing.isEmpty() ? missing : missing + QStringLiteral(" Programm wird gestoppt.");
 }
 
 } // namespace

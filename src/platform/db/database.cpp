@@ -42,18 +42,13 @@ bool isPostgresName(const QString &name)
 QString sqliteWriteProblem(const QString &path)
 {
     const QFileInfo info(path);
-    QString missing;
+    QList<platform::WriteNeed> needs;
     if (info.exists())
-        missing = platform::fileWriteProblem(path, QStringLiteral("die Datei „%1“"));
-    if (missing.isEmpty())
-        missing = platform::folderWriteProblem(
-            info.absolutePath(),
-            QStringLiteral("den Ordner „%1“ (für die Protokolldateien der Datenbank neben ihr)"));
-    if (missing.isEmpty())
-        return {};
-    return missing + QStringLiteral(" Die Systembetreuung gibt der Gruppe der Mitarbeiter das "
-                                    "Schreibrecht darauf (siehe Betriebsanleitung, Rechte des "
-                                    "Büroordners).");
+        needs.append({path, false, QStringLiteral("die Datei „%1“")});
+    needs.append({info.absolutePath(), true,
+                  QStringLiteral("den Ordner „%1“ (für die Protokolldateien der Datenbank neben "
+                                 "ihr)")});
+    return platform::missingWriteRight(needs);
 }
 
 // Never show a password, even one that was refused: in the user part of an address, as its

@@ -17,26 +17,22 @@ QString userName()
     return QString::number(::geteuid());
 }
 
-QString problem(const QString &path, int mode, const QString &what)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    // The effective user decides, as for the open that follows.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(absolute).constData(), mode, AT_EACCESS) == 0)
-        return {};
-    return QStringLiteral("Der Benutzer %1 darf %2 nicht beschreiben.")
-        .arg(userName(), what.arg(absolute));
-}
-
 } // namespace
 
-QString fileWriteProblem(const QString &file, const QString &what)
+QString missingWriteRight(const QList<WriteNeed> &needs)
 {
-    return problem(file, R_OK | W_OK, what);
-}
-
-QString folderWriteProblem(const QString &folder, const QString &what)
-{
-    return problem(folder, W_OK | X_OK, what);
+    for (const WriteNeed &need : needs) {
+        const QString absolute = QFileInfo(need.path).absoluteFilePath();
+        const int mode = need.folder ? W_OK | X_OK : R_OK | W_OK;
+        // The effective user decides, as for the open that follows.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(absolute).constData(), mode, AT_EACCESS) == 0)
+            continue;
+        return QStringLiteral("Der Benutzer %1 darf %2 nicht beschreiben. Die Systembetreuung "
+                              "gibt der Gruppe der Mitarbeiter das Schreibrecht darauf (siehe "
+                              "Betriebsanleitung, Rechte des Büroordners).")
+            .arg(userName(), need.what.arg(absolute));
+    }
+    return {};
 }
 
 } // namespace platform
