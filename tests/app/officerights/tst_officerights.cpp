@@ -40,6 +40,7 @@ class TestOfficeRights : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { m_office.clear(); }
     void cleanupTestCase();
     void loginStopsBeforeTheDialog();
     void sqliteNamesWhatIsMissing_data();
@@ -49,7 +50,11 @@ private:
     // Makes the office with `prepare` (as the user of this run), then runs the current case as a
     // user who may not write it. Returns false when the case already ran there.
     bool handOver(const std::function<void(const QDir &)> &prepare);
+    // The office of the case when it runs in this process.
+    QString office() const { return m_office.isEmpty() ? foreignOffice() : m_office; }
+
     QTemporaryDir m_dir;
+    QString m_office;
 };
 
 bool TestOfficeRights::handOver(const std::function<void(const QDir &)> &prepare)
@@ -95,7 +100,7 @@ bool TestOfficeRights::handOver(const std::function<void(const QDir &)> &prepare
             QFile::setPermissions(f.filePath(), QFile::ReadOwner | QFile::ReadGroup);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     }
-    qputenv(kOfficeVariable, office.toLocal8Bit());
+    m_office = office;
     return true;
 }
 
@@ -124,7 +129,7 @@ void TestOfficeRights::loginStopsBeforeTheDialog()
     });
     if (!here || QTest::currentTestFailed())
         return;
-    const QString office = foreignOffice();
+    const QString office = this->office();
     platform::setProgramFolder(office);
     bool dialogShown = false;
     app::setPasswordDialogRunner([&](app::TPasswordDlg &) {
@@ -183,7 +188,7 @@ void TestOfficeRights::sqliteNamesWhatIsMissing()
     });
     if (!here || QTest::currentTestFailed())
         return;
-    const QString office = foreignOffice();
+    const QString office = this->office();
     platform::db::Database db(QStringLiteral("Angebot"));
     db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
     try {
