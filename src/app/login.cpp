@@ -6,10 +6,13 @@
 #include "platform/core/errors.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/programfolder.h"
+#include "platform/shell/writeaccess.h"
 #include "platform/text/ansitext.h"
 #include "platform/text/inifile.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <optional>
 
@@ -131,6 +134,25 @@ void changePassword(const StaffTable &table, const QString &shortCode, const QSt
     storePassword(table, shortCode, first);
 }
 
+// What keeps this user from changing the staff table: a login that sets or renews a password
+// writes it, under a lock file beside it. Told before the first dialog, not after the password.
+QString staffTableWriteProblem(const StaffTable &table)
+{
+    const QFileInfo info(table.path());
+    if (!info.absoluteDir().exists())
+        return {}; // the lookup tells that the table is missing
+    QList<platform::WriteNeed> needs{
+        {info.absolutePath(), true,
+         QStringLiteral("den Ordner „%1“ (für die Sperrdatei %2 und die neue Fassung der "
+                        "Mitarbeitertabelle)")
+             .arg(QStringLiteral("%1"), QFileInfo(table.lockPath()).fileName())}};
+    if (info.exists())
+        needs.append(
+            {info.absoluteFilePath(), false, QStringLiteral("die Mitarbeitertabelle „%1“")});
+    const QString missing = platform::missingWriteRight(needs);
+    return missing.isEmpty() ? missing : missing + QStringLiteral(" Programm wird gestoppt.");
+}
+
 } // namespace
 
 void setPasswordDialogRunner(PasswordDialogRunner runner)
@@ -148,6 +170,10 @@ CurrentUser runLogin(const QStringList &arguments)
     if (installedOverride())
         return installedOverride()(arguments);
     const StaffTable table(StaffTable::officePath());
+    if (const QString missing = staffTableWriteProblem(table); !missing.isEmpty()) {
+        MessageDlg(missing, MsgKind::Error, MsgButton::Ok);
+        throw platform::Halt(1);
+    }
     CurrentUser user;
     QString password;
     QByteArray stored;

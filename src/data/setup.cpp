@@ -401,6 +401,10 @@ QString usage()
         "      Jede Datenbank ist eine SQLite-Datei oder eine Adresse postgresql://...\n"
         "  kalvor-db demo <geschaeftsstelle> [--replace]\n"
         "      legt <geschaeftsstelle>/daten/velmaro.db und angebot.db mit Beispieldaten an.\n"
+        "  kalvor-db backup <büroordner> <neuer ordner>\n"
+        "      sichert die beiden Datenbanken, die kalvor.ini des Büros nennt, in den Ordner.\n"
+        "  kalvor-db restore <büroordner> <sicherung>\n"
+        "      schreibt eine solche Sicherung zurück, wenn kein kalvor die Datenbanken offen hat.\n"
         "Eine Datenbank, die schon Tabellen des Programms enthält, wird nur mit --replace neu\n"
         "angelegt; dabei gehen ihre Daten verloren.\n");
 }

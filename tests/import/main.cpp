@@ -1,5 +1,4 @@
 #include "data/testdatabases.h"
-#include "tst_mdbsource.h"
 #include "tst_officeimport.h"
 #include "tst_reading.h"
 
@@ -7,7 +6,7 @@
 #include <QTest>
 
 // The cases that write databases run on SQLite always and on PostgreSQL when the test server
-// is there.
+// is there. The cases on Access files are test_import_mdb's.
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -30,8 +29,6 @@ int main(int argc, char *argv[])
     if (postgres)
         engines.append(postgres.get());
     for (TestDatabases *engine : engines) {
-        TestMdbSource mdb(engine);
-        status |= QTest::qExec(&mdb, argc, argv);
         TestOfficeImport office(engine);
         status |= QTest::qExec(&office, argc, argv);
     }

@@ -17,13 +17,24 @@ using accessimport::SourceKind;
 using platform::db::FieldDef;
 using platform::db::FieldType;
 
-namespace {
-
-QString sample(const QString &file)
+QString mdbSample(const QString &file)
 {
     const QString folder = qEnvironmentVariable("ZZ_MDB_FIXTURES", QStringLiteral(ZZ_MDB_FIXTURES));
     return QDir(folder).filePath(file);
 }
+
+bool mdbSamplesThere(QString *reason)
+{
+    // The samples lie beside the project, not in it: a clone elsewhere reads its own fixtures only.
+    if (QFile::exists(mdbSample(QStringLiteral("nwind.mdb"))))
+        return true;
+    *reason = QStringLiteral("The Access samples are not beside this checkout (%1); set "
+                             "ZZ_MDB_FIXTURES to their folder")
+                  .arg(mdbSample({}));
+    return false;
+}
+
+namespace {
 
 // The rows of a table, each as its fields' texts (a null as "<null>").
 QList<QStringList> rowsOf(MdbSource &source, const QString &table, QStringList *header = nullptr)
@@ -54,11 +65,9 @@ void TestMdbSource::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
         QFAIL("mdbtools is not installed (tools/packages lists it)");
-    // The samples lie beside the project, not in it: a clone elsewhere reads its own fixtures only.
-    if (!QFile::exists(sample(QStringLiteral("nwind.mdb"))))
-        QSKIP(qPrintable(QStringLiteral("The Access samples are not beside this checkout (%1); "
-                                        "set ZZ_MDB_FIXTURES to their folder")
-                             .arg(sample({}))));
+    QString reason;
+    if (!mdbSamplesThere(&reason))
+        QSKIP(qPrintable(reason));
 }
 
 void TestMdbSource::tables_data()
@@ -82,7 +91,7 @@ void TestMdbSource::tables()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, tables);
-    MdbSource source(sample(file));
+    MdbSource source(mdbSample(file));
     QCOMPARE(source.tables(), tables);
 }
 
@@ -120,7 +129,7 @@ void TestMdbSource::columnTypes()
     QFETCH(QString, column);
     QFETCH(int, kind);
     QFETCH(int, size);
-    MdbSource source(sample(file));
+    MdbSource source(mdbSample(file));
     const QVector<accessimport::SourceColumn> columns = source.columns(table);
     const auto it = std::find_if(columns.begin(), columns.end(),
                                  [&](const auto &c) { return c.name == column; });
@@ -131,7 +140,7 @@ void TestMdbSource::columnTypes()
 
 void TestMdbSource::exportedTexts()
 {
-    MdbSource source(sample(QStringLiteral("nwind.mdb")));
+    MdbSource source(mdbSample(QStringLiteral("nwind.mdb")));
     QStringList header;
     const QList<QStringList> employees = rowsOf(source, QStringLiteral("Employees"), &header);
     QCOMPARE(employees.size(), 9);
@@ -184,7 +193,7 @@ void TestMdbSource::amountsAndCounts()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(qint64, sum);
-    MdbSource source(sample(file));
+    MdbSource source(mdbSample(file));
     QStringList header;
     const QList<QStringList> rows = rowsOf(source, table, &header);
     QCOMPARE(qint64(rows.size()), source.rowCount(table));
@@ -216,7 +225,7 @@ void TestMdbSource::importsTypedTables()
                                  {}};
     const QString name = m_databases->freshName(QStringLiteral("nwind"));
     auto db = m_databases->open(QStringLiteral("Test"), name);
-    MdbSource source(sample(QStringLiteral("nwind.mdb")));
+    MdbSource source(mdbSample(QStringLiteral("nwind.mdb")));
     const accessimport::ImportReport report =
         accessimport::importTables(source, *db, {orders, details}, {});
 
@@ -260,7 +269,7 @@ void TestMdbSource::refusesUnwritableDates()
                                {}};
     const QString name = m_databases->freshName(QStringLiteral("dates"));
     auto db = m_databases->open(QStringLiteral("Test"), name);
-    MdbSource source(sample(QStringLiteral("DateTestDatabase.mdb")));
+    MdbSource source(mdbSample(QStringLiteral("DateTestDatabase.mdb")));
     try {
         accessimport::importTables(source, *db, {dates}, {});
         QFAIL("no error");
@@ -297,7 +306,7 @@ void TestMdbSource::showCommand()
     QString out, err;
     QTextStream o(&out), e(&err);
     QCOMPARE(accessimport::runKalvorImport(
-                 {QStringLiteral("show"), sample(QStringLiteral("nwind.mdb"))}, o, e),
+                 {QStringLiteral("show"), mdbSample(QStringLiteral("nwind.mdb"))}, o, e),
              0);
     o.flush();
     const QStringList lines = out.split(u'\n');

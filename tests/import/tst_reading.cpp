@@ -62,6 +62,10 @@ void TestReading::records_data()
         << QByteArray("1,,\"\",\n") << QList<QStringList>{r({u"1", u"<null>", u"", u"<null>"})};
     QTest::newRow("CR LF ends a record")
         << QByteArray("1,2\r\n\"a\",3\r\n") << QList<QStringList>{r({u"1", u"2"}), r({u"a", u"3"})};
+    QTest::newRow("lone CR ends a record")
+        << QByteArray("KDNr,Name\r1,\"Meier\"\r2,Kunz\r\n3,\"x\"\r")
+        << QList<QStringList>{r({u"KDNr", u"Name"}), r({u"1", u"Meier"}), r({u"2", u"Kunz"}),
+                              r({u"3", u"x"})};
     QTest::newRow("last line without line end")
         << QByteArray("1,\"a\"\n2,b") << QList<QStringList>{r({u"1", u"a"}), r({u"2", u"b"})};
     QTest::newRow("umlauts") << QString::fromUtf16(u"\"Müller\",\"Straße\",\"Öß ü\"\n").toUtf8()

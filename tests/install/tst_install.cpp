@@ -4,14 +4,15 @@
 #include "app/passworddlg.h"
 #include "app/passwordhash.h"
 #include "app/stafftable.h"
-#include "data/testdatabases.h"
-#include "kalvor/startup.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
+#include "data/testdatabases.h"
+#include "kalvor/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/programfolder.h"
+#include "prospects/finteressent.h"
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
 
@@ -23,9 +24,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "prospects/finteressent.h"
-#include "platform/db/table.h"
-
 #include <QTest>
 #include <memory>
 
@@ -65,8 +63,8 @@ Run install(const QString &prefix, const QString &layout = {})
     else
         env.insert(QStringLiteral("ZAZEVOR_INSTALL_LAYOUT"), layout);
     return run(QStringLiteral(ZZ_CMAKE_COMMAND),
-               {QStringLiteral("--install"), QStringLiteral(ZZ_BUILD_DIR), QStringLiteral("--prefix"),
-                prefix},
+               {QStringLiteral("--install"), QStringLiteral(ZZ_BUILD_DIR),
+                QStringLiteral("--prefix"), prefix},
                env);
 }
 
@@ -119,8 +117,9 @@ private slots:
         const QDir office(QDir(prefix).filePath(officeDir));
         for (const QString &program : {QStringLiteral("kalvor"), QStringLiteral("velmaroadmin")})
             QVERIFY2(QFileInfo(office.filePath(program)).isExecutable(), qPrintable(program));
-        for (const QString &tool : {QStringLiteral("kalvor-db"), QStringLiteral("kalvor-staff"),
-                                    QStringLiteral("kalvor-setup")})
+        for (const QString &tool :
+             {QStringLiteral("kalvor-db"), QStringLiteral("kalvor-staff"),
+              QStringLiteral("kalvor-import"), QStringLiteral("kalvor-setup")})
             QVERIFY2(QFileInfo(QDir(prefix).filePath(toolsDir + u'/' + tool)).isExecutable(),
                      qPrintable(tool));
         for (const QString &folder :
@@ -139,7 +138,8 @@ private slots:
         const QString apps = QDir(prefix).filePath(QStringLiteral("share/applications/"));
         const QString icons =
             QDir(prefix).filePath(QStringLiteral("share/icons/hicolor/scalable/apps/"));
-        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        const QString validator =
+            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         for (const QString &program : {QStringLiteral("kalvor"), QStringLiteral("velmaroadmin")}) {
             const QString entry = apps + QStringLiteral("zazevor-%1.desktop").arg(program);
             QVERIFY2(QFile::exists(entry), qPrintable(entry));
@@ -221,8 +221,7 @@ private slots:
 
         platform::setProgramFolder(office);
         QCOMPARE(app::readDatabasePath(), postgres ? uri : QStringLiteral("daten/velmaro.db"));
-        QCOMPARE(app::readOfferDatabasePath(),
-                 postgres ? uri : QStringLiteral("daten/angebot.db"));
+        QCOMPARE(app::readOfferDatabasePath(), postgres ? uri : QStringLiteral("daten/angebot.db"));
         {
             // The data modules of kalvor open both databases with no message, and the first
             // offer gets the first number of the office's rule.
@@ -231,8 +230,8 @@ private slots:
             data::TDataF moduleF(module);
             QCOMPARE(answers.texts(), QStringList());
             QVERIFY(moduleF.Anzpreise->isOpen());
-            QCOMPARE(data::schema::existingTables(*module.Datenbank,
-                                                  data::schema::tablesOf(data::OfficeDatabase::Velmaro))
+            QCOMPARE(data::schema::existingTables(
+                         *module.Datenbank, data::schema::tablesOf(data::OfficeDatabase::Velmaro))
                          .size(),
                      data::schema::tablesOf(data::OfficeDatabase::Velmaro).size());
             platform::db::Table adresse(moduleF.Faxdb, QStringLiteral("FaxAdresse"));
@@ -245,9 +244,10 @@ private slots:
         }
         {
             // kalvor itself starts on the office up to its message loop, without a message.
-            app::StaffTable::create(office + QStringLiteral("/system/ma.dbf"),
-                                    {{QStringLiteral("Maria"), QStringLiteral("Kühn"),
-                                      QStringLiteral("MK"), app::hashPassword(QStringLiteral("geheim"))}});
+            app::StaffTable::create(
+                office + QStringLiteral("/system/ma.dbf"),
+                {{QStringLiteral("Maria"), QStringLiteral("Kühn"), QStringLiteral("MK"),
+                  app::hashPassword(QStringLiteral("geheim"))}});
             app::setPasswordDialogRunner([](app::TPasswordDlg &dialog) {
                 dialog.benutzer->setText(QStringLiteral("MK"));
                 dialog.Password->setText(QStringLiteral("geheim"));
@@ -265,6 +265,47 @@ private slots:
             QVERIFY(kalvor.FInteressent && kalvor.FInteressent->Adresse->isOpen());
         }
         platform::setProgramFolder({});
+    }
+
+    // The server's order of the operator guide: a role that may not create databases, the
+    // database made by the administrator. Before that, one message says what to run.
+    void postgresOfficeWithoutCreateRight()
+    {
+        const QString server = qEnvironmentVariable("ZZ_TEST_PG_URI");
+        if (server.isEmpty())
+            QSKIP("ZZ_TEST_PG_URI is not set: no PostgreSQL test server");
+        QTemporaryDir temp;
+        const QString office = temp.filePath(QStringLiteral("buero"));
+        const Run installed = install(office);
+        QVERIFY2(installed.status == 0, qPrintable(installed.output));
+
+        const QString role =
+            QStringLiteral("zz_nocreate_%1").arg(QCoreApplication::applicationPid());
+        platform::db::Database admin(QStringLiteral("Test"));
+        admin.setDatabaseName(server);
+        admin.run(QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEDB").arg(role));
+        OwnPostgresDatabase own(server, QStringLiteral("nocreate"), false);
+        QString uri = own.uri();
+        uri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")),
+                    QStringLiteral("://%1@").arg(role));
+
+        const QString setup = office + QStringLiteral("/werkzeuge/kalvor-setup");
+        const QStringList arguments{QStringLiteral("office"), office, uri, uri};
+        const Run refused = run(setup, arguments);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.output.contains(
+                     QStringLiteral("sudo -u postgres createdb -O %1 %2").arg(role, own.name())),
+                 qPrintable(refused.output));
+        QCOMPARE(refused.output.count(QStringLiteral("createdb: ")), 1);
+        QVERIFY2(!refused.output.contains(QStringLiteral("kalvor-db")), qPrintable(refused.output));
+        QVERIFY(!QFile::exists(office + QStringLiteral("/kalvor.ini")));
+
+        admin.run(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(own.name(), role));
+        const Run made = run(setup, arguments);
+        QVERIFY2(made.status == 0, qPrintable(made.output));
+        QVERIFY(QFile::exists(office + QStringLiteral("/kalvor.ini")));
+        admin.run(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(own.name()));
+        admin.run(QStringLiteral("DROP ROLE %1").arg(role));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "backup.h"
 #include "data/setup.h"
 
 #include <QCoreApplication>
@@ -8,5 +9,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return data::runKalvorDb(QCoreApplication::arguments().mid(1), out, err);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 3 && arguments[0] == u"backup")
+        return officebackup::backupOffice(arguments[1], arguments[2], out, err);
+    if (arguments.size() == 3 && arguments[0] == u"restore")
+        return officebackup::restoreOffice(arguments[1], arguments[2], out, err);
+    return data::runKalvorDb(arguments, out, err);
 }

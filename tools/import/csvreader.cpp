@@ -69,12 +69,12 @@ bool CsvReader::next(CsvRecord &record)
                                                  "Anführungszeichen folgt noch Text.")
                                       .arg(m_line));
         } else {
-            while (c != ',' && c != '\n' && c != kEnd) {
+            // A CR outside quotes ends the record, as after a quoted field: with the LF after
+            // it or alone, as old files end their lines.
+            while (c != ',' && c != '\n' && c != '\r' && c != kEnd) {
                 record.data.append(char(c));
                 c = get();
             }
-            if (c == '\n' && record.data.size() > fieldStart && record.data.endsWith('\r'))
-                record.data.chop(1);
         }
         record.start.append(fieldStart);
         record.length.append(int(record.data.size()) - fieldStart);

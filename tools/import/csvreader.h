@@ -32,7 +32,7 @@ struct CsvRecord
 
 // Represents a CSV text as mdb-export writes it: fields separated by commas, texts in double
 // quotes with doubled quotes inside, line breaks of memo texts kept as they are inside the
-// quotes, records ended by LF (a CR before it is dropped). The purpose of this class is to read
+// quotes, records ended by LF, CR LF or a lone CR. The purpose of this class is to read
 // such a text in one pass from a file or a running program, without holding more than a block.
 class CsvReader
 {

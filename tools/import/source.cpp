@@ -1,10 +1,12 @@
 #include "source.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/resource.h>
 
 namespace accessimport {
 
@@ -103,78 +105,177 @@ QProcessEnvironment mdbEnvironment()
     return env;
 }
 
-void start(QProcess &process, const QString &program, const QStringList &arguments)
+QString megabytes(qint64 bytes)
 {
-    process.setProcessEnvironment(mdbEnvironment());
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
-        throw ImportError(QStringLiteral("Das Programm %1 lässt sich nicht starten (%2). Ist das "
-                                         "Paket mdbtools installiert?")
-                              .arg(program, process.errorString()));
+    if (bytes % (qint64(1) << 30) == 0)
+        return QStringLiteral("%1 GB").arg(bytes >> 30);
+    return QStringLiteral("%1 MB").arg(bytes >> 20);
 }
 
-void checkExit(QProcess &process, const QString &file)
+// Represents one run of an mdbtools program on a file. The purpose of this class is to keep a
+// damaged file from taking the machine with it: the program gets an address space of its own
+// size and a time to answer in, is ended when it overruns either, and its failure is reported as
+// its own, with the limits it ran under.
+class ToolRun
 {
-    const QString program = process.program();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        if (reason.isEmpty())
-            reason = process.exitStatus() == QProcess::NormalExit
-                         ? QStringLiteral("Rückgabewert %1").arg(process.exitCode())
-                         : QStringLiteral("abgebrochen");
-        throw ImportError(
-            QStringLiteral("%1 kann „%2“ nicht lesen: %3").arg(program, file, reason));
+public:
+    ToolRun(const QString &program, const QStringList &arguments, const QString &file,
+            const ToolLimits &limits)
+        : m_file(file), m_limits(limits)
+    {
+        m_process.setProcessEnvironment(mdbEnvironment());
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        const rlim_t memory = rlim_t(limits.memoryBytes);
+        m_process.setChildProcessModifier([memory] {
+            // Only async-signal-safe calls here: this runs in the child between fork and exec.
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+                const rlim_t hard = limit.rlim_max;
+                limit.rlim_cur = limit.rlim_max =
+                    (hard == RLIM_INFINITY || hard > memory) ? memory : hard;
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            // A crash of a program the size of its limit is not worth a core file.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        });
+        m_process.start(QIODevice::ReadOnly);
+        if (!m_process.waitForStarted(30000))
+            throw ImportError(QStringLiteral("Das Programm %1 lässt sich nicht starten (%2). Ist "
+                                             "das Paket mdbtools installiert?")
+                                  .arg(program, m_process.errorString()));
     }
-}
+
+    ~ToolRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    ToolRun(const ToolRun &) = delete;
+    ToolRun &operator=(const ToolRun &) = delete;
+
+    // Up to `max` bytes of the program's output, waiting for them within its time; 0 at the
+    // end of an output that the program ended well. Throws ImportError when it failed.
+    qint64 read(char *buffer, qint64 max)
+    {
+        for (;;) {
+            if (m_process.bytesAvailable() > 0)
+                return m_process.read(buffer, max);
+            if (m_process.state() == QProcess::NotRunning) {
+                checkExit();
+                return 0;
+            }
+            waitFor([this](int ms) { return m_process.waitForReadyRead(ms); });
+        }
+    }
+
+    // The whole output, once the program has ended well.
+    QByteArray readAll()
+    {
+        finish();
+        return m_process.readAllStandardOutput();
+    }
+
+    // Waits for the end of the program within its time and throws ImportError when it failed.
+    void finish()
+    {
+        while (m_process.state() != QProcess::NotRunning)
+            waitFor([this](int ms) { return m_process.waitForFinished(ms); });
+        checkExit();
+    }
+
+private:
+    QString program() const { return m_process.program(); }
+
+    QString limitsText() const
+    {
+        return QStringLiteral("%1 läuft mit höchstens %2 Speicher und %3 Sekunden Wartezeit für "
+                              "eine Datei dieser Größe")
+            .arg(program(), megabytes(m_limits.memoryBytes))
+            .arg(m_limits.seconds);
+    }
+
+    // Only the time spent waiting for the program counts: a slow reader of its output does not
+    // use up its time.
+    void waitFor(const std::function<bool(int)> &wait)
+    {
+        const qint64 left = qint64(m_limits.seconds) * 1000 - m_waited;
+        if (left <= 0) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            throw ImportError(QStringLiteral("%1 kann „%2“ nicht lesen: nach %3 Sekunden ohne "
+                                             "Ende beendet (%4). Ist die Datei beschädigt?")
+                                  .arg(program(), m_file)
+                                  .arg(m_limits.seconds)
+                                  .arg(limitsText()));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        wait(int(qMin<qint64>(left, 60000)));
+        m_waited += clock.elapsed();
+    }
+
+    void checkExit()
+    {
+        if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0)
+            return;
+        QString reason = QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
+        if (reason.size() > 500)
+            reason = QStringLiteral("…") + reason.right(500);
+        if (m_process.exitStatus() != QProcess::NormalExit) {
+            reason = reason.isEmpty() ? QStringLiteral("abgebrochen")
+                                      : QStringLiteral("abgebrochen: %1").arg(reason);
+            throw ImportError(QStringLiteral("%1 kann „%2“ nicht lesen: %3 (%4). Ist die Datei "
+                                             "beschädigt?")
+                                  .arg(program(), m_file, reason, limitsText()));
+        }
+        if (reason.isEmpty())
+            reason = QStringLiteral("Rückgabewert %1").arg(m_process.exitCode());
+        throw ImportError(QStringLiteral("%1 kann „%2“ nicht lesen: %3 (%4)")
+                              .arg(program(), m_file, reason, limitsText()));
+    }
+
+    QString m_file;
+    ToolLimits m_limits;
+    QProcess m_process;
+    qint64 m_waited = 0;
+};
 
 class MdbRowReader : public RowReader
 {
 public:
-    MdbRowReader(const QString &file, const QString &table) : m_file(file)
+    MdbRowReader(const QString &file, const QString &table, const ToolLimits &limits)
     {
         QStringList args = MdbSource::exportOptions();
         // "--": a table name that begins with "-" is still a table name.
         args << QStringLiteral("--") << file << table;
-        start(m_process, QStringLiteral("mdb-export"), args);
-        m_csv = std::make_unique<CsvReader>([this](char *buffer, qint64 max) -> qint64 {
-            for (;;) {
-                if (m_process.bytesAvailable() > 0)
-                    return m_process.read(buffer, max);
-                // A finished program's output is read to its end; whether it failed is told
-                // by finish().
-                if (m_process.state() == QProcess::NotRunning)
-                    return 0;
-                m_process.waitForReadyRead(-1);
-            }
-        });
-        try {
-            readHeader(QStringLiteral("Die Tabelle „%1“ in „%2“").arg(table, file));
-        } catch (const ImportError &) {
-            finish(); // the program's own reason, when it has one
-            throw;
-        }
+        m_run = std::make_unique<ToolRun>(QStringLiteral("mdb-export"), args, file, limits);
+        m_csv = std::make_unique<CsvReader>(
+            [this](char *buffer, qint64 max) { return m_run->read(buffer, max); });
+        readHeader(QStringLiteral("Die Tabelle „%1“ in „%2“").arg(table, file));
     }
 
-    ~MdbRowReader() override
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(-1);
-        }
-    }
-
-    void finish() override
-    {
-        m_process.waitForFinished(-1);
-        checkExit(m_process, m_file);
-    }
+    void finish() override { m_run->finish(); }
 
 private:
-    QString m_file;
-    QProcess m_process;
+    std::unique_ptr<ToolRun> m_run;
 };
+
+} // namespace
+
+ToolLimits ToolLimits::forFile(qint64 size)
+{
+    ToolLimits limits;
+    const qint64 mb = (qMax<qint64>(size, 0) + (1 << 20) - 1) >> 20;
+    limits.seconds = int(qMin<qint64>(30 + 2 * mb, 24 * 3600));
+    return limits;
+}
+
+namespace {
 
 class FileRowReader : public RowReader
 {
@@ -195,7 +296,10 @@ private:
 
 } // namespace
 
-MdbSource::MdbSource(const QString &file) : m_file(file) {}
+MdbSource::MdbSource(const QString &file)
+    : m_file(file), m_limits(ToolLimits::forFile(QFileInfo(file).size()))
+{
+}
 
 QStringList MdbSource::exportOptions()
 {
@@ -206,11 +310,8 @@ QStringList MdbSource::exportOptions()
 
 QString MdbSource::run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    start(process, program, arguments);
-    process.waitForFinished(-1);
-    checkExit(process, m_file);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    ToolRun run(program, arguments, m_file, m_limits);
+    return QString::fromUtf8(run.readAll());
 }
 
 QStringList MdbSource::tables()
@@ -250,7 +351,7 @@ qint64 MdbSource::rowCount(const QString &table)
 
 std::unique_ptr<RowReader> MdbSource::read(const QString &table)
 {
-    return std::make_unique<MdbRowReader>(m_file, table);
+    return std::make_unique<MdbRowReader>(m_file, table, m_limits);
 }
 
 CsvFolderSource::CsvFolderSource(const QString &folder) : m_folder(folder) {}

@@ -78,12 +78,25 @@ public:
     static std::unique_ptr<Source> open(const QString &path);
 };
 
+// What an mdbtools program may use on one file. A damaged file can make them allocate without
+// end or wait for ever; past either limit the program is ended and its failure reported.
+struct ToolLimits
+{
+    qint64 memoryBytes = qint64(1) << 30; // address space
+    int seconds = 30;                     // of waiting for the program's output and its end
+
+    // 30 seconds and 2 more for every started megabyte of the file.
+    static ToolLimits forFile(qint64 size);
+};
+
 // An Access database read with mdbtools' programs (mdb-tables, mdb-schema, mdb-count,
-// mdb-export), each run with an argument list.
+// mdb-export), each run with an argument list and under the limits for the file's size.
 class MdbSource : public Source
 {
 public:
     explicit MdbSource(const QString &file);
+    const ToolLimits &limits() const { return m_limits; }
+    void setLimits(const ToolLimits &limits) { m_limits = limits; }
     QString displayName() const override { return m_file; }
     QStringList tables() override;
     QVector<SourceColumn> columns(const QString &table) override;
@@ -98,6 +111,7 @@ private:
     QString run(const QString &program, const QStringList &arguments);
 
     QString m_file;
+    ToolLimits m_limits;
     bool m_schemaRead = false;
     QHash<QString, QVector<SourceColumn>> m_schema;
 };

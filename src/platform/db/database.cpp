@@ -2,6 +2,7 @@
 
 #include "platform/db/postgres.h"
 #include "platform/shell/programfolder.h"
+#include "platform/shell/writeaccess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,10 +20,61 @@ namespace {
 
 const QString kDatabaseNameKey = QStringLiteral("DATABASE NAME");
 
+// A connection text in libpq's key=value form, which is not what the office writes: kalvor
+// takes postgresql:// addresses.
+bool isKeyValueConnection(const QString &name)
+{
+    static const QRegularExpression key(
+        QStringLiteral("(^|\\s)(host|hostaddr|port|dbname|user|password|passfile|service|"
+                       "sslmode)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
+    return key.match(name).hasMatch();
+}
+
 bool isPostgresName(const QString &name)
 {
     return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
            name.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
+
+// What keeps this user from writing a SQLite file and the logs that SQLite keeps beside it; empty
+// when nothing does. Without it the first post fails with SQLite's own "readonly database".
+QString sqliteWriteProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    QList<platform::WriteNeed> needs;
+    if (info.exists())
+        needs.append({path, false, QStringLiteral("die Datei „%1“")});
+    needs.append({info.absolutePath(), true,
+                  QStringLiteral("den Ordner „%1“ (für die Protokolldateien der Datenbank neben "
+                                 "ihr)")});
+    return platform::missingWriteRight(needs);
+}
+
+// Never show a password, even one that was refused: in the user part of an address, as its
+// option, or as a key of a key=value text.
+QString withoutPassword(const QString &name)
+{
+    QString shown = name;
+    if (isPostgresName(name)) {
+        const int start = shown.indexOf(QStringLiteral("://")) + 3;
+        const int at = shown.indexOf(u'@', start);
+        const int slash = shown.indexOf(u'/', start);
+        if (at > 0 && (slash < 0 || at < slash)) {
+            const int colon = shown.indexOf(u':', start);
+            if (colon > 0 && colon < at)
+                shown.replace(colon, at - colon, QStringLiteral(":***"));
+        }
+        static const QRegularExpression pw(QStringLiteral("([?&]password=)[^&]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        shown.replace(pw, QStringLiteral("\\1***"));
+        return shown;
+    }
+    static const QRegularExpression keyValue(
+        QStringLiteral("((?:^|\\s)password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|\\S*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    shown.replace(keyValue, QStringLiteral("\\1***"));
+    return shown;
 }
 
 QString decode(const QString &part)
@@ -218,23 +270,7 @@ Backend Database::backend() const
 
 QString Database::displayName() const
 {
-    const QString name = databaseName();
-    if (!isPostgresName(name))
-        return name;
-    // Never show a password, even one that was refused.
-    QString shown = name;
-    const int start = shown.indexOf(QStringLiteral("://")) + 3;
-    const int at = shown.indexOf(u'@', start);
-    const int slash = shown.indexOf(u'/', start);
-    if (at > 0 && (slash < 0 || at < slash)) {
-        const int colon = shown.indexOf(u':', start);
-        if (colon > 0 && colon < at)
-            shown.replace(colon, at - colon, QStringLiteral(":***"));
-    }
-    static const QRegularExpression pw(QStringLiteral("([?&]password=)[^&]*"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    shown.replace(pw, QStringLiteral("\\1***"));
-    return shown;
+    return withoutPassword(databaseName());
 }
 
 void Database::failOpen(const QString &reason)
@@ -253,6 +289,11 @@ void Database::open()
         throw DatabaseError(
             QStringLiteral("Für den Alias %1 ist keine Datenbank angegeben.").arg(m_alias));
     const bool postgres = isPostgresName(name);
+    if (!postgres && isKeyValueConnection(name))
+        failOpen(QStringLiteral("Eine PostgreSQL-Datenbank wird als Adresse "
+                                "postgresql://benutzer@server/datenbank angegeben, nicht in der "
+                                "Form schlüssel=wert; das Kennwort gehört nicht hinein, sondern "
+                                "in ~/.pgpass."));
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
@@ -278,9 +319,11 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
         QDir::isRelativePath(name) ? QDir(platform::programFolder()).filePath(name) : name;
     const QFileInfo info(path);
     if (info.isDir())
-        failOpen(QStringLiteral("„%1“ ist ein Ordner.").arg(path));
+        failOpen(QStringLiteral("„%1“ ist ein Ordner.").arg(withoutPassword(path)));
     if (!info.exists() && !m_createIfMissing)
-        failOpen(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(path));
+        failOpen(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(withoutPassword(path)));
+    if (const QString missing = sqliteWriteProblem(path); !missing.isEmpty())
+        failOpen(missing);
     db.setDatabaseName(path);
     // Several programs may use the file at once: wait for a lock instead of failing at once.
     // SQLite polls for it, so a busy writer can wait seconds behind the others before its turn.

@@ -221,6 +221,11 @@ void TestValues::postgresUriRefusesPassword_data()
     QTest::addColumn<QString>("uri");
     QTest::newRow("user info") << QStringLiteral("postgresql://kalvor:geheim@buero/angebot");
     QTest::newRow("query option") << QStringLiteral("postgresql://buero/angebot?password=geheim");
+    QTest::newRow("key=value text")
+        << QStringLiteral("host=buero dbname=angebot user=kalvor password=geheim");
+    QTest::newRow("key=value text, quoted")
+        << QStringLiteral("host=buero password = 'geheim los' dbname=angebot");
+    QTest::newRow("key=value text, password first") << QStringLiteral("password=geheim host=buero");
 }
 
 void TestValues::postgresUriRefusesPassword()
