@@ -167,7 +167,8 @@ const char16_t kFaxSeparators[] = u" /-()";
 
 void createExpressionIndex(Database &db, const QString &name, const QString &expression)
 {
-    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON FaxAdresse ((%2))").arg(name, expression));
+    db.run(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON FaxAdresse ((%2))").arg(name, expression));
 }
 
 void createFaxDigitsIndex(Database &db)
@@ -240,7 +241,8 @@ bool hasFaxDigitsIndex(Database &db)
 
 void ensureFaxDigitsIndex(Database &db)
 {
-    ensureIndex(db, faxDigitsIndexName(), QStringLiteral("FaxAdresse.Telefax"), createFaxDigitsIndex);
+    ensureIndex(db, faxDigitsIndexName(), QStringLiteral("FaxAdresse.Telefax"),
+                createFaxDigitsIndex);
 }
 
 QString mailSql()

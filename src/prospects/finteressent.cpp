@@ -6,6 +6,9 @@
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
+#include "dispatch/dispatchrun.h"
+#include "dispatch/fversand.h"
+#include "dispatch/markers.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbcombobox.h"
@@ -19,9 +22,6 @@
 #include "platform/shell/fonts.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
-#include "dispatch/dispatchrun.h"
-#include "dispatch/fversand.h"
-#include "dispatch/markers.h"
 #include "pricelist/fanzeigenpreise.h"
 #include "prospects/entrychain.h"
 #include "prospects/newoffer.h"
@@ -33,24 +33,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QShortcut>
-#include <QSignalBlocker>
-#include <QPointer>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -614,7 +614,8 @@ void TFInteressent::wireKeys()
     // The pages from anywhere in the window, as on the old platform.
     shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switchPage(1); });
     shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { switchPage(1); });
-    shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { switchPage(-1); });
+    shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+             [this] { switchPage(-1); });
     shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { switchPage(-1); });
     shortcut(this, QKeySequence(Qt::Key_F6), [this] { cycleArea(true); });
     shortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { cycleArea(false); });

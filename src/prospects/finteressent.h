@@ -191,9 +191,9 @@ private:
     EntryChain *m_entryChain = nullptr;
     QAction *m_order = nullptr; // the sort item in effect
     bool m_showingDetail = false;
-    int m_letter = 0;                 // the alphabet tab of the last jump
-    bool m_priceNumberChosen = false; // PListe typed or picked since the focus came
-    QPointer<QWidget> m_lastField;    // the field of "Angebot" that had the focus last
+    int m_letter = 0;                           // the alphabet tab of the last jump
+    bool m_priceNumberChosen = false;           // PListe typed or picked since the focus came
+    QPointer<QWidget> m_lastField;              // the field of "Angebot" that had the focus last
     platform::db::Table *m_anzpreise = nullptr; // the price list of the data module
 };
 

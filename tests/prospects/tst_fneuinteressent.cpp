@@ -3,12 +3,12 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -117,11 +117,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("an address in capitals") << "Info@Nordblick.de"
                                                 << "info@nordblick.de";
-        QTest::newRow("select all, then typed over") << "0711{ctrl+a}5" << "5";
-        QTest::newRow("copy and paste") << "0711{ctrl+a}{ctrl+c}{end}{ctrl+v}" << "07110711";
-        QTest::newRow("cut") << "0711{home}{shift+end}{ctrl+x}9{ctrl+v}" << "90711";
-        QTest::newRow("undo") << "07{ctrl+z}" << "";
-        QTest::newRow("cursor keys") << "0711{left}{left}5{home}9" << "907511";
+        QTest::newRow("select all, then typed over") << "0711{ctrl+a}5"
+                                                     << "5";
+        QTest::newRow("copy and paste") << "0711{ctrl+a}{ctrl+c}{end}{ctrl+v}"
+                                        << "07110711";
+        QTest::newRow("cut") << "0711{home}{shift+end}{ctrl+x}9{ctrl+v}"
+                             << "90711";
+        QTest::newRow("undo") << "07{ctrl+z}"
+                              << "";
+        QTest::newRow("cursor keys") << "0711{left}{left}5{home}9"
+                                     << "907511";
     }
     void capitalsAndEditingKeys()
     {
@@ -130,21 +135,31 @@ private slots:
         TFneuInteressent dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QList<std::pair<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>>> keys = {
-            {QStringLiteral("{ctrl+a}"), {Qt::Key_A, Qt::ControlModifier}},
-            {QStringLiteral("{ctrl+c}"), {Qt::Key_C, Qt::ControlModifier}},
-            {QStringLiteral("{ctrl+v}"), {Qt::Key_V, Qt::ControlModifier}},
-            {QStringLiteral("{ctrl+x}"), {Qt::Key_X, Qt::ControlModifier}},
-            {QStringLiteral("{ctrl+z}"), {Qt::Key_Z, Qt::ControlModifier}},
-            {QStringLiteral("{left}"), {Qt::Key_Left, Qt::NoModifier}},
-            {QStringLiteral("{home}"), {Qt::Key_Home, Qt::NoModifier}},
-            {QStringLiteral("{end}"), {Qt::Key_End, Qt::NoModifier}},
-            {QStringLiteral("{shift+end}"), {Qt::Key_End, Qt::ShiftModifier}}};
+        struct Key
+        {
+            const char16_t *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        // With the control character that the keyboard sends along with Ctrl and a letter.
+        const Key keys[] = {{u"{ctrl+a}", Qt::Key_A, Qt::ControlModifier},
+                            {u"{ctrl+c}", Qt::Key_C, Qt::ControlModifier},
+                            {u"{ctrl+v}", Qt::Key_V, Qt::ControlModifier},
+                            {u"{ctrl+x}", Qt::Key_X, Qt::ControlModifier},
+                            {u"{ctrl+z}", Qt::Key_Z, Qt::ControlModifier},
+                            {u"{left}", Qt::Key_Left, Qt::NoModifier},
+                            {u"{home}", Qt::Key_Home, Qt::NoModifier},
+                            {u"{end}", Qt::Key_End, Qt::NoModifier},
+                            {u"{shift+end}", Qt::Key_End, Qt::ShiftModifier}};
         for (int i = 0; i < steps.size();) {
             bool pressed = false;
-            for (const auto &[name, key] : keys) {
+            for (const Key &key : keys) {
+                const QString name = QString::fromUtf16(key.name);
                 if (QStringView(steps).mid(i).startsWith(name)) {
-                    QTest::keyClick(dialog.Fax, key.first, key.second);
+                    const QString sent = key.modifiers & Qt::ControlModifier
+                                             ? QString(QChar(key.key - Qt::Key_A + 1))
+                                             : QString();
+                    QTest::sendKeyEvent(QTest::Click, dialog.Fax, key.key, sent, key.modifiers);
                     i += name.size();
                     pressed = true;
                     break;

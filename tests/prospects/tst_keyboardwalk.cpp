@@ -1,11 +1,10 @@
-#include "fixture.h"
-
 #include "app/rights.h"
 #include "dispatch/dispatchrun.h"
-#include "pricelist/fanzeigenpreise.h"
+#include "fixture.h"
 #include "platform/dbwidgets/dbedit.h"
 #include "platform/dbwidgets/dbgrid.h"
 #include "platform/dbwidgets/dblookupcombobox.h"
+#include "pricelist/fanzeigenpreise.h"
 #include "prospects/fneuinteressent.h"
 #include "prospects/newoffer.h"
 #include "testsupport/messageanswers.h"
@@ -25,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 using fixtures::prospect;
@@ -42,7 +42,8 @@ struct WalkOffice : ProspectOffice
     WalkOffice() : ProspectOffice({prospect(10001, QStringLiteral("Alt")), brandt()})
     {
         append(velmaroFile(), QStringLiteral("Anzpreise"),
-               {price(11, QStringLiteral("Klein"), 100.0), price(12, QStringLiteral("Stellen"), 250.5)});
+               {price(11, QStringLiteral("Klein"), 100.0),
+                price(12, QStringLiteral("Stellen"), 250.5)});
     }
     static fixtures::Row brandt()
     {
@@ -220,9 +221,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("left");
-        QTest::newRow("Telefax") << "EdFax" << "0711" << "711";
-        QTest::newRow("Telefon") << "edfon" << "0711" << "711";
-        QTest::newRow("Preisliste Nr") << "PListe" << "7" << "";
+        QTest::newRow("Telefax") << "EdFax"
+                                 << "0711"
+                                 << "711";
+        QTest::newRow("Telefon") << "edfon"
+                                 << "0711"
+                                 << "711";
+        QTest::newRow("Preisliste Nr") << "PListe"
+                                       << "7"
+                                       << "";
     }
     void deleteWorksInDigitFields()
     {
@@ -237,7 +244,9 @@ private slots:
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed);
         press(Qt::Key_Home);
-        press(Qt::Key_Delete);
+        // Delete with the character the keyboard sends along with it.
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Delete, QString(QChar(0x7f)),
+                            Qt::NoModifier);
         QCOMPARE(edit->text(), left);
         QCOMPARE(focused(), edit);
         edit->clear();
@@ -257,28 +266,33 @@ private slots:
         const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
         QTest::newRow("grid: Tab") << "DBGrid1" << int(Qt::Key_Tab) << 0 << "TabSheet2"
                                    << "!DBGrid1";
-        QTest::newRow("grid: Shift+Tab") << "DBGrid1" << int(Qt::Key_Backtab)
-                                         << int(Qt::ShiftModifier) << "TabSheet2" << "!DBGrid1";
+        QTest::newRow("grid: Shift+Tab")
+            << "DBGrid1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "TabSheet2"
+            << "!DBGrid1";
         QTest::newRow("grid: Ctrl+Tab") << "DBGrid1" << int(Qt::Key_Tab) << ctrl << "TabSheet4"
                                         << "EdName";
-        QTest::newRow("grid: Ctrl+Shift+Tab") << "DBGrid1" << int(Qt::Key_Backtab) << ctrlShift
-                                              << "TabSheet4" << "EdName";
-        QTest::newRow("grid: Ctrl+PgDn") << "DBGrid1" << int(Qt::Key_PageDown) << ctrl
-                                         << "TabSheet4" << "EdName";
-        QTest::newRow("grid: Ctrl+PgUp") << "DBGrid1" << int(Qt::Key_PageUp) << ctrl
-                                         << "TabSheet4" << "EdName";
+        QTest::newRow("grid: Ctrl+Shift+Tab")
+            << "DBGrid1" << int(Qt::Key_Backtab) << ctrlShift << "TabSheet4"
+            << "EdName";
+        QTest::newRow("grid: Ctrl+PgDn")
+            << "DBGrid1" << int(Qt::Key_PageDown) << ctrl << "TabSheet4"
+            << "EdName";
+        QTest::newRow("grid: Ctrl+PgUp") << "DBGrid1" << int(Qt::Key_PageUp) << ctrl << "TabSheet4"
+                                         << "EdName";
         QTest::newRow("grid: Esc") << "DBGrid1" << int(Qt::Key_Escape) << 0 << "TabSheet4"
                                    << "EdName";
         QTest::newRow("grid: Enter") << "DBGrid1" << int(Qt::Key_Return) << 0 << "TabSheet4"
                                      << "EdName";
         QTest::newRow("grid: F6") << "DBGrid1" << int(Qt::Key_F6) << 0 << "TabSheet2"
                                   << "suchename";
-        QTest::newRow("grid: Shift+F6") << "DBGrid1" << int(Qt::Key_F6) << int(Qt::ShiftModifier)
-                                        << "TabSheet2" << "Control";
+        QTest::newRow("grid: Shift+F6")
+            << "DBGrid1" << int(Qt::Key_F6) << int(Qt::ShiftModifier) << "TabSheet2"
+            << "Control";
         QTest::newRow("field: Ctrl+Tab") << "edOrt" << int(Qt::Key_Tab) << ctrl << "TabSheet2"
                                          << "DBGrid1";
-        QTest::newRow("list: Ctrl+PgUp") << "rubrikbox" << int(Qt::Key_PageUp) << ctrl
-                                         << "TabSheet2" << "DBGrid1";
+        QTest::newRow("list: Ctrl+PgUp")
+            << "rubrikbox" << int(Qt::Key_PageUp) << ctrl << "TabSheet2"
+            << "DBGrid1";
         QTest::newRow("field: F6") << "edOrt" << int(Qt::Key_F6) << 0 << "TabSheet4"
                                    << "suchename";
         QTest::newRow("search: F6") << "suchename" << int(Qt::Key_F6) << 0 << "TabSheet4"
@@ -414,7 +428,8 @@ private slots:
         QCOMPARE(w->Adresse->state(), RecordSet::State::Edit);
         answers.setNextAnswer(MsgButton::Ok);
         QTest::mouseClick(w->Control, Qt::LeftButton, {}, w->Control->tabRect(12).center());
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
         QCOMPARE(w->Control->currentIndex(), 0);
         QCOMPARE(w->Adresse->field(QStringLiteral("KDNr")).asInteger(), 10002);
         // With a name the same tab jumps.
@@ -442,10 +457,14 @@ private slots:
         // In the window's font, within the frame the style draws, and below the picture when
         // the caption stands under it.
         QCOMPARE(widget->font(), w.font());
-        const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+        const int frame =
+            widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
         QRect room = widget->rect().adjusted(frame, frame, -frame, -frame);
+        // A tool bar's buttons show their pictures in the bar's size.
+        const auto *bar = qobject_cast<QToolBar *>(widget->parentWidget());
+        const QSize picture = bar ? bar->iconSize() : widget->iconSize();
         if (widget->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
-            room.setTop(room.top() + widget->iconSize().height() + 3);
+            room.setTop(room.top() + picture.height() + 3);
         const QFontMetrics metrics = widget->fontMetrics();
         const QSize needed(metrics.horizontalAdvance(widget->text()), metrics.height());
         QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
@@ -475,11 +494,16 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("Gruppe: Enter") << "edOrt" << "Gruppenbox" << 0 << "Autohaus";
-        QTest::newRow("Gruppe: Down, Enter") << "edOrt" << "Gruppenbox" << 1 << "Bäckerei";
-        QTest::newRow("Rubrik: Enter") << "Gruppenbox" << "rubrikbox" << 0 << "Motor";
-        QTest::newRow("Rubrik: Down, Enter") << "Gruppenbox" << "rubrikbox" << 1 << "Wohnen";
-        QTest::newRow("Anrede: Down, Enter") << "EdName2" << "Anrede2" << 1 << "Frau";
+        QTest::newRow("Gruppe: Enter") << "edOrt"
+                                       << "Gruppenbox" << 0 << "Autohaus";
+        QTest::newRow("Gruppe: Down, Enter") << "edOrt"
+                                             << "Gruppenbox" << 1 << "Bäckerei";
+        QTest::newRow("Rubrik: Enter") << "Gruppenbox"
+                                       << "rubrikbox" << 0 << "Motor";
+        QTest::newRow("Rubrik: Down, Enter") << "Gruppenbox"
+                                             << "rubrikbox" << 1 << "Wohnen";
+        QTest::newRow("Anrede: Down, Enter") << "EdName2"
+                                             << "Anrede2" << 1 << "Frau";
     }
     void openListHighlights()
     {

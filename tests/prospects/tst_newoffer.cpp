@@ -278,10 +278,8 @@ private slots:
         // An address is looked up among the stored addresses, without regard to case.
         QTest::newRow("stored as an address")
             << QString() << QStringLiteral("info@firma.de") << true;
-        QTest::newRow("stored in capitals")
-            << QString() << QStringLiteral("Info@Firma.DE") << true;
-        QTest::newRow("another address")
-            << QString() << QStringLiteral("info@firma.com") << false;
+        QTest::newRow("stored in capitals") << QString() << QStringLiteral("Info@Firma.DE") << true;
+        QTest::newRow("another address") << QString() << QStringLiteral("info@firma.com") << false;
         QTest::newRow("stored as a fax number only")
             << QStringLiteral("info@firma.de") << QString() << false;
         QTest::newRow("only alike without hyphens")
@@ -498,8 +496,8 @@ private slots:
         QVERIFY(office.action->checkAndCreate(QStringLiteral("0711"), 0));
         QVERIFY(has());
 
-        QString sql = mail ? prospects::duplicateMailCheckSql()
-                           : prospects::duplicateCheckSql(kind == 0);
+        QString sql =
+            mail ? prospects::duplicateMailCheckSql() : prospects::duplicateCheckSql(kind == 0);
         sql.replace(QStringLiteral(":digits"), QStringLiteral("'0711'"))
             .replace(QStringLiteral(":fax"), QStringLiteral("'0711'"))
             .replace(QStringLiteral(":mail"), QStringLiteral("'Info@Firma.de'"));
