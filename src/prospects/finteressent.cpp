@@ -610,6 +610,7 @@ void TFInteressent::wireKeys()
         key->setContext(Qt::WidgetWithChildrenShortcut);
         connect(key, &QShortcut::activated, this,
                 [handler = std::move(handler)] { platform::guarded(handler); });
+        return key;
     };
     // The pages from anywhere in the window, as on the old platform.
     shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switchPage(1); });
@@ -625,12 +626,15 @@ void TFInteressent::wireKeys()
     for (int value = 0; value < 4; ++value)
         shortcut(TabSheet4, QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + value)),
                  [button = buttons[value]] { button->click(); });
-    // "&Anlegen" from the overview too: its offer page comes first.
-    shortcut(TabSheet2, QKeySequence(Qt::ALT | Qt::Key_A), [this] {
+    // "&Anlegen" from the overview too, where its button is hidden: its offer page comes first.
+    QShortcut *newOffer = shortcut(this, QKeySequence(Qt::ALT | Qt::Key_A), [this] {
         control1->setCurrentWidget(TabSheet4);
         focusPage();
         SpeedButton10Click();
     });
+    newOffer->setEnabled(false);
+    connect(control1, &QTabWidget::currentChanged, newOffer,
+            [this, newOffer] { newOffer->setEnabled(control1->currentWidget() == TabSheet2); });
     // Tab leaves the overview for the window's other controls; Enter and Esc go to the record.
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->installEventFilter(this);

@@ -1,3 +1,4 @@
+#include "app/fmain.h"
 #include "app/rights.h"
 #include "dispatch/dispatchrun.h"
 #include "fixture.h"
@@ -332,12 +333,42 @@ private slots:
         QCOMPARE(answers.shown().size(), 0);
     }
 
+    // Inside the main window the pages switch as well; the document area keeps no key of them.
+    void pagesInsideTheMainWindow()
+    {
+        WalkOffice office;
+        office.makeDataModules();
+        testsupport::MessageAnswers answers;
+        fixtures::Login login;
+        app::Tfmain fmain({});
+        QPointer<TFInteressent> w = TFInteressent::open(fmain, *office.Data, *office.DataF);
+        fmain.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fmain));
+        QCOMPARE(focused(), w->EdName);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w->control1->currentWidget(), w->TabSheet2);
+        QCOMPARE(focused(), w->DBGrid1);
+        press(Qt::Key_Escape);
+        QCOMPARE(w->control1->currentWidget(), w->TabSheet4);
+        QCOMPARE(focused(), w->EdName);
+        press(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(w->control1->currentWidget(), w->TabSheet2);
+        QCOMPARE(answers.shown().size(), 0);
+    }
+
+    void newOfferFromTheOverview_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("grid") << "DBGrid1";
+        QTest::newRow("search field") << "suchename";
+    }
     void newOfferFromTheOverview()
     {
+        QFETCH(QString, from);
         TFInteressent &w = sharedWindow();
         testsupport::MessageAnswers answers;
         w.control1->setCurrentWidget(w.TabSheet2);
-        w.DBGrid1->setFocus();
+        w.findChild<QWidget *>(from)->setFocus();
         bool dialogShown = false;
         QTimer::singleShot(0, &w, [&] {
             QTRY_VERIFY(w.newOffer->dialog() && w.newOffer->dialog()->isVisible());
