@@ -1,6 +1,7 @@
 // The duplicate check of a new offer on a large prospect table: how long one check takes (the
-// statement run, its first row read and the query emptied, as the new-offer action does it), and
-// how long an older database waits once for the index on the fax number. Run by hand:
+// statement run, its first row read and the query emptied, as the new-offer action does it), for
+// a fax number and for an e-mail address, and how long an older database waits once for each
+// index. Run by hand:
 //   bench_newoffer [--rows 1000000] [--dir <folder for the SQLite file>] [--pg <postgresql URI>]
 
 #include "data/schema.h"
@@ -24,33 +25,41 @@ namespace {
 
 constexpr int kChecks = 400;
 
-// Fax numbers in the forms people store them: plain, with a blank, with brackets, with a slash.
+// Fax numbers in the forms people store them: plain, with a blank, with brackets, with a slash;
+// addresses in small letters and with capitals.
 void fill(Database &db, int rows)
 {
     const QString forms =
         QStringLiteral("CASE x % 4 WHEN 0 THEN '0711' || x WHEN 1 THEN '0711 ' || x "
                        "WHEN 2 THEN '(0711) ' || x ELSE '0711/' || x END");
+    const QString mails = QStringLiteral(
+        "CASE x % 2 WHEN 0 THEN 'kunde' || x || '@firma.de' ELSE 'Kunde' || x || '@Firma.DE' END");
     if (db.backend() == Backend::Postgres)
-        db.run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Telefax, Versandart) "
-                              "SELECT x, 'Kunde ' || x, %1, 1 FROM generate_series(1, %2) AS x")
-                   .arg(forms)
+        db.run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Telefax, email, Versandart) "
+                              "SELECT x, 'Kunde ' || x, %1, %2, 1 FROM generate_series(1, %3) AS x")
+                   .arg(forms, mails)
                    .arg(rows));
     else
         db.run(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                              "WHERE x < %2) INSERT INTO FaxAdresse (KDNr, Name, Telefax, "
-                              "Versandart) SELECT x, 'Kunde ' || x, %1, 1 FROM c")
-                   .arg(forms)
+                              "WHERE x < %3) INSERT INTO FaxAdresse (KDNr, Name, Telefax, email, "
+                              "Versandart) SELECT x, 'Kunde ' || x, %1, %2, 1 FROM c")
+                   .arg(forms, mails)
                    .arg(rows));
 }
 
-// One check as the action runs it; true when a stored number matched.
-bool check(Database &db, platform::db::Query &query, const QString &typed)
+// One check as the action runs it; true when a stored number or address matched.
+bool check(Database &db, platform::db::Query &query, const QString &typed, bool mail = false)
 {
-    const QString digits = data::schema::faxDigits(typed);
     query.setDatabase(&db);
-    query.setSql(prospects::duplicateCheckSql(!digits.isEmpty()));
-    query.setParam(QStringLiteral("digits"), digits);
-    query.setParam(QStringLiteral("fax"), typed);
+    if (mail) {
+        query.setSql(prospects::duplicateMailCheckSql());
+        query.setParam(QStringLiteral("mail"), typed);
+    } else {
+        const QString digits = data::schema::faxDigits(typed);
+        query.setSql(prospects::duplicateCheckSql(!digits.isEmpty()));
+        query.setParam(QStringLiteral("digits"), digits);
+        query.setParam(QStringLiteral("fax"), typed);
+    }
     query.open();
     const bool found = !query.isEmpty();
     if (found)
@@ -78,11 +87,15 @@ void run(Database &db, int rows)
     t.restart();
     data::schema::ensureFaxDigitsIndex(db);
     std::printf("  %-34s %9.0f ms\n", "index for an older database", double(t.elapsed()));
+    db.run(QStringLiteral("DROP INDEX ") + data::schema::mailIndexName());
+    t.restart();
+    data::schema::ensureMailIndex(db);
+    std::printf("  %-34s %9.0f ms\n", "address index, older database", double(t.elapsed()));
 
     platform::db::Query query;
     QRandomGenerator gen(4711);
-    QVector<double> stored, unknown;
-    int found = 0;
+    QVector<double> stored, unknown, mailStored, mailUnknown;
+    int found = 0, mailsFound = 0;
     for (int i = 0; i < kChecks; ++i) {
         const int x = 1 + int(gen.bounded(rows));
         QElapsedTimer c;
@@ -92,10 +105,19 @@ void run(Database &db, int rows)
         c.restart();
         found += check(db, query, QStringLiteral("0899%1").arg(x)) ? 1 : 0;
         unknown.append(c.nsecsElapsed() / 1e6);
+        c.restart();
+        mailsFound += check(db, query, QStringLiteral("kunde%1@firma.de").arg(x), true) ? 1 : 0;
+        mailStored.append(c.nsecsElapsed() / 1e6);
+        c.restart();
+        mailsFound += check(db, query, QStringLiteral("kunde%1@andere.de").arg(x), true) ? 1 : 0;
+        mailUnknown.append(c.nsecsElapsed() / 1e6);
     }
     report("check, number stored", stored);
     report("check, number unknown", unknown);
-    std::printf("  found %d of %d stored numbers\n", found, kChecks);
+    report("check, address stored", mailStored);
+    report("check, address unknown", mailUnknown);
+    std::printf("  found %d of %d stored numbers, %d of %d stored addresses\n", found, kChecks,
+                mailsFound, kChecks);
 }
 
 } // namespace

@@ -165,10 +165,45 @@ namespace {
 
 const char16_t kFaxSeparators[] = u" /-()";
 
+void createExpressionIndex(Database &db, const QString &name, const QString &expression)
+{
+    db.run(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON FaxAdresse ((%2))").arg(name, expression));
+}
+
 void createFaxDigitsIndex(Database &db)
 {
-    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON FaxAdresse ((%2))")
-               .arg(faxDigitsIndexName(), faxDigitsSql()));
+    createExpressionIndex(db, faxDigitsIndexName(), faxDigitsSql());
+}
+
+void createMailIndex(Database &db)
+{
+    createExpressionIndex(db, mailIndexName(), mailSql());
+}
+
+bool hasIndex(Database &db, const QString &name)
+{
+    QSqlQuery q =
+        db.backend() == platform::db::Backend::Postgres
+            ? db.run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
+                                    "AND indexname = ?"),
+                     {name})
+            : db.run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                    "lower(name) = ?"),
+                     {name});
+    return q.next();
+}
+
+// Makes the index unless the database has it, inside the write lock so that two workstations do
+// not build it at once.
+void ensureIndex(Database &db, const QString &name, const QString &lockName,
+                 void (*create)(Database &))
+{
+    if (hasIndex(db, name))
+        return;
+    platform::db::WriteLock lock(db, lockName);
+    create(db);
+    lock.commit();
 }
 
 } // namespace
@@ -201,24 +236,35 @@ QString faxDigitsIndexName()
 
 bool hasFaxDigitsIndex(Database &db)
 {
-    QSqlQuery q =
-        db.backend() == platform::db::Backend::Postgres
-            ? db.run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
-                                    "AND indexname = ?"),
-                     {faxDigitsIndexName()})
-            : db.run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
-                                    "lower(name) = ?"),
-                     {faxDigitsIndexName()});
-    return q.next();
+    return hasIndex(db, faxDigitsIndexName());
 }
 
 void ensureFaxDigitsIndex(Database &db)
 {
-    if (hasFaxDigitsIndex(db))
-        return;
-    platform::db::WriteLock lock(db, QStringLiteral("FaxAdresse.Telefax"));
-    createFaxDigitsIndex(db);
-    lock.commit();
+    ensureIndex(db, faxDigitsIndexName(), QStringLiteral("FaxAdresse.Telefax"),
+                createFaxDigitsIndex);
+}
+
+QString mailSql()
+{
+    // lower() is deterministic on SQLite and immutable on PostgreSQL: both index it. SQLite
+    // lowers the letters A to Z only, PostgreSQL every letter; an address is ASCII either way.
+    return QStringLiteral("lower(email)");
+}
+
+QString mailIndexName()
+{
+    return QStringLiteral("faxadresse_email_lower_idx");
+}
+
+bool hasMailIndex(Database &db)
+{
+    return hasIndex(db, mailIndexName());
+}
+
+void ensureMailIndex(Database &db)
+{
+    ensureIndex(db, mailIndexName(), QStringLiteral("FaxAdresse.email"), createMailIndex);
 }
 
 void createTables(Database &db, const QVector<TableDef> &tables)
@@ -234,8 +280,10 @@ void createTables(Database &db, const QVector<TableDef> &tables)
             made.append(t);
             for (const QString &field : t.indexFields)
                 platform::db::createIndex(db, t.name, field);
-            if (t.name == faxAdresse().name)
+            if (t.name == faxAdresse().name) {
                 createFaxDigitsIndex(db);
+                createMailIndex(db);
+            }
         }
     } catch (...) {
         // Half a schema would make the next attempt refuse; take back what was made.

@@ -73,6 +73,14 @@ bool hasFaxDigitsIndex(platform::db::Database &db);
 // not build it at once. Throws DatabaseError when it cannot be made.
 void ensureFaxDigitsIndex(platform::db::Database &db);
 
+// An e-mail address of a new offer is compared with the stored addresses without regard to
+// case, through the index on mailSql (made with FaxAdresse, or by ensureMailIndex for an older
+// database, in the write lock; throws DatabaseError when it cannot be made).
+QString mailSql();
+QString mailIndexName();
+bool hasMailIndex(platform::db::Database &db);
+void ensureMailIndex(platform::db::Database &db);
+
 // The agents for the agent list: active staff in name order, with `vermittler` ("Name, Vorname",
 // trimmed, at most 255 characters), `name` and `id`. The same text runs on SQLite and PostgreSQL.
 QString agentsSql();

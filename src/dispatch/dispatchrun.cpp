@@ -60,8 +60,9 @@ QString markerName(int number)
     }
 }
 
-DispatchRun::DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks)
-    : m_angebot(angebot), m_user(std::move(user)), m_hooks(std::move(hooks))
+DispatchRun::DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
+                         QObject *parent)
+    : QObject(parent), m_angebot(angebot), m_user(std::move(user)), m_hooks(std::move(hooks))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/currentuser.h"
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -18,12 +19,14 @@ QString markerName(int number);
 // Represents the dispatch run of the prospect window: one batch of marked offers written to a
 // protocol file and a mail-merge file, handed to the word processor, and its markers cleared on
 // confirmation. The purpose of this class is to keep the run out of the window, which gives it
-// the prospect database, the current user and three hooks.
+// the prospect database, the current user and three hooks, and which owns it as its child.
 //
 // The steps throw (platform::Error, DatabaseError, Abort) and stop the run where they fail; the
 // window runs them inside the handler guard.
-class DispatchRun
+class DispatchRun : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Hooks
     {
@@ -32,7 +35,8 @@ public:
         std::function<void()> afterClear;    // re-read the prospect table and its marker label
     };
 
-    DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks);
+    DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
+                QObject *parent = nullptr);
 
     // Right 49, the pending record, the document of section Word, the protocol, the document
     // opened, the clearing question.

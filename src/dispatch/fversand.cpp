@@ -48,6 +48,8 @@ Tfversand::Tfversand(QWidget *parent) : QDialog(parent)
     Versandbox->setObjectName(QStringLiteral("Versandbox"));
     Versandbox->setGeometry(134, 16, 118, 89);
     for (QGroupBox *box : {typbox, Versandbox}) {
+        // Inside the outer group Qt would name both after it: each is named by its own title.
+        box->setAccessibleName(box->title());
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(8, 4, 8, 4);
         layout->setSpacing(0);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
 #include <QToolButton>
 
 namespace dispatch {
@@ -19,6 +20,16 @@ const QString kVersandart = QStringLiteral("Versandart");
 DispatchMarkers::DispatchMarkers(platform::db::RecordSet &adresse, QLabel *vart, QObject *parent)
     : QObject(parent), m_adresse(adresse), m_vart(vart)
 {
+    if (m_vart)
+        showLabel(m_vart->text());
+}
+
+void DispatchMarkers::showLabel(const QString &text)
+{
+    // A screen reader names the label by its field and reads the marker as its description: both
+    // change together, whoever refreshes the label.
+    m_vart->setText(text);
+    m_vart->setAccessibleDescription(text);
 }
 
 void DispatchMarkers::sidChange()
@@ -29,7 +40,7 @@ void DispatchMarkers::sidChange()
     const qint64 value = m_adresse.field(kVersandart).asInteger();
     if (value < 0 || value >= kMarkerCount)
         return;
-    m_vart->setText(QString::fromUtf16(MarkerLabels[value]));
+    showLabel(QString::fromUtf16(MarkerLabels[value]));
 }
 
 void DispatchMarkers::SetMarker(int value)
@@ -59,10 +70,20 @@ void DispatchMarkers::connectButtons(QWidget *group)
     }
 }
 
+void paintMarkerButton(QWidget *button)
+{
+    QPalette red = button->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        red.setColor(group, QPalette::ButtonText, QColor(Qt::red));
+    button->setPalette(red);
+}
+
 QGroupBox *createMarkerGroup(QWidget *parent)
 {
     auto *group = new QGroupBox(QStringLiteral("Versand wählen"), parent);
     group->setObjectName(QStringLiteral("GroupBox1"));
+    // Inside another titled group Qt would name it after the outer one.
+    group->setAccessibleName(group->title());
     group->resize(136, 56);
     // Two columns of equal buttons: value 0 and 1 on the left, 2 and 3 on the right.
     constexpr int width = 60, height = 17, left = 8, right = 68, top = 15, below = 34;
@@ -74,7 +95,7 @@ QGroupBox *createMarkerGroup(QWidget *parent)
         button->setAutoRaise(true);
         // Speed buttons: a click leaves the focus in the field being edited.
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("color: red;"));
+        paintMarkerButton(button);
         button->setGeometry(places[i][0], places[i][1], width, height);
     }
     return group;

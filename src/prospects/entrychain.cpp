@@ -72,13 +72,18 @@ void EntryChain::moveOn(const EntryStep &step)
             list->showPopup();
 }
 
-namespace {
-
-// A typed character in the sense of the old key handlers: editing shortcuts (copy, paste, undo)
-// and focus keys are commands, not characters.
 bool isTypedCharacter(const QKeyEvent *key)
 {
-    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        break;
+    }
+    if (key->text().isEmpty())
         return false;
     for (auto command : {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut,
                          QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
@@ -86,6 +91,8 @@ bool isTypedCharacter(const QKeyEvent *key)
             return false;
     return true;
 }
+
+namespace {
 
 bool isDigitOrBackspace(const QKeyEvent *key)
 {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QKeyEvent;
 class QWidget;
 
 namespace prospects {
@@ -21,6 +22,11 @@ struct EntryStep
 // through the address, group and rubric to the price-list number and the agent; the side branch
 // from the run times through the prices ends at the agent too.
 QList<EntryStep> prospectEntryChain();
+
+// Whether a key press types a character in the sense of the old key handlers. Editing keys
+// (Delete, Esc, the cursor keys), focus keys and the editing shortcuts (select all, the clipboard,
+// undo) are commands, not characters; a control character of Ctrl with a letter is one.
+bool isTypedCharacter(const QKeyEvent *key);
 
 // Represents the keyboard rules of a form's entry fields: the Enter chain, and fields that take
 // only digits. The purpose of this class is to keep those rules in one table instead of a key

@@ -6,6 +6,9 @@
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
+#include "dispatch/dispatchrun.h"
+#include "dispatch/fversand.h"
+#include "dispatch/markers.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbcombobox.h"
@@ -19,9 +22,6 @@
 #include "platform/shell/fonts.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
-#include "dispatch/dispatchrun.h"
-#include "dispatch/fversand.h"
-#include "dispatch/markers.h"
 #include "pricelist/fanzeigenpreise.h"
 #include "prospects/entrychain.h"
 #include "prospects/newoffer.h"
@@ -30,26 +30,31 @@
 #include "ui_finteressent.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QPointer>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 using platform::dbwidgets::GridColumn;
 
@@ -153,6 +158,7 @@ TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *pa
     m_entryChain->addDigitsOnly(QStringLiteral("PListe"));
     wireRules();
     wireActions(dataF);
+    wireKeys();
 
     platform::guarded([this] { FormCreate(); });
     EdName->setFocus();
@@ -216,6 +222,8 @@ QFrame *TFInteressent::createHeader()
     toolBar1->setObjectName(QStringLiteral("ToolBar1"));
     toolBar1->setMovable(false);
     toolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Small pictures, as the old bar had: the caption under them fits the 38 pixels.
+    toolBar1->setIconSize(QSize(16, 16));
     toolBar1->setCursor(Qt::PointingHandCursor);
     toolBar1->setGeometry(0, 0, 600, 43);
 
@@ -238,7 +246,7 @@ QFrame *TFInteressent::createHeader()
             [this] { platform::guarded([this] { kdnrClick(); }); });
 
     Sortbutton = toolButton(toolBar1, "Sortbutton", QStringLiteral("Sortierung"),
-                            QStringLiteral("Sortierung ändern"), QStyle::SP_ArrowDown);
+                            QStringLiteral("Sortierung ändern (F9)"), QStyle::SP_ArrowDown);
     Sortbutton->setMenu(Sortmenu1);
     Sortbutton->setPopupMode(QToolButton::MenuButtonPopup);
     // 55 wide for the caption, and the drop-down arrow beside it.
@@ -347,11 +355,20 @@ QWidget *TFInteressent::createPages()
     EdAnrede->setAccessibleName(QStringLiteral("Anrede"));
     m_ui->edOrt->setAccessibleName(QStringLiteral("Ort"));
     VArt->setAccessibleName(QStringLiteral("Versandart"));
-    VArt->setAccessibleDescription(VArt->text());
+    for (QToolButton *button : {r0, r1, r2, r3})
+        dispatch::paintMarkerButton(button);
+    // Inside "Angebotsdaten" Qt would name the marker group after it.
+    m_ui->GroupBox1->setAccessibleName(m_ui->GroupBox1->title());
+    // Nothing is chosen at start: the first choice, whichever item, writes the salutation.
+    Anrede2->setCurrentIndex(-1);
     connect(sid, &QLineEdit::textChanged, this,
             [this] { platform::guarded([this] { sidChange(); }); });
     // The six lines were laid out for the old narrow font: a thin margin keeps them whole.
     m_ui->Memo1->document()->setDocumentMargin(1);
+    // A note, not an entry field: in the colour of the window around it.
+    QPalette note = m_ui->Memo1->palette();
+    note.setColor(QPalette::Base, note.color(QPalette::Window));
+    m_ui->Memo1->setPalette(note);
     createOfferToolBar();
     control1->addTab(TabSheet4, QStringLiteral("Angebot"));
 
@@ -542,9 +559,17 @@ void TFInteressent::ControlChange(int index)
 {
     if (index < 0)
         return;
-    Nachname1Click();
-    if (Adresse->isOpen())
-        Adresse->findNearest(Control->tabText(index));
+    try {
+        Nachname1Click();
+        if (Adresse->isOpen())
+            Adresse->findNearest(Control->tabText(index));
+    } catch (...) {
+        // The record did not change: the tab of the letter shown before stays chosen.
+        const QSignalBlocker quiet(Control);
+        Control->setCurrentIndex(m_letter);
+        throw;
+    }
+    m_letter = index;
 }
 
 void TFInteressent::control1Change()
@@ -574,18 +599,107 @@ void TFInteressent::DBGrid1DblClick()
     m_showingDetail = true;
     control1->setCurrentWidget(TabSheet4);
     m_showingDetail = false;
+    focusPage();
 }
 
-void TFInteressent::setMarkerCaption(const QString &text)
+void TFInteressent::wireKeys()
 {
-    VArt->setText(text);
-    VArt->setAccessibleDescription(text);
+    const auto shortcut = [this](QWidget *scope, const QKeySequence &keys,
+                                 std::function<void()> handler) {
+        auto *key = new QShortcut(keys, scope);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this,
+                [handler = std::move(handler)] { platform::guarded(handler); });
+        return key;
+    };
+    // The pages from anywhere in the window, as on the old platform.
+    shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switchPage(1); });
+    shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { switchPage(1); });
+    shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+             [this] { switchPage(-1); });
+    shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { switchPage(-1); });
+    shortcut(this, QKeySequence(Qt::Key_F6), [this] { cycleArea(true); });
+    shortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { cycleArea(false); });
+    shortcut(this, QKeySequence(Qt::Key_F9), [this] { SortbuttonClick(); });
+    // Ctrl with the marker's value presses its button.
+    QToolButton *const buttons[] = {r0, r1, r2, r3};
+    for (int value = 0; value < 4; ++value)
+        shortcut(TabSheet4, QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + value)),
+                 [button = buttons[value]] { button->click(); });
+    // "&Anlegen" from the overview too, where its button is hidden: its offer page comes first.
+    QShortcut *newOffer = shortcut(this, QKeySequence(Qt::ALT | Qt::Key_A), [this] {
+        control1->setCurrentWidget(TabSheet4);
+        focusPage();
+        SpeedButton10Click();
+    });
+    newOffer->setEnabled(false);
+    connect(control1, &QTabWidget::currentChanged, newOffer,
+            [this, newOffer] { newOffer->setEnabled(control1->currentWidget() == TabSheet2); });
+    // Tab leaves the overview for the window's other controls; Enter and Esc go to the record.
+    DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && TabSheet4->isAncestorOf(now))
+            m_lastField = now;
+    });
+}
+
+void TFInteressent::switchPage(int step)
+{
+    const int count = control1->count();
+    control1->setCurrentIndex((control1->currentIndex() + step + count) % count);
+    focusPage();
+}
+
+void TFInteressent::focusPage()
+{
+    if (control1->currentWidget() == TabSheet2)
+        DBGrid1->setFocus(Qt::TabFocusReason);
+    else if (m_lastField && m_lastField->isVisible() && m_lastField->isEnabled())
+        m_lastField->setFocus(Qt::TabFocusReason);
+    else
+        EdName->setFocus(Qt::TabFocusReason);
+}
+
+void TFInteressent::cycleArea(bool forward)
+{
+    QWidget *focus = QApplication::focusWidget();
+    int area = 0; // the page
+    if (focus == suchename)
+        area = 1;
+    else if (focus == Control)
+        area = 2;
+    area = (area + (forward ? 1 : 2)) % 3;
+    if (area == 0)
+        focusPage();
+    else if (area == 1)
+        suchename->setFocus(Qt::TabFocusReason);
+    else
+        Control->setFocus(Qt::TabFocusReason);
+}
+
+bool TFInteressent::overviewKey(QKeyEvent *key)
+{
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        // A changed row is cancelled by the grid first.
+        if (Adresse->isPending())
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        platform::guarded([this] { DBGrid1DblClick(); });
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFInteressent::sidChange()
 {
     markers->sidChange();
-    setMarkerCaption(VArt->text());
 }
 
 void TFInteressent::dispatchCleared()
@@ -613,18 +727,20 @@ void TFInteressent::wireActions(data::TDataF &dataF)
     dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, user,
                                             {[](int right) { return app::checkRight(right); },
                                              [this] { rules->postIfPending(); },
-                                             [this] { dispatchCleared(); }});
+                                             [this] { dispatchCleared(); }},
+                                            this);
     const auto runDispatch = [this] { platform::guarded([this] { Kalvor1Click(); }); };
     connect(ToolButton10, &QToolButton::clicked, this, runDispatch);
     connect(Word1, &QAction::triggered, this, runDispatch);
     connect(AlleMarkerlschen1, &QAction::triggered, this,
             [this] { platform::guarded([this] { AlleVersandmarkerlschen1Click(); }); });
 
-    connect(Anrede2, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(Anrede2, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { platform::guarded([this, index] { Anrede2Change(index); }); });
     connect(PListe, &QLineEdit::textChanged, this, [this](const QString &text) {
         platform::guarded([this, &text] { PListeChange(text); });
     });
+    connect(PListe, &QLineEdit::textEdited, this, [this] { m_priceNumberChosen = true; });
     PListe->installEventFilter(this);
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SpeedButton1Click(); }); });
@@ -661,6 +777,11 @@ void TFInteressent::PListeChange(const QString &text)
 
 void TFInteressent::PListeExit()
 {
+    // The number stays in the field from record to record: only a number typed or picked in this
+    // visit of the field is taken, so that walking through a stored offer changes nothing.
+    if (!m_priceNumberChosen)
+        return;
+    m_priceNumberChosen = false;
     if (m_anzpreise)
         takePriceByNumber(PListe->text(), *m_anzpreise, *Adresse);
 }
@@ -676,6 +797,8 @@ void TFInteressent::SpeedButton1Click()
         window->close();
     if (result != Tfanzeigenpreise::mrOk)
         return;
+    // Picked while in the field: leaving it takes the entry again, as after typing.
+    m_priceNumberChosen = PListe->hasFocus();
     PListe->setText(priceNumberText(m_anzpreise->field(QStringLiteral("Nr")).asFloat()));
     TakePriceEntry(*m_anzpreise, *Adresse);
 }
@@ -689,6 +812,19 @@ bool TFInteressent::eventFilter(QObject *watched, QEvent *event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             platform::guarded([this] { PListeExit(); });
     }
+    if (watched == PListe && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_priceNumberChosen = false;
+    }
+    // F4 opens the price list, as it opens the lists of the window.
+    if (watched == PListe && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4) {
+        platform::guarded([this] { SpeedButton1Click(); });
+        return true;
+    }
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress)
+        return overviewKey(static_cast<QKeyEvent *>(event));
     return app::DocumentWindow::eventFilter(watched, event);
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/documentwindow.h"
 
+#include <QPointer>
 #include <memory>
 
 class QAction;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -158,10 +160,6 @@ public:
     void PListeExit();
     void SpeedButton1Click();
 
-    // The marker text in VArt; a screen reader names the label "Versandart" and reads the text
-    // as its description.
-    void setMarkerCaption(const QString &text);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -174,6 +172,16 @@ private:
     void createMenu();
     void wireRules();
     void wireActions(data::TDataF &dataF);
+    // The window's keys beyond the Enter chain and the buttons' own accelerators.
+    void wireKeys();
+    // Ctrl+Tab and Ctrl+PgDn (step 1), Ctrl+Shift+Tab and Ctrl+PgUp (step -1).
+    void switchPage(int step);
+    // The focus into the page on show: the grid, or the field of "Angebot" used last.
+    void focusPage();
+    // F6 (forward) and Shift+F6: the page, the search field, the alphabet tabs.
+    void cycleArea(bool forward);
+    // Enter and Esc in the overview grid show the record on "Angebot"; true when taken.
+    bool overviewKey(QKeyEvent *key);
     void followOverviewPage();
     // Sets the order and goes to the first record; the sort item and label change only when
     // the order did (a refused post keeps both as they were).
@@ -183,6 +191,9 @@ private:
     EntryChain *m_entryChain = nullptr;
     QAction *m_order = nullptr; // the sort item in effect
     bool m_showingDetail = false;
+    int m_letter = 0;                           // the alphabet tab of the last jump
+    bool m_priceNumberChosen = false;           // PListe typed or picked since the focus came
+    QPointer<QWidget> m_lastField;              // the field of "Angebot" that had the focus last
     platform::db::Table *m_anzpreise = nullptr; // the price list of the data module
 };
 

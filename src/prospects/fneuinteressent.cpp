@@ -3,6 +3,8 @@
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/placed.h"
 #include "platform/shell/fonts.h"
+#include "platform/shell/windowframe.h"
+#include "prospects/entrychain.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -48,6 +50,9 @@ TFneuInteressent::TFneuInteressent(QWidget *parent) : QDialog(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(platform::formFont());
     setFixedSize(324, 153);
+    // Centred on the screen by its frame, as the other dialogs; Qt's own guess of the frame put
+    // it a title bar's height too high.
+    platform::placeCentred(this, QSize(324, 153), platform::DesignedSize::Client);
 
     Label2 =
         new QLabel(QStringLiteral("Geben Sie die Faxnummer ein und bestätigen mit [Enter]"), this);
@@ -155,14 +160,28 @@ bool TFneuInteressent::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Fax && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Only typed characters pass the filter; moving, selecting and shortcuts without a
-        // character are the field's own.
-        if (!isDialogKey(key->key()) && !key->text().isEmpty()) {
-            bool kept = true;
-            for (const QChar c : key->text())
-                kept = FaxKeyPress(c) && kept;
-            if (!kept)
-                return true;
+        // Only typed characters pass the filter; moving, selecting, the clipboard and the other
+        // editing keys are the field's own.
+        if (!isDialogKey(key->key()) && isTypedCharacter(key)) {
+            // A capital letter is taken as its small one: addresses are compared without regard
+            // to case, and a dropped letter would leave a wrong address without a word.
+            QString typed = key->text();
+            bool lowered = false;
+            for (QChar &c : typed) {
+                if (c >= u'A' && c <= u'Z') {
+                    c = c.toLower();
+                    lowered = true;
+                }
+            }
+            QString kept;
+            for (const QChar c : std::as_const(typed))
+                if (FaxKeyPress(c))
+                    kept += c;
+            if (!lowered && kept.size() == typed.size())
+                return QDialog::eventFilter(watched, event);
+            if (!kept.isEmpty())
+                Fax->insert(kept);
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

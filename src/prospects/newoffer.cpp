@@ -44,6 +44,12 @@ QString duplicateCheckSql(bool looseFax)
                      : QStringLiteral(" and Telefax || '' = :fax"));
 }
 
+QString duplicateMailCheckSql()
+{
+    return QStringLiteral("select telefax, kdnr, Name from FaxAdresse where %1 = lower(:mail)")
+        .arg(data::schema::mailSql());
+}
+
 NewOffer::NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
                    platform::db::Query &insquery, QObject *parent)
     : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery),
@@ -126,30 +132,37 @@ void NewOffer::ensureIndex()
     if (m_indexChecked || m_angebot.inTransaction())
         return;
     m_indexChecked = true;
-    try {
-        data::schema::ensureFaxDigitsIndex(m_angebot);
-    } catch (const platform::db::DatabaseError &) {
-        // The index only makes the check fast (a read-only database, a user without the right to
-        // make one): the check itself finds the same rows without it.
+    for (auto ensure : {data::schema::ensureFaxDigitsIndex, data::schema::ensureMailIndex}) {
+        try {
+            ensure(m_angebot);
+        } catch (const platform::db::DatabaseError &) {
+            // The index only makes the check fast (a read-only database, a user without the
+            // right to make one): the check itself finds the same rows without it.
+        }
     }
 }
 
 NewOffer::Found NewOffer::lookUp(const QString &text, int kind)
 {
     ensureIndex();
-    // The text as entered must equal a stored fax number; a fax number also matches one stored
-    // with blanks or separators. An entry without any digit left matches only itself.
-    const QString digits = data::schema::faxDigits(text);
-    const bool loose = kind != TFneuInteressent::KindMail && !digits.isEmpty();
+    // A null text would be bound as NULL, and an empty entry must find an empty stored value.
+    const auto bound = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
 
     EmptiedAfterwards emptied{m_insquery};
     m_insquery.close();
     m_insquery.setDatabase(&m_angebot);
-    m_insquery.setSql(duplicateCheckSql(loose));
-    // A null text would be bound as NULL, and an empty entry must find an empty stored number.
-    const auto bound = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
-    m_insquery.setParam(QStringLiteral("digits"), bound(digits));
-    m_insquery.setParam(QStringLiteral("fax"), bound(text));
+    if (kind == TFneuInteressent::KindMail) {
+        // An address is looked up among the stored addresses, whatever their case.
+        m_insquery.setSql(duplicateMailCheckSql());
+        m_insquery.setParam(QStringLiteral("mail"), bound(text));
+    } else {
+        // The text as entered must equal a stored fax number; a fax number also matches one
+        // stored with blanks or separators. An entry without any digit left matches only itself.
+        const QString digits = data::schema::faxDigits(text);
+        m_insquery.setSql(duplicateCheckSql(!digits.isEmpty()));
+        m_insquery.setParam(QStringLiteral("digits"), bound(digits));
+        m_insquery.setParam(QStringLiteral("fax"), bound(text));
+    }
     m_insquery.open();
     Found found;
     if (!m_insquery.isEmpty()) {

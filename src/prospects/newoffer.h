@@ -20,9 +20,13 @@ class TFneuInteressent;
 // and separators) and :fax (the entry as typed). looseFax: a fax number, which also matches a
 // stored number written with blanks or separators; otherwise only the text as typed matches.
 QString duplicateCheckSql(bool looseFax);
+// The statement of the duplicate check of an e-mail address, with the parameter :mail: the stored
+// addresses equal to it without regard to case.
+QString duplicateMailCheckSql();
 
 // Represents the new-offer action of the prospect window ("&Anlegen"): the right check, the
-// dialog, the duplicate check among the stored fax numbers, the question and the new record. The
+// dialog, the duplicate check among the stored fax numbers or addresses, the question and the
+// new record. The
 // purpose of this class is to keep that sequence out of the window, which calls
 // SpeedButton10Click inside the handler guard and lends its table, database and query.
 //

@@ -241,10 +241,11 @@ void TestSchema::indexesExist()
         return out;
     };
     // Name orders go by the German sort key column beside the name.
-    // The fax number without separators serves the duplicate check of a new offer.
+    // The fax number without separators and the address in small letters serve the duplicate
+    // check of a new offer.
     QCOMPARE(indexedColumns(*m_angebot, QStringLiteral("FaxAdresse")),
-             (QStringList{data::schema::faxDigitsIndexName(), QStringLiteral("kdnr"),
-                          QStringLiteral("name_sortkey")}));
+             (QStringList{data::schema::mailIndexName(), data::schema::faxDigitsIndexName(),
+                          QStringLiteral("kdnr"), QStringLiteral("name_sortkey")}));
     QCOMPARE(indexedColumns(*m_velmaro, QStringLiteral("MA")),
              QStringList{QStringLiteral("name_sortkey")});
 }

@@ -3,6 +3,7 @@
 #include "testsupport/tempoffice.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,6 +50,22 @@ private slots:
         QCOMPARE(dialog.typText(), QStringLiteral("AZ"));
         QCOMPARE(dialog.versandIndex(), 0);
         QVERIFY(dialog.OKBtn->isDefault());
+    }
+
+    // A screen reader names each group by its own title, not by the group around both.
+    void groupsAreNamedByTheirTitles()
+    {
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("txt/typen.txt"), "AZ\r\n");
+        office.write(QStringLiteral("txt/angebot.txt"), "Fax\r\n");
+        dispatch::Tfversand dialog;
+        const auto name = [](QWidget *widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(dialog.typbox), QStringLiteral("Typ"));
+        QCOMPARE(name(dialog.Versandbox), QStringLiteral("Versand"));
+        QCOMPARE(name(dialog.findChild<QGroupBox *>(QStringLiteral("GroupBox1"))),
+                 QStringLiteral("Wählen Sie Typ und Versandart aus"));
     }
 
     void listsAreReadAtEveryOpening()

@@ -13,6 +13,7 @@ QObject *newPricePickTest();
 QObject *newFneuInteressentTest();
 QObject *newProspectActionsTest();
 QObject *newLostConnectionTest();
+QObject *newKeyboardWalkTest();
 int runNewOfferTests(int argc, char **argv);
 QObject *newFInteressentTestOnPostgres(const QString &uri);
 
@@ -24,7 +25,8 @@ int main(int argc, char **argv)
     platform::installPanelCache();
     int failed = 0;
     for (auto make : {newRecordRulesTest, newFInteressentTest, newPricePickTest,
-                      newFneuInteressentTest, newProspectActionsTest, newLostConnectionTest}) {
+                      newFneuInteressentTest, newProspectActionsTest, newLostConnectionTest,
+                      newKeyboardWalkTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

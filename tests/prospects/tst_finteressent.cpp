@@ -358,7 +358,7 @@ private slots:
                               QStringLiteral("-> Anlegen mit [Alt+A]")}));
         QCOMPARE(w->suchename->toolTip(),
                  QStringLiteral("Suchbegriff (je nach Sortierung) eingeben"));
-        QCOMPARE(w->Sortbutton->toolTip(), QStringLiteral("Sortierung ändern"));
+        QCOMPARE(w->Sortbutton->toolTip(), QStringLiteral("Sortierung ändern (F9)"));
         QCOMPARE(w->save->toolTip(), QStringLiteral("Speichert den aktuellen Kunden"));
         QCOMPARE(w->ToolButton6->toolTip(), QStringLiteral("Legt einen neuen Kunden an..."));
         QCOMPARE(w->ToolButton10->toolTip(), QStringLiteral("Erstellt das Kalvor"));
@@ -387,7 +387,7 @@ private slots:
         auto w = office.window();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->findChild<QWidget *>(QStringLiteral("EdVorname"))->setFocus();
-        QCOMPARE(testsupport::tabWalk(21),
+        QCOMPARE(testsupport::tabWalk(25),
                  (QStringList{QStringLiteral("EdVorname"),     QStringLiteral("EdName"),
                               QStringLiteral("EdName2"),       QStringLiteral("Anrede2"),
                               QStringLiteral("EdAnrede"),      QStringLiteral("EdFax"),
@@ -398,7 +398,9 @@ private slots:
                               QStringLiteral("vermittlerbox"), QStringLiteral("laufzeitbox"),
                               QStringLiteral("edpreis"),       QStringLiteral("edfolge"),
                               QStringLiteral("Laufzeit2box"),  QStringLiteral("edpreis2"),
-                              QStringLiteral("edgroesse"),     QStringLiteral("typbox")}));
+                              QStringLiteral("edgroesse"),     QStringLiteral("r0"),
+                              QStringLiteral("r1"),            QStringLiteral("r2"),
+                              QStringLiteral("r3"),            QStringLiteral("typbox")}));
     }
 
     void enterChain_data()
@@ -862,6 +864,9 @@ private slots:
                                    << "Größe";
         QTest::newRow("VArt") << "VArt"
                               << "Versandart";
+        // A group inside a group: by its own title, not the outer one's.
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "Versand wählen";
     }
 
     void accessibleNames()
@@ -883,9 +888,13 @@ private slots:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w->VArt);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Versandart"));
         QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Versendet!"));
-        w->setMarkerCaption(QStringLiteral("Telefax"));
-        QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
+        // The button sets the label on the path of every refresh: text and description.
+        QTest::mouseClick(w->r3, Qt::LeftButton);
+        QCOMPARE(w->VArt->text(), QStringLiteral("Post"));
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Post"));
+        QTest::mouseClick(w->r1, Qt::LeftButton);
         QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Telefax"));
+        w->Adresse->cancel();
     }
 
     // The search field is named by its label, which follows the order.

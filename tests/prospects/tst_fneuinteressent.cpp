@@ -2,11 +2,13 @@
 #include "testsupport/keyboard.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -73,14 +75,13 @@ private slots:
              {QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("a"), QStringLiteral("z"),
               QStringLiteral("-"), QStringLiteral("."), QStringLiteral("@"), QStringLiteral("_")})
             QTest::addRow("kept %s", qPrintable(c)) << c << true;
-        QTest::newRow("capital letter") << QStringLiteral("A") << false;
         QTest::newRow("blank") << QStringLiteral(" ") << false;
         QTest::newRow("plus") << QStringLiteral("+") << false;
         QTest::newRow("slash") << QStringLiteral("/") << false;
         QTest::newRow("umlaut") << QStringLiteral("ä") << false;
         QTest::newRow("bracket") << QStringLiteral("(") << false;
         QTest::newRow("comma") << QStringLiteral(",") << false;
-        QTest::newRow("control character") << QString(QChar(1)) << false;
+        QTest::newRow("control character") << QString(QChar(2)) << false;
     }
 
     void faxKeyPress()
@@ -91,10 +92,11 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClicks(dialog.Fax, QStringLiteral("07"));
-        // A control character comes with the Ctrl key, as the keyboard sends it.
+        // A control character comes with the Ctrl key, as the keyboard sends it (Ctrl+A).
         const char16_t c = typed.at(0).unicode();
         if (c < 32)
-            QTest::sendKeyEvent(QTest::Click, dialog.Fax, Qt::Key_A, typed, Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Click, dialog.Fax, Qt::Key(Qt::Key_A + c - 1), typed,
+                                Qt::ControlModifier);
         else if (c > 127)
             QTest::sendKeyEvent(QTest::Click, dialog.Fax, Qt::Key_Adiaeresis, typed,
                                 Qt::NoModifier);
@@ -105,6 +107,82 @@ private slots:
                  kept ? QStringLiteral("07") + typed + u'1' : QStringLiteral("071"));
         QCOMPARE(dialog.statusText(0),
                  kept ? QStringLiteral("Abbruch: Esc") : QStringLiteral("Nur Zahlen!"));
+    }
+
+    // Capital letters are taken as small ones; select all, the clipboard and the cursor keys
+    // work in the field. Steps: characters typed as they stand, and {keys} pressed.
+    void capitalsAndEditingKeys_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an address in capitals") << "Info@Nordblick.de"
+                                                << "info@nordblick.de";
+        QTest::newRow("select all, then typed over") << "0711{ctrl+a}5"
+                                                     << "5";
+        QTest::newRow("copy and paste") << "0711{ctrl+a}{ctrl+c}{end}{ctrl+v}"
+                                        << "07110711";
+        QTest::newRow("cut") << "0711{home}{shift+end}{ctrl+x}9{ctrl+v}"
+                             << "90711";
+        QTest::newRow("undo") << "07{ctrl+z}"
+                              << "";
+        QTest::newRow("cursor keys") << "0711{left}{left}5{home}9"
+                                     << "907511";
+    }
+    void capitalsAndEditingKeys()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, text);
+        TFneuInteressent dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        struct Key
+        {
+            const char16_t *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        // With the control character that the keyboard sends along with Ctrl and a letter.
+        const Key keys[] = {{u"{ctrl+a}", Qt::Key_A, Qt::ControlModifier},
+                            {u"{ctrl+c}", Qt::Key_C, Qt::ControlModifier},
+                            {u"{ctrl+v}", Qt::Key_V, Qt::ControlModifier},
+                            {u"{ctrl+x}", Qt::Key_X, Qt::ControlModifier},
+                            {u"{ctrl+z}", Qt::Key_Z, Qt::ControlModifier},
+                            {u"{left}", Qt::Key_Left, Qt::NoModifier},
+                            {u"{home}", Qt::Key_Home, Qt::NoModifier},
+                            {u"{end}", Qt::Key_End, Qt::NoModifier},
+                            {u"{shift+end}", Qt::Key_End, Qt::ShiftModifier}};
+        for (int i = 0; i < steps.size();) {
+            bool pressed = false;
+            for (const Key &key : keys) {
+                const QString name = QString::fromUtf16(key.name);
+                if (QStringView(steps).mid(i).startsWith(name)) {
+                    const QString sent = key.modifiers & Qt::ControlModifier
+                                             ? QString(QChar(key.key - Qt::Key_A + 1))
+                                             : QString();
+                    QTest::sendKeyEvent(QTest::Click, dialog.Fax, key.key, sent, key.modifiers);
+                    i += name.size();
+                    pressed = true;
+                    break;
+                }
+            }
+            if (!pressed)
+                QTest::keyClicks(dialog.Fax, steps.mid(i++, 1));
+        }
+        QCOMPARE(dialog.Fax->text(), text);
+        QCOMPARE(dialog.statusText(0), QStringLiteral("Abbruch: Esc"));
+    }
+
+    // Its frame stands in the middle of the screen.
+    void centredOnTheScreen()
+    {
+        TFneuInteressent dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint offset =
+            dialog.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+        QCOMPARE(dialog.size(), QSize(324, 153));
     }
 
     void editingKeysAreNoCharacters()
@@ -193,12 +271,12 @@ private slots:
         runModal(dialog, [&] {
             QTest::mouseClick(dialog.findChild<QRadioButton *>(QStringLiteral("VersandItem1")),
                               Qt::LeftButton);
-            QTest::keyClicks(dialog.Fax, QStringLiteral("Max@x.de"));
+            QTest::keyClicks(dialog.Fax, QStringLiteral("Max+@x.de"));
             QTest::keyClick(dialog.Fax, Qt::Key_Escape);
         });
-        QCOMPARE(dialog.Fax->text(), QStringLiteral("ax@x.de"));
+        QCOMPARE(dialog.Fax->text(), QStringLiteral("max@x.de"));
         const int result = runModal(dialog, [&] {
-            QCOMPARE(dialog.Fax->text(), QStringLiteral("ax@x.de"));
+            QCOMPARE(dialog.Fax->text(), QStringLiteral("max@x.de"));
             QCOMPARE(dialog.versandIndex(), 1);
             QCOMPARE(dialog.Label1->text(), QStringLiteral("E-Mail"));
             // "Nur Zahlen!" stays, also after good characters and on a later opening.

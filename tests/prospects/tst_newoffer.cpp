@@ -275,12 +275,15 @@ private slots:
         QTest::addColumn<QString>("telefax");
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("stored as an address only")
-            << QString() << QStringLiteral("info@firma.de") << false;
-        QTest::newRow("stored as a fax number")
-            << QStringLiteral("info@firma.de") << QString() << true;
+        // An address is looked up among the stored addresses, without regard to case.
+        QTest::newRow("stored as an address")
+            << QString() << QStringLiteral("info@firma.de") << true;
+        QTest::newRow("stored in capitals") << QString() << QStringLiteral("Info@Firma.DE") << true;
+        QTest::newRow("another address") << QString() << QStringLiteral("info@firma.com") << false;
+        QTest::newRow("stored as a fax number only")
+            << QStringLiteral("info@firma.de") << QString() << false;
         QTest::newRow("only alike without hyphens")
-            << QStringLiteral("in-fo@firma.de") << QString() << false;
+            << QString() << QStringLiteral("in-fo@firma.de") << false;
     }
 
     void mailKind()
@@ -297,6 +300,13 @@ private slots:
             answers.setNextAnswer(MsgButton::Yes);
         office.anlegen(QStringLiteral("info@firma.de"), TFneuInteressent::KindMail);
         QCOMPARE(answers.shown().size(), asked ? 1 : 0);
+        if (asked) {
+            // The question as for a fax number, with the customer found.
+            const QRegularExpressionMatch question = kQuestion.match(answers.texts().value(0));
+            QVERIFY2(question.hasMatch(), qPrintable(answers.texts().value(0)));
+            QCOMPARE(question.captured(1), QStringLiteral("info@firma.de"));
+            QCOMPARE(question.captured(2), QStringLiteral("40"));
+        }
         QCOMPARE(office.adresse->state(), Table::State::Edit);
         QCOMPARE(office.adresse->field(QStringLiteral("email")).asString(),
                  QStringLiteral("info@firma.de"));
@@ -461,26 +471,36 @@ private slots:
 
     void indexServesTheCheck_data()
     {
-        QTest::addColumn<bool>("loose");
-        QTest::newRow("fax number") << true;
-        QTest::newRow("as typed only") << false;
+        QTest::addColumn<int>("kind"); // 0 fax number, 1 as typed only, 2 address
+        QTest::newRow("fax number") << 0;
+        QTest::newRow("as typed only") << 1;
+        QTest::newRow("address") << 2;
     }
 
     void indexServesTheCheck()
     {
-        QFETCH(bool, loose);
+        QFETCH(int, kind);
         Office office(*m_databases);
-        QVERIFY(data::schema::hasFaxDigitsIndex(*office.db));
+        const bool mail = kind == 2;
+        const QString index =
+            mail ? data::schema::mailIndexName() : data::schema::faxDigitsIndexName();
+        const auto has = [&] {
+            return mail ? data::schema::hasMailIndex(*office.db)
+                        : data::schema::hasFaxDigitsIndex(*office.db);
+        };
+        QVERIFY(has());
         // A database made before the index gets it with its first check.
-        office.db->run(QStringLiteral("DROP INDEX ") + data::schema::faxDigitsIndexName());
-        QVERIFY(!data::schema::hasFaxDigitsIndex(*office.db));
+        office.db->run(QStringLiteral("DROP INDEX ") + index);
+        QVERIFY(!has());
         office.open();
         QVERIFY(office.action->checkAndCreate(QStringLiteral("0711"), 0));
-        QVERIFY(data::schema::hasFaxDigitsIndex(*office.db));
+        QVERIFY(has());
 
-        QString sql = prospects::duplicateCheckSql(loose);
+        QString sql =
+            mail ? prospects::duplicateMailCheckSql() : prospects::duplicateCheckSql(kind == 0);
         sql.replace(QStringLiteral(":digits"), QStringLiteral("'0711'"))
-            .replace(QStringLiteral(":fax"), QStringLiteral("'0711'"));
+            .replace(QStringLiteral(":fax"), QStringLiteral("'0711'"))
+            .replace(QStringLiteral(":mail"), QStringLiteral("'Info@Firma.de'"));
         QString plan;
         if (office.db->backend() == platform::db::Backend::Postgres) {
             // The planner would scan a table this small; the plan shows whether it could use
@@ -494,7 +514,7 @@ private slots:
             while (q.next())
                 plan += q.value(3).toString() + u'\n';
         }
-        QVERIFY2(plan.contains(data::schema::faxDigitsIndexName()), qPrintable(plan));
+        QVERIFY2(plan.contains(index), qPrintable(plan));
     }
 };
 

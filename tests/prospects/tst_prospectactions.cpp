@@ -14,6 +14,7 @@
 #include "testsupport/messageanswers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -184,15 +185,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         testsupport::MessageAnswers answers;
         answers.setNextAnswer(MsgButton::Ok);
-        w->PListe->setFocus();
-        w->PListe->setText(QStringLiteral("1 or 1=1"));
+        const auto paste = [&](const QString &text) {
+            QApplication::clipboard()->setText(text);
+            w->PListe->setFocus();
+            w->PListe->clear();
+            QTest::keyClick(w->PListe, Qt::Key_V, Qt::ControlModifier);
+        };
+        paste(QStringLiteral("1 or 1=1"));
+        QCOMPARE(w->PListe->text(), QStringLiteral("1 or 1=1"));
         w->edpreis->setFocus();
         QCOMPARE(answers.shown().size(), 1);
         QVERIFY2(answers.texts().first().contains(u"1 or 1=1"), qPrintable(answers.texts().first()));
         QCOMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
         // An unknown number copies nothing and says nothing.
-        w->PListe->setFocus();
-        w->PListe->setText(QStringLiteral("99"));
+        paste(QStringLiteral("99"));
+        QCOMPARE(QApplication::focusWidget(), w->vermittlerbox);
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
     }

@@ -1,5 +1,6 @@
 #include "platform/dbwidgets/dbcombobox.h"
 
+#include "platform/dbwidgets/dropdownlist.h"
 #include "platform/dialogs/handlerguard.h"
 
 #include <QKeyEvent>
@@ -133,6 +134,7 @@ void DBComboBox::showPopup()
     if (!writable())
         return;
     QComboBox::showPopup();
+    highlightOnOpen(this);
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent *event)

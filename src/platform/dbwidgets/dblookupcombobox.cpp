@@ -1,5 +1,6 @@
 #include "platform/dbwidgets/dblookupcombobox.h"
 
+#include "platform/dbwidgets/dropdownlist.h"
 #include "platform/dialogs/handlerguard.h"
 
 #include <QKeyEvent>
@@ -183,6 +184,7 @@ void DBLookupComboBox::showPopup()
     if (!writable())
         return;
     QComboBox::showPopup();
+    highlightOnOpen(this);
 }
 
 void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
