@@ -282,7 +282,8 @@ private slots:
         QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 1);
         QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
         // A prospect added elsewhere meanwhile: the markers are in no order, so the clearing
-        // leaves the table's rows as they were until the next refresh.
+        // leaves the table's keys as they were; the new one joins them as the others' inserts
+        // do, without the keys read again.
         ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"),
                                {prospect(10003, QStringLiteral("Neu"))});
         platform::setDocumentOpener([](const QString &) { return true; });
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(w->VArt->text(), QStringLiteral("Versendet!"));
         QCOMPARE(w->Adresse->field(QStringLiteral("Versandart")).asInteger(), 0);
         QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 0);
-        QCOMPARE(w->Adresse->recordCount(), 2);
+        QCOMPARE(w->Adresse->recordCount(), 3);
         w->Adresse->refresh();
         QCOMPARE(w->Adresse->recordCount(), 3);
     }
