@@ -35,7 +35,8 @@ using platform::db::FieldType;
 QString documentTarget(const QString &value)
 {
     const QUrl url(value, QUrl::StrictMode);
-    if ((url.isValid() && url.scheme().size() > 1) || value == u"*" || QDir::isAbsolutePath(value))
+    if ((url.isValid() && url.scheme().size() > 1) || value == u"*" ||
+        QDir::isAbsolutePath(value))
         return value;
     return QDir(platform::programFolder()).absoluteFilePath(value);
 }
@@ -171,8 +172,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
             records += "\r\n";
         });
 
-    const QString protocol =
-        ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
+    const QString protocol = ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
     // Complete and closed before anything reads it.
     ProtocolFile::write(
         QDir(folder).filePath(protocol),
@@ -183,9 +183,9 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     m_batchNumber = number;
     m_batchType = typeText;
 
-    platform::MessageDlg(
-        QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(batch.size()),
-        platform::MsgKind::Information, platform::MsgButton::Ok);
+    platform::MessageDlg(QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!")
+                             .arg(batch.size()),
+                         platform::MsgKind::Information, platform::MsgButton::Ok);
     freeBatch.dismiss();
     return protocol;
 }
