@@ -268,7 +268,7 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
             writeLine(QStringLiteral("Marker %1 um %2 gelöscht.").arg(number).arg(nowText()));
             tx.commit();
         } catch (...) {
-            if (logged)
+            if (logged && !log.isSequential())
                 log.resize(before);
             throw;
         }

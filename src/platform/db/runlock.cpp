@@ -172,10 +172,12 @@ void RunLock::release()
         try {
             pg::exec(m_db, QStringLiteral("DELETE FROM zz_run_holders WHERE name = $1"), {m_name});
         } catch (const DatabaseError &) {
+            // The row is written over by the next holder.
         }
-        pg::exec(m_db,
-                 QStringLiteral("SELECT pg_advisory_unlock(%1, hashtext($1))").arg(kLockClass),
-                 {m_name});
+        if (m_db.isConnected() && m_db.generation() == generation)
+            pg::exec(m_db,
+                     QStringLiteral("SELECT pg_advisory_unlock(%1, hashtext($1))").arg(kLockClass),
+                     {m_name});
     }
     m_db.release();
 }
