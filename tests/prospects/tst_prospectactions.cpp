@@ -99,6 +99,44 @@ private slots:
         platform::setDocumentOpener({});
     }
 
+    // "Abbrechen" in the duplicate question shows the prospect it names, also one that another
+    // workstation stored after the window read its prospects.
+    void duplicateQuestionShowsARecordStoredElsewhere()
+    {
+        ActionOffice office;
+        auto w = office.window();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString shownBefore = text(*w, "KDNr");
+        auto zettel = prospect(77777, QStringLiteral("Zettelmann"));
+        zettel.insert(QStringLiteral("Telefax"), QStringLiteral("0711 999"));
+        ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"), {zettel});
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Cancel);
+        QTimer typer;
+        bool typed = false;
+        connect(&typer, &QTimer::timeout, w.get(), [&] {
+            prospects::TFneuInteressent *dialog = w->newOffer->dialog();
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            QTest::keyClicks(dialog->Fax, QStringLiteral("0711999"));
+            QTest::keyClick(dialog->Fax, Qt::Key_Return);
+        });
+        typer.start(10);
+        QTest::keyClick(w->EdName, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(answers.texts().size(), 1);
+        typer.stop();
+        QCOMPARE(answers.texts().first(),
+                 QStringLiteral("Faxnummer \"0711999\" (KD-Nr: 77777, Zettelmann) ist schon "
+                                "vorhanden! Trotzdem anlegen? (Abbrechen zeigt Kundendaten an)"));
+        QTRY_COMPARE(text(*w, "KDNr"), QStringLiteral("77777"));
+        QVERIFY(shownBefore != QStringLiteral("77777"));
+        QCOMPARE(text(*w, "Name"), QStringLiteral("Zettelmann"));
+        QCOMPARE(w->EdName->text(), QStringLiteral("Zettelmann"));
+        QCOMPARE(w->Adresse->recordCount(), 3);
+        QCOMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
+    }
+
     void newOfferFromTheKeyboard()
     {
         ActionOffice office;
