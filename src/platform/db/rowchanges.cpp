@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <utility>
 
 namespace platform::db {
 
@@ -31,7 +32,16 @@ public:
         qint64 lastSeq = -1;
     };
 
-    explicit Feed(Database &db) : QObject(&db), m_db(db) {}
+    explicit Feed(Database &db) : QObject(&db), m_db(db)
+    {
+        // A LISTEN inside a transaction that is rolled back never took effect.
+        connect(&db, &Database::rolledBack, this, [this] {
+            if (std::exchange(m_listenUncommitted, false)) {
+                m_listening.clear();
+                m_listenAgain = true;
+            }
+        });
+    }
 
     static Feed &of(Database &db)
     {
@@ -50,6 +60,7 @@ public:
                 return;
             pg::exec(m_db, QStringLiteral("LISTEN ") + channelOf(table));
             m_listening.insert(table.toLower());
+            m_listenUncommitted = m_listenUncommitted || m_db.inTransaction();
         } else if (c.lastSeq < 0) {
             c.lastSeq = maxSeq();
         }
@@ -61,7 +72,9 @@ public:
     {
         if (!m_db.isConnected())
             return;
-        if (m_generation != m_db.generation()) {
+        if (!m_db.inTransaction())
+            m_listenUncommitted = false;
+        if (m_generation != m_db.generation() || (m_listenAgain && !m_db.inTransaction())) {
             restart();
             return;
         }
@@ -89,6 +102,11 @@ private:
     void restart()
     {
         m_generation = m_db.generation();
+        m_listenAgain = false;
+        if (m_db.backend() == Backend::Postgres) {
+            for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
+                m_listening.insert(it.key());
+        }
         m_stamp = QSqlQuery();
         m_read = QSqlQuery();
         m_stampValue.clear();
@@ -185,6 +203,8 @@ private:
     quint64 m_generation = 0;
     QHash<QString, Changes> m_tables;
     QSet<QString> m_listening;
+    bool m_listenUncommitted = false; // a LISTEN of the open transaction
+    bool m_listenAgain = false;       // that transaction was rolled back
     QSqlQuery m_stamp;
     QSqlQuery m_read;
     QVariantList m_stampValue;
