@@ -1080,8 +1080,16 @@ void RecordSetSuite::recordsStoredElsewhereAreFound()
     t.setIndexFieldNames(QStringLiteral("Name"));
     t.first();
     auto other = newDatabase();
+    // PostgreSQL tells of another connection's commit by a message that follows it by a moment;
+    // a user elsewhere is never that quick.
+    const auto arrived = [this] {
+        if (m_db->backend() == Backend::Postgres)
+            QTest::qWait(50);
+    };
     other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (77777, 'Zettelmann')"));
+    arrived();
     other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (77778, 'Aaron')"));
+    arrived();
     // Typed letters: at once, without a refresh.
     t.findNearest(QStringLiteral("Zet"));
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zettelmann"));
@@ -1094,15 +1102,18 @@ void RecordSetSuite::recordsStoredElsewhereAreFound()
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zettelmann"));
     t.setIndexFieldNames(QStringLiteral("KDNr"));
     other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (88888, 'Neumann')"));
+    arrived();
     QVERIFY(t.findKey({88888}));
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Neumann"));
     // Moves reach it too: the last by number.
     other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (99999, 'Letzter')"));
+    arrived();
     t.first();
     t.last();
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Letzter"));
     // A record deleted elsewhere is skipped, never shown.
     other->run(QStringLiteral("DELETE FROM Kunden WHERE KDNr IN (88888, 77777)"));
+    arrived();
     t.prior();
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Aaron"));
     QCOMPARE(t.recordCount(), kKunden.size() + 2);
