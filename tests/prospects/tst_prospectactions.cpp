@@ -74,6 +74,27 @@ QString text(TFInteressent &w, const char *field)
     return w.Adresse->field(QString::fromLatin1(field)).asString();
 }
 
+// Types a fax number into the new-offer dialog and presses Enter, once the dialog shows: an
+// accelerator clicks its button a moment later.
+struct NewOfferTyper
+{
+    QTimer timer;
+    bool typed = false;
+
+    NewOfferTyper(TFInteressent &w, const QString &fax)
+    {
+        QObject::connect(&timer, &QTimer::timeout, &w, [this, &w, fax] {
+            prospects::TFneuInteressent *dialog = w.newOffer->dialog();
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            QTest::keyClicks(dialog->Fax, fax);
+            QTest::keyClick(dialog->Fax, Qt::Key_Return);
+        });
+        timer.start(10);
+    }
+};
+
 // "Angebot" clicked, and the dispatch dialog confirmed with OK as it opens.
 void runDispatchByToolButton(prospects::TFInteressent &w)
 {
@@ -112,20 +133,10 @@ private slots:
         ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"), {zettel});
         testsupport::MessageAnswers answers;
         answers.setNextAnswer(MsgButton::Cancel);
-        QTimer typer;
-        bool typed = false;
-        connect(&typer, &QTimer::timeout, w.get(), [&] {
-            prospects::TFneuInteressent *dialog = w->newOffer->dialog();
-            if (typed || !dialog || !dialog->isVisible())
-                return;
-            typed = true;
-            QTest::keyClicks(dialog->Fax, QStringLiteral("0711999"));
-            QTest::keyClick(dialog->Fax, Qt::Key_Return);
-        });
-        typer.start(10);
+        NewOfferTyper typer(*w, QStringLiteral("0711999"));
         QTest::keyClick(w->EdName, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(answers.texts().size(), 1);
-        typer.stop();
+        typer.timer.stop();
         QCOMPARE(answers.texts().first(),
                  QStringLiteral("Faxnummer \"0711999\" (KD-Nr: 77777, Zettelmann) ist schon "
                                 "vorhanden! Trotzdem anlegen? (Abbrechen zeigt Kundendaten an)"));
@@ -144,20 +155,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         testsupport::MessageAnswers answers;
         // An accelerator clicks its button a moment later; the dialog is answered once it shows.
-        QTimer typer;
-        bool typed = false;
-        connect(&typer, &QTimer::timeout, w.get(), [&] {
-            prospects::TFneuInteressent *dialog = w->newOffer->dialog();
-            if (typed || !dialog || !dialog->isVisible())
-                return;
-            typed = true;
-            QTest::keyClicks(dialog->Fax, QStringLiteral("0711123"));
-            QTest::keyClick(dialog->Fax, Qt::Key_Return);
-        });
-        typer.start(10);
+        NewOfferTyper typer(*w, QStringLiteral("0711123"));
         QTest::keyClick(w->EdName, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(w->Adresse->recordCount(), 3);
-        typer.stop();
+        typer.timer.stop();
         QVERIFY(answers.shown().isEmpty());
         // The window's focus, which it has again once the desktop makes it active after the dialog.
         QCOMPARE(w->focusWidget(), w->EdName);
