@@ -6,10 +6,12 @@
 #include "dispatch/mailmerge.h"
 #include "dispatch/protocolfile.h"
 #include "platform/core/clock.h"
+#include "platform/core/systemreason.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/rawrows.h"
+#include "platform/db/runlock.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/programfolder.h"
@@ -17,8 +19,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QUrl>
+#include <cerrno>
 
 namespace dispatch {
 
@@ -66,6 +70,29 @@ DispatchRun::DispatchRun(platform::db::Database &angebot, app::CurrentUser user,
 {
 }
 
+DispatchRun::~DispatchRun() = default;
+
+void DispatchRun::takeBatch(int number, const QString &typeText)
+{
+    if (m_batchLock)
+        return;
+    auto lock = std::make_unique<platform::db::RunLock>(
+        m_angebot, QStringLiteral("Versand %1 %2").arg(number).arg(typeText));
+    platform::db::RunLock::Holder holder;
+    if (!lock->tryTake(m_user.shortCode, &holder)) {
+        const QString who =
+            holder.who.isEmpty()
+                ? QStringLiteral("an einem anderen Arbeitsplatz")
+                : QStringLiteral("von %1 am %2").arg(holder.who, protocolDateTime(holder.since));
+        throw platform::Error(
+            QStringLiteral("Der Versand der %1 für den Typ „%2“ läuft schon: gestartet %3. Er kann "
+                           "erst wieder beginnen, wenn dort die Frage nach dem Löschen der Marker "
+                           "beantwortet ist.")
+                .arg(markerName(number), typeText, who));
+    }
+    m_batchLock = std::move(lock);
+}
+
 void DispatchRun::RunDispatch(int number, const QString &typeText, const QString &dispatchText)
 {
     if (m_hooks.checkRight && !m_hooks.checkRight(49))
@@ -75,6 +102,8 @@ void DispatchRun::RunDispatch(int number, const QString &typeText, const QString
     const QString documentKey = QStringLiteral("%1-%2").arg(typeText, dispatchText);
     // The whole value goes to the desktop: a path cut short would open another file or none.
     const QString document = app::readDispatchDocument(typeText, dispatchText);
+    // A run that stops on the way frees its batch.
+    auto freeBatch = qScopeGuard([this] { m_batchLock.reset(); });
     const QString protocol = WriteProtocol(number, typeText, documentKey);
     platform::openDocument(documentTarget(document));
     ClearMarkers(number, typeText, protocol);
@@ -96,6 +125,8 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     for (const QString &field : merge)
         mergeAt.append(int(columns.indexOf(field)));
 
+    takeBatch(number, typeText);
+    auto freeBatch = qScopeGuard([this] { m_batchLock.reset(); });
     const QString folder = platform::programFolder();
     if (!QDir::setCurrent(folder))
         throw platform::Error(QStringLiteral("Der Programmordner „%1“ kann nicht zum "
@@ -157,6 +188,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     platform::MessageDlg(QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!")
                              .arg(batch.size()),
                          platform::MsgKind::Information, platform::MsgButton::Ok);
+    freeBatch.dismiss();
     return protocol;
 }
 
@@ -165,21 +197,29 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
     const QString path =
         protocolPath.isEmpty() ? QString() : QDir(platform::programFolder()).filePath(protocolPath);
     const bool logged = !path.isEmpty() && QFile::exists(path);
+    // Whatever happens here, the batch is free again afterwards.
+    auto freeBatch = qScopeGuard([this] { m_batchLock.reset(); });
     if (m_hooks.postIfPending)
         m_hooks.postIfPending();
     QFile log(path);
-    if (logged && !log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw platform::Error(QStringLiteral("Die Protokolldatei „%1“ kann nicht geöffnet "
-                                             "werden: %2")
-                                  .arg(QDir::toNativeSeparators(path), log.errorString()));
+    // Unbuffered: a line is with the system once written, and a failed one can be cut off.
+    if (logged && !log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw platform::Error(
+            QStringLiteral("Die Protokolldatei „%1“ kann nicht geöffnet "
+                           "werden: %2")
+                .arg(QDir::toNativeSeparators(path), platform::fileReason(log, errno)));
     const auto writeLine = [&](const QString &line) {
         if (!logged)
             return;
         const QByteArray bytes = platform::encodeAnsi(line) + "\r\n";
-        if (log.write(bytes) != bytes.size() || !log.flush())
-            throw platform::Error(QStringLiteral("Die Protokolldatei „%1“ kann nicht "
-                                                 "geschrieben werden: %2")
-                                      .arg(QDir::toNativeSeparators(path), log.errorString()));
+        errno = 0;
+        if (log.write(bytes) != bytes.size() || !log.flush()) {
+            const int error = errno;
+            throw platform::Error(
+                QStringLiteral("Die Protokolldatei „%1“ kann nicht "
+                               "geschrieben werden: %2")
+                    .arg(QDir::toNativeSeparators(path), platform::fileReason(log, error)));
+        }
     };
 
     const platform::MsgButton answer = platform::MessageDlg(
@@ -223,13 +263,22 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
                                          "Versandart = ? AND Typ = ?"),
                           {number, typeText});
         }
-        tx.commit();
+        // The protocol says so before the clearing is stored; when the line cannot be written
+        // the markers stay, and when storing fails the line goes again.
+        const qint64 before = logged ? log.size() : 0;
+        try {
+            writeLine(QStringLiteral("Marker %1 um %2 gelöscht.").arg(number).arg(nowText()));
+            tx.commit();
+        } catch (...) {
+            if (logged && !log.isSequential())
+                log.resize(before);
+            throw;
+        }
     }
     m_batch.clear();
     m_batchNumber = -1;
     if (m_hooks.afterClear)
         m_hooks.afterClear();
-    writeLine(QStringLiteral("Marker %1 um %2 gelöscht.").arg(number).arg(nowText()));
 }
 
 } // namespace dispatch

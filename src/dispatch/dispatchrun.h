@@ -6,10 +6,12 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace platform::db {
 class Database;
-}
+class RunLock;
+} // namespace platform::db
 
 namespace dispatch {
 
@@ -37,15 +39,19 @@ public:
 
     DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
                 QObject *parent = nullptr);
+    ~DispatchRun() override;
 
     // Right 49, the pending record, the document of section Word, the protocol, the document
     // opened, the clearing question.
     void RunDispatch(int number, const QString &typeText, const QString &dispatchText);
     // Selects the batch, writes its protocol and its mail-merge file, shows the count; returns
-    // the protocol's path relative to the program folder.
+    // the protocol's path relative to the program folder. The batch of a number and type is
+    // held for this run on every workstation until its markers' question is answered: another
+    // run of it is refused at once (platform::Error naming who runs it since when).
     QString WriteProtocol(int number, const QString &typeText, const QString &documentKey);
     // The question, the clearing and its line in the protocol (when one is given and exists).
-    // A run clears just the records its protocol lists; number 0 clears every record.
+    // A run clears just the records its protocol lists; number 0 clears every record. The line
+    // is written before the clearing is stored and taken out again when storing fails.
     void ClearMarkers(int number, const QString &typeText, const QString &protocolPath);
 
 private:
@@ -56,6 +62,9 @@ private:
     QVector<qint64> m_batch;
     int m_batchNumber = -1;
     QString m_batchType;
+    std::unique_ptr<platform::db::RunLock> m_batchLock;
+
+    void takeBatch(int number, const QString &typeText);
 };
 
 } // namespace dispatch

@@ -1,11 +1,13 @@
 #include "dispatch/protocolfile.h"
 
 #include "platform/core/errors.h"
-#include "platform/text/localetext.h"
+#include "platform/core/systemreason.h"
 #include "platform/text/ansitext.h"
+#include "platform/text/localetext.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace dispatch {
 
@@ -75,18 +77,21 @@ void ProtocolFile::write(const QString &path, const QStringList &lines, bool app
 void ProtocolFile::write(const QString &path, const QByteArray &bytes, bool append)
 {
     QFile file(path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append
-                                                                     : QIODevice::Truncate);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    errno = 0;
     if (!file.open(mode))
         fileError(QStringLiteral("Die Protokolldatei kann nicht geöffnet werden:"), path,
-                  file.errorString());
+                  platform::fileReason(file, errno));
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush())
         fileError(QStringLiteral("Die Protokolldatei kann nicht geschrieben werden:"), path,
-                  file.errorString());
+                  platform::fileReason(file, errno));
+    errno = 0;
     file.close();
     if (file.error() != QFileDevice::NoError)
         fileError(QStringLiteral("Die Protokolldatei kann nicht geschlossen werden:"), path,
-                  file.errorString());
+                  platform::fileReason(file, errno));
 }
 
 } // namespace dispatch

@@ -5,6 +5,7 @@
 #include "dispatch/mailmerge.h"
 #include "dispatch/protocolfile.h"
 #include "platform/core/clock.h"
+#include "platform/core/errors.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/documentopener.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 using platform::MsgButton;
 using platform::db::Database;
@@ -48,6 +50,8 @@ struct RunFixture
     int clears = 0;
     bool right = true;
     std::unique_ptr<dispatch::DispatchRun> run;
+    TestDatabases *databases = nullptr;
+    QString name;
 
     // databases: where the prospect database lies; a SQLite file in the office without.
     explicit RunFixture(TestDatabases *databases = nullptr)
@@ -57,8 +61,9 @@ struct RunFixture
                      "[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\nAZ-Email=/srv/vorlagen/" +
                          QByteArray(100, 'x') + ".odt\r\n");
         if (databases) {
-            db = databases->open(QStringLiteral("Angebot"),
-                                 databases->freshName(QStringLiteral("dispatch")));
+            this->databases = databases;
+            name = databases->freshName(QStringLiteral("dispatch"));
+            db = databases->open(QStringLiteral("Angebot"), name);
         } else {
             db = std::make_unique<Database>(QStringLiteral("Angebot"));
             db->setDatabaseName(office.path(QStringLiteral("angebot.db")));
@@ -79,6 +84,29 @@ struct RunFixture
     {
         platform::setDocumentOpener({});
         platform::Clock::setNow({});
+    }
+
+    // Another workstation's connection to the same database.
+    std::unique_ptr<Database> otherConnection()
+    {
+        if (databases)
+            return databases->open(QStringLiteral("Angebot"), name);
+        auto other = std::make_unique<Database>(QStringLiteral("Angebot"));
+        other->setDatabaseName(office.path(QStringLiteral("angebot.db")));
+        other->open();
+        return other;
+    }
+    std::unique_ptr<dispatch::DispatchRun> otherRun(Database &other, const QString &code)
+    {
+        return std::make_unique<dispatch::DispatchRun>(
+            other, app::CurrentUser{code, QStringLiteral("Andere")},
+            dispatch::DispatchRun::Hooks{[](int) { return true; }, [] {}, [] {}});
+    }
+    int protocols()
+    {
+        return int(QDir(office.path(QStringLiteral("Protokoll")))
+                       .entryList({QStringLiteral("*.txt")}, QDir::Files)
+                       .size());
     }
 
     qint64 add(int kdnr, const QString &name, int marker, const QString &typ = QStringLiteral("AZ"))
@@ -665,6 +693,211 @@ private slots:
         QCOMPARE(
             QDir(office.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("Protokoll")});
+    }
+
+    void engines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("SQLite") << QStringLiteral("SQLite");
+        if (!PostgresDatabases::serverUri().isEmpty())
+            QTest::newRow("PostgreSQL") << QStringLiteral("PostgreSQL");
+    }
+    std::unique_ptr<TestDatabases> databasesOf(const QString &engine)
+    {
+        if (engine == u"SQLite")
+            return std::make_unique<SqliteDatabases>();
+        bool failed = false;
+        return PostgresDatabases::fromEnvironment(&failed);
+    }
+
+    void secondRunOfABatchIsRefused_data() { engines_data(); }
+    // While one workstation runs a batch, the same batch elsewhere is refused at once and says who
+    // runs it; another kind of run goes ahead, and once the first is done the batch is free.
+    void secondRunOfABatchIsRefused()
+    {
+        QFETCH(QString, engine);
+        const auto databases = databasesOf(engine);
+        QVERIFY(databases);
+        RunFixture f(databases.get());
+        f.add(41, QStringLiteral("Müller"), 1);
+        f.add(42, QStringLiteral("Meier"), 2);
+        const auto other = f.otherConnection();
+        const auto run = f.otherRun(*other, QStringLiteral("XY"));
+        QString refusal;
+        bool nothingDone = false, inside = false;
+        platform::setDocumentOpener([&](const QString &) -> bool {
+            if (std::exchange(inside, true))
+                return true; // the other workstation's own document
+            const int protocolsThen = f.protocols();
+            const QStringList shownThen = f.answers.texts();
+            try {
+                run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+            } catch (const platform::Error &e) {
+                refusal = e.message();
+            }
+            // Nothing was selected, written or asked for the refused run.
+            nothingDone = f.protocols() == protocolsThen && f.answers.texts() == shownThen;
+            // The same type with another marker is another batch.
+            f.answers.setNextAnswer(MsgButton::Ok);
+            f.answers.setNextAnswer(MsgButton::Yes);
+            run->RunDispatch(2, QStringLiteral("AZ"), QStringLiteral("Email"));
+            f.answers.setNextAnswer(MsgButton::Yes); // this run's question
+            return true;
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QVERIFY(nothingDone);
+        QCOMPARE(refusal, QStringLiteral(
+                              "Der Versand der Fax-Marker für den Typ „AZ“ läuft schon: gestartet "
+                              "von MK am 24.12.2003 14:05:09. Er kann erst wieder beginnen, wenn "
+                              "dort die Frage nach dem Löschen der Marker beantwortet ist."));
+        QCOMPARE(f.marker(41), 0);
+        QCOMPARE(f.marker(42), 0);
+        // Done: the batch is free for the other workstation.
+        f.add(43, QStringLiteral("Neu"), 1);
+        platform::setDocumentOpener([](const QString &) { return true; });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::No);
+        run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QCOMPARE(f.answers.texts().value(f.answers.texts().size() - 2),
+                 QStringLiteral("1 Angebote werden jetzt in Word verarbeitet!"));
+        // A run that stopped on the way (the document did not open) frees its batch too.
+        platform::setDocumentOpener([](const QString &) -> bool {
+            throw platform::Error(QStringLiteral("kein Programm"));
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Error, f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax")));
+        platform::setDocumentOpener([](const QString &) { return true; });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QCOMPARE(f.marker(43), 0);
+    }
+
+    // A workstation whose connection drops in the middle of a run frees its batch.
+    void lostConnectionFreesTheBatch()
+    {
+        if (PostgresDatabases::serverUri().isEmpty())
+            QSKIP("ZZ_TEST_PG_URI is not set: no PostgreSQL test server");
+        const auto databases = databasesOf(QStringLiteral("PostgreSQL"));
+        QVERIFY(databases);
+        RunFixture f(databases.get());
+        f.add(41, QStringLiteral("Müller"), 1);
+        const auto other = f.otherConnection();
+        const auto run = f.otherRun(*other, QStringLiteral("XY"));
+        QSqlQuery pid = f.db->run(QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(pid.next());
+        const qint64 backend = pid.value(0).toLongLong();
+        pid.finish();
+        bool second = false, refused = false, inside = false;
+        platform::setDocumentOpener([&](const QString &) -> bool {
+            if (std::exchange(inside, true))
+                return true;
+            try {
+                run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+            } catch (const platform::Error &) {
+                refused = true;
+            }
+            other->run(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
+            QTest::qWait(200);
+            f.answers.setNextAnswer(MsgButton::Ok);
+            f.answers.setNextAnswer(MsgButton::No);
+            run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+            second = true;
+            return true;
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::No);
+        try {
+            f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        } catch (const platform::db::DatabaseError &) {
+            // The clearing question's answer could not be written down: the line is gone.
+        }
+        QVERIFY(refused);
+        QVERIFY(second);
+        QCOMPARE(f.marker(41), 1);
+    }
+
+    void confirmationLineNotWritten_data() { engines_data(); }
+    // The confirmation line cannot be written (the disk is full): the markers stay, and the
+    // message names the reason.
+    void confirmationLineNotWritten()
+    {
+        QFETCH(QString, engine);
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full on this system");
+        const auto databases = databasesOf(engine);
+        QVERIFY(databases);
+        RunFixture f(databases.get());
+        f.add(41, QStringLiteral("Müller"), 1);
+        // The protocol lies on a device that is full from here on.
+        platform::setDocumentOpener([&f](const QString &) -> bool {
+            QFile::rename(f.protocol(), f.protocol() + QStringLiteral(".bak"));
+            QFile::link(QStringLiteral("/dev/full"), f.protocol());
+            return true;
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        try {
+            f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+            QFAIL("the run went through without its confirmation line");
+        } catch (const platform::Error &e) {
+            QCOMPARE(
+                e.message(),
+                QStringLiteral("Die Protokolldatei „%1“ kann nicht geschrieben werden: Auf dem "
+                               "Datenträger ist kein Platz mehr frei")
+                    .arg(QDir::toNativeSeparators(f.protocol())));
+        }
+        QCOMPARE(f.marker(41), 1);
+        QCOMPARE(f.clears, 0);
+        // The batch is free again, and a run on a good disk clears it.
+        QFile::remove(f.protocol());
+        platform::setDocumentOpener([](const QString &) { return true; });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QCOMPARE(f.marker(41), 0);
+    }
+
+    void clearingNotStoredTakesTheLineOut_data() { engines_data(); }
+    // Storing the clearing fails at its commit: the confirmation line written before goes again
+    // and the markers stay.
+    void clearingNotStoredTakesTheLineOut()
+    {
+        QFETCH(QString, engine);
+        const auto databases = databasesOf(engine);
+        QVERIFY(databases);
+        RunFixture f(databases.get());
+        f.add(41, QStringLiteral("Müller"), 1);
+        // A check that the database makes only when the transaction commits.
+        if (engine == u"SQLite") {
+            f.db->run(QStringLiteral("PRAGMA foreign_keys = ON"));
+            f.db->run(QStringLiteral("CREATE TABLE Eltern (id INTEGER PRIMARY KEY)"));
+            f.db->run(QStringLiteral("CREATE TABLE Kinder (eltern INTEGER REFERENCES Eltern (id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)"));
+            f.db->run(QStringLiteral("CREATE TRIGGER verwaist AFTER UPDATE OF Versandart ON "
+                                     "FaxAdresse BEGIN INSERT INTO Kinder VALUES (99); END"));
+        } else {
+            f.db->run(QStringLiteral(
+                "CREATE FUNCTION beim_speichern() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                "RAISE EXCEPTION 'beim Speichern abgelehnt'; END$$"));
+            f.db->run(
+                QStringLiteral("CREATE CONSTRAINT TRIGGER beim_speichern AFTER UPDATE ON "
+                               "FaxAdresse DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
+                               "FUNCTION beim_speichern()"));
+        }
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        QVERIFY_THROWS_EXCEPTION(
+            platform::db::DatabaseError,
+            f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax")));
+        QCOMPARE(f.marker(41), 1);
+        QCOMPARE(f.clears, 0);
+        QCOMPARE(fileBytes(f.protocol()),
+                 platform::encodeAnsi(QStringLiteral("Protokoll erstellt von Max Kürz am "
+                                                     "24.12.2003 14:05:09 erstellt\r\n41;Müller;"
+                                                     "01.12.2003 09:30:00;MK\r\n")));
     }
 
     void protocolNameTakenMeanwhile()

@@ -27,8 +27,9 @@ inline LoadOffer loadOffer(int worker, int i)
     o.ort = QStringLiteral("Ort %1").arg(i % 9);
     o.telefax = QStringLiteral("0%1 %2").arg(30 + worker).arg(100000 + i);
     o.preisCents = 1000 * worker + i * 5 + 25;
-    o.preis = QStringLiteral("%1,%2").arg(o.preisCents / 100).arg(o.preisCents % 100, 2, 10,
-                                                                   QLatin1Char('0'));
+    o.preis = QStringLiteral("%1,%2")
+                  .arg(o.preisCents / 100)
+                  .arg(o.preisCents % 100, 2, 10, QLatin1Char('0'));
     // Most are fax offers of the first type; some e-mail offers and some of another type, so
     // that a run selects by both and leaves the others alone.
     o.typ = i % 5 == 4 ? QStringLiteral("SO") : QStringLiteral("AZ");
@@ -44,7 +45,20 @@ struct LoadRun
     const char16_t *typ;
     const char16_t *art;
 };
-inline constexpr LoadRun kLoadRuns[] = {{1, u"AZ", u"Fax"}, {2, u"AZ", u"Email"}, {1, u"SO", u"Fax"}};
+inline constexpr LoadRun kLoadRuns[] = {
+    {1, u"AZ", u"Fax"}, {2, u"AZ", u"Email"}, {1, u"SO", u"Fax"}};
+
+// The records whose counter (field Gruppe) the editing workstations count up, by number; their
+// numbers lie above the number rule's, so no new offer takes one.
+inline constexpr int kCounterRecords = 3;
+inline int counterKdnr(int record)
+{
+    return 60001 + record;
+}
+inline QString counterName(int record)
+{
+    return QStringLiteral("Zähler-%1").arg(record);
+}
 
 // The office folder's file that tells the browsing and dispatch workers to finish.
 inline QString loadStopFile()

@@ -3,17 +3,17 @@
 //
 //   tst_load_worker insert <office> <worker> <count>   enters <count> new offers
 //   tst_load_worker browse <office> <worker> 0         moves, sorts and searches until stopped
-//   tst_load_worker dispatch <office> 0 0              dispatch runs with clearing until stopped
+//   tst_load_worker dispatch <office> <worker> 0       dispatch runs with clearing until stopped
+//   tst_load_worker edit <office> <worker> 0           counts the shared counters up until stopped
 //
 // The figures go to stdout as key=value lines. Any exception or error box is printed on stderr
 // and makes the exit status 1.
-#include "loadoffers.h"
-
 #include "app/currentuser.h"
 #include "app/kalvorini.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "dispatch/dispatchrun.h"
+#include "loadoffers.h"
 #include "platform/core/errors.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -26,8 +26,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
+#include <iterator>
 
 using platform::MsgButton;
 using platform::ShownMessage;
@@ -151,35 +153,98 @@ void browse(Database &angebot, int worker)
     figure("rows_seen", seen);
 }
 
-void dispatchRuns(Database &angebot)
+// Counts the counters up by edit and post, as a user changes a field: a post refused because
+// another workstation changed the counter meanwhile is cancelled and tried again.
+void editCounters(Database &angebot, int worker)
 {
-    const auto runOnce = [&angebot](const LoadRun &run) {
+    Table adresse(&angebot, QStringLiteral("FaxAdresse"));
+    adresse.open();
+    QElapsedTimer running;
+    running.start();
+    qint64 accepted[kCounterRecords] = {}, conflicts = 0;
+    qint64 tries = 0;
+    while (!stopped(running)) {
+        const int record = int(QRandomGenerator::global()->bounded(kCounterRecords));
+        if (!adresse.locate(QStringLiteral("KDNr"), counterKdnr(record))) {
+            fail(QStringLiteral("Zähler %1 nicht gefunden").arg(record));
+            return;
+        }
+        for (;;) {
+            adresse.edit();
+            const qint64 counter = adresse.field(QStringLiteral("Gruppe")).asInteger();
+            QThread::usleep(200); // the user types; meanwhile another may post
+            adresse.field(QStringLiteral("Gruppe")).setAsInteger(counter + 1);
+            // Who counted last: two posts are never the same change, so the later of two that
+            // read the same counter is refused and counts again.
+            adresse.field(QStringLiteral("Vorname"))
+                .setAsString(QStringLiteral("%1-%2").arg(worker).arg(++tries));
+            try {
+                adresse.post();
+                ++accepted[record];
+                break;
+            } catch (const platform::db::DatabaseError &e) {
+                if (!e.message().contains(u"inzwischen von einem anderen Arbeitsplatz geändert"))
+                    throw;
+                ++conflicts;
+                adresse.cancel();
+            }
+        }
+    }
+    for (int r = 0; r < kCounterRecords; ++r)
+        figure(qPrintable(QStringLiteral("accepted_%1").arg(r)), accepted[r]);
+    figure("conflicts", conflicts);
+}
+
+void dispatchRuns(Database &angebot, int worker)
+{
+    qint64 busy = 0;
+    const auto runOnce = [&angebot, &busy](const LoadRun &run) {
         dispatch::DispatchRun dispatchRun(
             angebot, app::CurrentUser{QStringLiteral("LD"), QStringLiteral("Last Versand")}, {});
-        dispatchRun.RunDispatch(run.number, QString::fromUtf16(run.typ),
-                                QString::fromUtf16(run.art));
+        try {
+            dispatchRun.RunDispatch(run.number, QString::fromUtf16(run.typ),
+                                    QString::fromUtf16(run.art));
+        } catch (const platform::Error &e) {
+            // The other dispatcher runs this batch: nothing was selected or written here.
+            if (!e.message().contains(u" läuft schon: gestartet "))
+                throw;
+            ++busy;
+            return false;
+        }
+        return true;
     };
     QElapsedTimer running;
     running.start();
     qint64 runs = 0, refused = 0;
+    const qsizetype kinds = std::size(kLoadRuns);
     while (!stopped(running)) {
         for (const LoadRun &run : kLoadRuns) {
-            // Every third run is refused: its batch stays marked for a later one.
-            g_confirm = runs % 3 != 2;
-            refused += !g_confirm;
-            runOnce(run);
-            ++runs;
+            // Every third run is refused, in turn on every type and kind: its batch stays marked
+            // for a later one.
+            g_confirm = (runs + runs / kinds + worker) % 3 != 2;
+            if (runOnce(run)) {
+                refused += !g_confirm;
+                ++runs;
+            }
         }
         QThread::msleep(20);
     }
-    // Once every workstation has finished, one last round takes what is still marked.
+    // Once every workstation has finished, one last round takes what is still marked; a batch
+    // the other dispatcher holds is tried again once it is done.
     g_confirm = true;
     for (const LoadRun &run : kLoadRuns) {
-        runOnce(run);
+        for (int tries = 0; !runOnce(run); ++tries) {
+            if (tries > 500) {
+                fail(QStringLiteral("Der letzte Versand kam nicht an die Reihe."));
+                break;
+            }
+            QThread::msleep(10);
+        }
         ++runs;
     }
     figure("runs", runs);
     figure("refused", refused);
+    figure("busy", busy);
 }
 
 } // namespace
@@ -212,7 +277,9 @@ int main(int argc, char *argv[])
             else if (role == u"browse")
                 browse(angebot, worker);
             else if (role == u"dispatch")
-                dispatchRuns(angebot);
+                dispatchRuns(angebot, worker);
+            else if (role == u"edit")
+                editCounters(angebot, worker);
             else
                 fail(QStringLiteral("Unbekannte Rolle: ") + role);
         }

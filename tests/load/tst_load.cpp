@@ -1,8 +1,7 @@
-#include "loadoffers.h"
-
 #include "data/schema.h"
 #include "data/setup.h"
 #include "data/testdatabases.h"
+#include "loadoffers.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/text/ansitext.h"
@@ -17,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using platform::db::Database;
@@ -29,6 +29,8 @@ const QString kPostgres = QStringLiteral("PostgreSQL");
 constexpr int kInserters = 8;
 constexpr int kInserts = 200;
 constexpr int kBrowsers = 2;
+constexpr int kEditors = 3;
+constexpr int kDispatchers = 2;
 // The whole test has a minute; each engine's workstations must be done well inside half of it.
 constexpr int kInsertPhaseMs = 25000;
 constexpr int kFinishMs = 10000;
@@ -49,7 +51,8 @@ QHash<QString, qint64> readFigures(const QByteArray &out)
     for (const QByteArray &line : out.split('\n')) {
         const int eq = line.indexOf('=');
         if (eq > 0)
-            figures.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1).trimmed().toLongLong());
+            figures.insert(QString::fromLatin1(line.left(eq)),
+                           line.mid(eq + 1).trimmed().toLongLong());
     }
     return figures;
 }
@@ -107,6 +110,10 @@ private slots:
         setup.setDatabaseName(setupName);
         data::createOfficeDatabase(setup, data::OfficeDatabase::Velmaro, false);
         data::createOfficeDatabase(setup, data::OfficeDatabase::Angebot, false);
+        for (int r = 0; r < kCounterRecords; ++r)
+            setup.run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Typ, Versandart, Gruppe) "
+                                     "VALUES (?, ?, 'ZZ', 0, 0)"),
+                      {counterKdnr(r), counterName(r)});
         setup.close();
         {
             QFile ini(office + QStringLiteral("/kalvor.ini"));
@@ -140,13 +147,19 @@ private slots:
             w.figures = readFigures(w.process->readAllStandardOutput());
             // Qt may note harmless things on stderr; the exit status tells a failure.
             if (w.process->exitStatus() != QProcess::NormalExit || w.process->exitCode() != 0)
-                w.errors = QStringLiteral("exit %1: %2").arg(w.process->exitCode()).arg(
-                    QString::fromLocal8Bit(w.process->readAllStandardError()).trimmed().replace(u'\n', u' '));
+                w.errors = QStringLiteral("exit %1: %2")
+                               .arg(w.process->exitCode())
+                               .arg(QString::fromLocal8Bit(w.process->readAllStandardError())
+                                        .trimmed()
+                                        .replace(u'\n', u' '));
         };
 
         for (int b = 1; b <= kBrowsers; ++b)
             start(QStringLiteral("browse"), b, 0);
-        start(QStringLiteral("dispatch"), 0, 0);
+        for (int d = 0; d < kDispatchers; ++d)
+            start(QStringLiteral("dispatch"), d, 0);
+        for (int e = 0; e < kEditors; ++e)
+            start(QStringLiteral("edit"), e, 0);
         QElapsedTimer insertPhase;
         insertPhase.start();
         for (int w = 1; w <= kInserters; ++w)
@@ -162,36 +175,45 @@ private slots:
             if (w.role != u"insert")
                 finish(w, kFinishMs);
 
-        qint64 lockWait = 0, insertMax = 0, browseSteps = 0, runs = 0, refused = 0;
+        qint64 lockWait = 0, insertMax = 0, browseSteps = 0, runs = 0, refused = 0, busy = 0,
+               conflicts = 0;
+        QVector<qint64> accepted(kCounterRecords);
         for (const Worker &w : workers) {
+            busy += w.figures.value(QStringLiteral("busy"));
+            conflicts += w.figures.value(QStringLiteral("conflicts"));
+            for (int r = 0; r < kCounterRecords; ++r)
+                accepted[r] += w.figures.value(QStringLiteral("accepted_%1").arg(r));
             lockWait = std::max(lockWait, w.figures.value(QStringLiteral("lock_wait_max_ms")));
             insertMax = std::max(insertMax, w.figures.value(QStringLiteral("insert_max_ms")));
             browseSteps += w.figures.value(QStringLiteral("browse_steps"));
             runs += w.figures.value(QStringLiteral("runs"));
             refused += w.figures.value(QStringLiteral("refused"));
         }
-        qInfo().noquote() << QStringLiteral(
-                                 "%1: %2 inserts by %3 workstations in %4 ms = %5 inserts/s; "
-                                 "longest wait for the write lock %6 ms, longest insert %7 ms; "
-                                 "%8 browse steps, %9 dispatch runs (%10 refused)")
-                                 .arg(engine)
-                                 .arg(kInserters * kInserts)
-                                 .arg(kInserters)
-                                 .arg(insertMs)
-                                 .arg(kInserters * kInserts * 1000.0 / std::max<qint64>(1, insertMs),
-                                      0, 'f', 0)
-                                 .arg(lockWait)
-                                 .arg(insertMax)
-                                 .arg(browseSteps)
-                                 .arg(runs)
-                                 .arg(refused);
+        qInfo().noquote()
+            << QStringLiteral("%1: %2 inserts by %3 workstations in %4 ms = %5 inserts/s; "
+                              "longest wait for the write lock %6 ms, longest insert %7 ms; "
+                              "%8 browse steps, %9 dispatch runs (%10 refused, %11 "
+                              "turned away while the other dispatcher ran them); %12 "
+                              "counter posts, %13 refused as changed meanwhile")
+                   .arg(engine)
+                   .arg(kInserters * kInserts)
+                   .arg(kInserters)
+                   .arg(insertMs)
+                   .arg(kInserters * kInserts * 1000.0 / std::max<qint64>(1, insertMs), 0, 'f', 0)
+                   .arg(lockWait)
+                   .arg(insertMax)
+                   .arg(browseSteps)
+                   .arg(runs)
+                   .arg(refused)
+                   .arg(busy)
+                   .arg(std::accumulate(accepted.begin(), accepted.end(), qint64(0)))
+                   .arg(conflicts);
         for (const Worker &w : workers)
-            QVERIFY2(w.errors.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3")
-                                                        .arg(w.role)
-                                                        .arg(w.number)
-                                                        .arg(w.errors)));
+            QVERIFY2(
+                w.errors.isEmpty(),
+                qPrintable(QStringLiteral("%1 %2: %3").arg(w.role).arg(w.number).arg(w.errors)));
 
-        checkStored(setupName, office);
+        checkStored(setupName, office, accepted);
         if (engine == kSqlite) {
             // A local file keeps a write-ahead log, so that browsing never holds up an insert.
             Database file(QStringLiteral("Check"));
@@ -203,7 +225,8 @@ private slots:
     }
 
 private:
-    void checkStored(const QString &databaseName, const QString &office)
+    void checkStored(const QString &databaseName, const QString &office,
+                     const QVector<qint64> &accepted)
     {
         struct Row
         {
@@ -226,10 +249,18 @@ private:
         QHash<qint64, Row> byKdnr;
         QSqlQuery q = check.run(QStringLiteral(
             "SELECT KDNr, Name, Vorname, PLZ, Ort, Telefax, Preis, Typ, Versandart, Bearbeiter, "
-            "Interessent, angelegt FROM FaxAdresse"));
+            "Interessent, angelegt, Gruppe FROM FaxAdresse"));
         QSet<QString> names;
+        qint64 lost = 0;
         while (q.next()) {
             const QString name = q.value(1).toString();
+            if (name.startsWith(u"Zähler-")) {
+                // Each accepted post counted once: no update lost, none counted twice.
+                const int record = name.mid(7).toInt();
+                lost += qAbs(accepted.value(record) - q.value(12).toLongLong());
+                QVERIFY(accepted.value(record) > 0);
+                continue;
+            }
             QVERIFY2(expected.contains(name), qPrintable(QStringLiteral("unexpected row ") + name));
             QVERIFY2(!names.contains(name), qPrintable(QStringLiteral("stored twice: ") + name));
             names.insert(name);
@@ -254,6 +285,8 @@ private:
         QCOMPARE(names.size(), kInserters * kInserts);
 
         QHash<qint64, int> cleared;
+        QHash<qint64, int> listed;  // in how many protocols of a batch not yet cleared
+        QSet<QString> refusedKinds; // type and marker of the refused batches
         int confirmedRuns = 0, refusedRuns = 0;
         static const QRegularExpression done(QStringLiteral("^Marker (\\d+) um .+ gelöscht\\.$"));
         const QDir folder(office + QStringLiteral("/Protokoll"));
@@ -281,28 +314,46 @@ private:
                 if (confirmed) {
                     QCOMPARE(match.captured(1).toInt(), row.offer.marker);
                     ++cleared[kdnr];
+                    ++listed[kdnr];
+                } else {
+                    refusedKinds.insert(row.offer.typ + QString::number(row.offer.marker));
                 }
             }
         }
 
         for (const Row &row : std::as_const(byKdnr)) {
             const int times = cleared.value(row.kdnr);
-            QVERIFY2(times <= 1, qPrintable(QStringLiteral("%1 cleared %2 times")
-                                                .arg(row.offer.name)
-                                                .arg(times)));
+            QVERIFY2(
+                times <= 1,
+                qPrintable(QStringLiteral("%1 cleared %2 times").arg(row.offer.name).arg(times)));
             // A record no confirmed protocol lists keeps the marker it was entered with.
             QCOMPARE(row.marker, times == 1 ? 0 : row.offer.marker);
             // The last round ran after every insert: whatever a run selects was taken by one.
             bool dispatched = false;
             for (const LoadRun &run : kLoadRuns)
-                dispatched = dispatched ||
-                             (run.number == row.offer.marker && row.offer.typ == run.typ);
+                dispatched =
+                    dispatched || (run.number == row.offer.marker && row.offer.typ == run.typ);
             QCOMPARE(times, dispatched ? 1 : 0);
         }
-        qInfo().noquote() << QStringLiteral("%1 protocols: %2 cleared, %3 refused")
+        int twice = 0;
+        for (int times : std::as_const(listed))
+            twice += times > 1;
+        qInfo().noquote() << QStringLiteral("%1 protocols: %2 cleared, %3 refused; %4 records in "
+                                            "two cleared protocols; %5 updates lost")
                                  .arg(files.size())
                                  .arg(confirmedRuns)
-                                 .arg(refusedRuns);
+                                 .arg(refusedRuns)
+                                 .arg(twice)
+                                 .arg(lost);
+        QCOMPARE(twice, 0);
+        QCOMPARE(lost, 0);
+        // The refused runs fall on every type and kind of run.
+        for (const LoadRun &run : kLoadRuns)
+            QVERIFY2(
+                refusedKinds.contains(QString::fromUtf16(run.typ) + QString::number(run.number)),
+                qPrintable(QStringLiteral("no refused run of %1 %2")
+                               .arg(QString::fromUtf16(run.typ))
+                               .arg(run.number)));
     }
 };
 

@@ -75,6 +75,27 @@ QString text(TFInteressent &w, const char *field)
     return w.Adresse->field(QString::fromLatin1(field)).asString();
 }
 
+// Types a fax number into the new-offer dialog and presses Enter, once the dialog shows: an
+// accelerator clicks its button a moment later.
+struct NewOfferTyper
+{
+    QTimer timer;
+    bool typed = false;
+
+    NewOfferTyper(TFInteressent &w, const QString &fax)
+    {
+        QObject::connect(&timer, &QTimer::timeout, &w, [this, &w, fax] {
+            prospects::TFneuInteressent *dialog = w.newOffer->dialog();
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            QTest::keyClicks(dialog->Fax, fax);
+            QTest::keyClick(dialog->Fax, Qt::Key_Return);
+        });
+        timer.start(10);
+    }
+};
+
 // "Angebot" clicked, and the dispatch dialog confirmed with OK as it opens.
 void runDispatchByToolButton(prospects::TFInteressent &w)
 {
@@ -100,6 +121,34 @@ private slots:
         platform::setDocumentOpener({});
     }
 
+    // "Abbrechen" in the duplicate question shows the prospect it names, also one that another
+    // workstation stored after the window read its prospects.
+    void duplicateQuestionShowsARecordStoredElsewhere()
+    {
+        ActionOffice office;
+        auto w = office.window();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString shownBefore = text(*w, "KDNr");
+        auto zettel = prospect(77777, QStringLiteral("Zettelmann"));
+        zettel.insert(QStringLiteral("Telefax"), QStringLiteral("0711 999"));
+        ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"), {zettel});
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Cancel);
+        NewOfferTyper typer(*w, QStringLiteral("0711999"));
+        QTest::keyClick(w->EdName, Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(answers.texts().size(), 1);
+        typer.timer.stop();
+        QCOMPARE(answers.texts().first(),
+                 QStringLiteral("Faxnummer \"0711999\" (KD-Nr: 77777, Zettelmann) ist schon "
+                                "vorhanden! Trotzdem anlegen? (Abbrechen zeigt Kundendaten an)"));
+        QTRY_COMPARE(text(*w, "KDNr"), QStringLiteral("77777"));
+        QVERIFY(shownBefore != QStringLiteral("77777"));
+        QCOMPARE(text(*w, "Name"), QStringLiteral("Zettelmann"));
+        QCOMPARE(w->EdName->text(), QStringLiteral("Zettelmann"));
+        QCOMPARE(w->Adresse->recordCount(), 3);
+        QCOMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
+    }
+
     void newOfferFromTheKeyboard()
     {
         ActionOffice office;
@@ -107,20 +156,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         testsupport::MessageAnswers answers;
         // An accelerator clicks its button a moment later; the dialog is answered once it shows.
-        QTimer typer;
-        bool typed = false;
-        connect(&typer, &QTimer::timeout, w.get(), [&] {
-            prospects::TFneuInteressent *dialog = w->newOffer->dialog();
-            if (typed || !dialog || !dialog->isVisible())
-                return;
-            typed = true;
-            QTest::keyClicks(dialog->Fax, QStringLiteral("0711123"));
-            QTest::keyClick(dialog->Fax, Qt::Key_Return);
-        });
-        typer.start(10);
+        NewOfferTyper typer(*w, QStringLiteral("0711123"));
         QTest::keyClick(w->EdName, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(w->Adresse->recordCount(), 3);
-        typer.stop();
+        typer.timer.stop();
         QVERIFY(answers.shown().isEmpty());
         // The window's focus, which it has again once the desktop makes it active after the dialog.
         QCOMPARE(w->focusWidget(), w->EdName);
@@ -289,7 +328,8 @@ private slots:
         QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 1);
         QCOMPARE(w->VArt->text(), QStringLiteral("Telefax"));
         // A prospect added elsewhere meanwhile: the markers are in no order, so the clearing
-        // leaves the table's rows as they were until the next refresh.
+        // leaves the table's keys as they were; the new one joins them as the others' inserts
+        // do, without the keys read again.
         ProspectOffice::append(office.angebotFile(), QStringLiteral("FaxAdresse"),
                                {prospect(10003, QStringLiteral("Neu"))});
         platform::setDocumentOpener([](const QString &) { return true; });
@@ -303,7 +343,7 @@ private slots:
         QCOMPARE(w->VArt->text(), QStringLiteral("Versendet!"));
         QCOMPARE(w->Adresse->field(QStringLiteral("Versandart")).asInteger(), 0);
         QCOMPARE(w->Adresse->rowValue(0, versandart).toInt(), 0);
-        QCOMPARE(w->Adresse->recordCount(), 2);
+        QCOMPARE(w->Adresse->recordCount(), 3);
         w->Adresse->refresh();
         QCOMPARE(w->Adresse->recordCount(), 3);
     }

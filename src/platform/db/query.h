@@ -47,7 +47,11 @@ protected:
     QVector<QVariant> storedRow(int row) override;
     bool canModify() const override { return false; }
     int doInsert(const QVector<QVariant> &) override { return -1; }
-    int doUpdate(int row, const QVector<QVariant> &, const QVector<bool> &) override { return row; }
+    int doUpdate(int row, const QVector<QVariant> &, const QVector<QVariant> &,
+                 const QVector<bool> &) override
+    {
+        return row;
+    }
     void doDelete(int) override {}
     int doRefresh(int currentRow) override;
     int findMatch(const Filter &filter, int from, bool forward) override;

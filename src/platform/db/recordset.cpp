@@ -1,10 +1,9 @@
 #include "platform/db/recordset.h"
 
-#include <utility>
-
 #include "platform/core/errors.h"
 
 #include <limits>
+#include <utility>
 
 namespace platform::db {
 
@@ -527,7 +526,7 @@ void RecordSet::post()
         QVector<bool> modified(m_storedCount);
         for (int i = 0; i < m_storedCount; ++i)
             modified[i] = isFieldModified(i);
-        row = doUpdate(m_pos, m_buf, modified);
+        row = doUpdate(m_pos, m_buf, m_orig, modified);
         moved = row != m_pos;
     }
     m_pos = row;

@@ -184,7 +184,10 @@ protected:
     virtual void catchUp() {}
     virtual bool canModify() const { return true; }
     virtual int doInsert(const QVector<QVariant> &values) = 0; // returns the new row
+    // original: the values as read when the edit began; a subclass refuses (DatabaseError) a
+    // modified field that is stored differently now, unless it is stored as written.
     virtual int doUpdate(int row, const QVector<QVariant> &values,
+                         const QVector<QVariant> &original,
                          const QVector<bool> &modified) = 0; // returns the row afterwards
     virtual void doDelete(int row) = 0;
     virtual int doRefresh(int currentRow) = 0; // returns the row of the former current record

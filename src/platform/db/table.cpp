@@ -91,6 +91,10 @@ void Table::doOpen()
             fillSortKeys(i);
     }
     m_indexFields = resolveIndex(m_indexFieldNames);
+    {
+        OwnWork own(m_ownTransactions);
+        RowChanges::watch(*database(), m_tableName, m_keyColumn, catalog.triggers);
+    }
     m_keys = readKeys(m_indexFields, catalog.rowEstimate);
     m_rollbackConnection =
         connect(database(), &Database::rolledBack, this, &Table::databaseRolledBack);
@@ -275,6 +279,8 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
     }
     order.append(m_keyColumn);
     auto keys = std::make_unique<OrderKeys>(kinds);
+    // Changes from here on are merged later; those the reading sees as well merge to nothing.
+    const RowChanges::Mark mark = RowChanges::now(db, m_tableName);
     // Room for the sort keys of as many rows as were there before, or as the database guesses
     // (a guess only so far: a stale one must not take memory that is never used); beyond that
     // the buffers grow as they fill.
@@ -298,6 +304,7 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
     }
     if (!keys->isSorted())
         keys->sort();
+    m_changes = mark;
     return keys;
 }
 
@@ -451,8 +458,25 @@ void Table::databaseRolledBack()
 
 void Table::catchUp()
 {
-    if (!m_keysStale || !m_keys)
+    if (!m_keys)
         return;
+    if (!m_keysStale) {
+        QVector<qint64> ids;
+        if (RowChanges::since(*database(), m_tableName, &m_changes, &ids)) {
+            if (ids.isEmpty())
+                return;
+            // A few rows are merged one by one; many read all keys again sooner.
+            if (ids.size() <= 500) {
+                mergeChanges(ids);
+                return;
+            }
+        }
+    }
+    rereadKeys();
+}
+
+void Table::rereadKeys()
+{
     const int current = recNo();
     const qint64 id = state() != State::Insert && current >= 0 && current < storedCount()
                           ? m_keys->id(current)
@@ -471,6 +495,54 @@ void Table::catchUp()
         }
     }
     reseat(pos, stored);
+}
+
+bool Table::mergeChanges(const QVector<qint64> &ids)
+{
+    const int current = recNo();
+    const qint64 currentId = state() != State::Insert && current >= 0 && current < storedCount()
+                                 ? m_keys->id(current)
+                                 : -1;
+    bool changed = false;
+    for (qint64 id : ids) {
+        m_cache.remove(id);
+        const QVector<QVariant> row = fetchById(id);
+        if (row.isEmpty()) {
+            // Deleted: a record in edit keeps its place until its post is refused.
+            if (id == currentId && state() == State::Edit)
+                continue;
+            const int at = m_keys->findId(id);
+            if (at >= 0) {
+                m_keys->eraseAt(at);
+                changed = true;
+            }
+            continue;
+        }
+        const std::vector<KeyPart> key = keyOf(row);
+        int pos = m_keys->lowerBoundWithId(key, id);
+        if (pos < m_keys->size() && m_keys->id(pos) == id)
+            continue; // held already (this table's own insert, or read with the keys)
+        const int at = m_keys->findId(id);
+        if (at >= 0)
+            m_keys->eraseAt(at);
+        pos = m_keys->lowerBoundWithId(key, id);
+        m_keys->insertAt(pos, id, key);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    int pos = current;
+    bool stored = currentId < 0;
+    if (currentId >= 0) {
+        const QVector<QVariant> *row = m_cache.object(currentId);
+        const int found = row ? positionOf(keyOf(*row), currentId) : m_keys->findId(currentId);
+        if (found >= 0) {
+            pos = found;
+            stored = true;
+        }
+    }
+    reseat(pos, stored);
+    return true;
 }
 
 QVector<QVariant> Table::freshRow(int row)
@@ -547,45 +619,92 @@ int Table::doInsert(const QVector<QVariant> &values)
     return pos;
 }
 
-int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<bool> &modified)
+namespace {
+
+bool sameValue(FieldType type, const QVariant &a, const QVariant &b)
+{
+    return a.isValid() == b.isValid() && (!a.isValid() || value::compare(type, a, b) == 0);
+}
+
+} // namespace
+
+bool Table::lockRow(qint64 id)
+{
+    Database &db = *database();
+    if (db.backend() == Backend::Postgres) {
+        QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE")
+                                 .arg(m_keyColumn, m_tableName),
+                             {qlonglong(id)});
+        return q.next();
+    }
+    // The first write of the transaction takes the file's write lock and reads the newest state.
+    QSqlQuery q =
+        db.run(QStringLiteral("UPDATE %2 SET %1 = %1 WHERE %1 = ?").arg(m_keyColumn, m_tableName),
+               {qlonglong(id)});
+    return q.numRowsAffected() > 0;
+}
+
+int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVariant> &original,
+                    const QVector<bool> &modified)
 {
     Database &db = *database();
     const qint64 id = m_keys->id(row);
-    const QVector<QVariant> *before = m_cache.object(id);
-    QStringList sets, sameKeys;
-    QVariantList binds, sameKeyBinds;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (!modified[i] || m_columns[i].def.type == FieldType::AutoInc)
-            continue;
-        sets.append(m_columns[i].name + QStringLiteral(" = ?"));
-        binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
-        if (m_hasSortKey[i]) {
-            const QString key = germanSortKey(values[i].toString());
-            sets.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
-            binds.append(key);
-            // A new text with the old key ("Müller" to "MÜLLER") looks to the trigger like a
-            // change made without the key, which it empties: written again below.
-            if (!before || germanSortKey(before->value(i).toString()) == key) {
-                sameKeys.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
-                sameKeyBinds.append(key);
+    const QString deletedText = QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
+                                               "Arbeitsplatz gelöscht.");
+    bool any = false;
+    for (int i = 0; i < m_columns.size(); ++i)
+        any = any || (modified[i] && m_columns[i].def.type != FieldType::AutoInc);
+    if (!any)
+        return row;
+    {
+        // A refused post changes nothing: the keys in memory stay as they are.
+        OwnWork own(m_ownTransactions);
+        Transaction tx(db);
+        if (!lockRow(id))
+            throw DatabaseError(deletedText);
+        m_cache.remove(id);
+        const QVector<QVariant> now = fetchById(id);
+        if (now.isEmpty())
+            throw DatabaseError(deletedText);
+        QStringList sets, sameKeys;
+        QVariantList binds, sameKeyBinds;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (!modified[i] || m_columns[i].def.type == FieldType::AutoInc)
+                continue;
+            const FieldType type = m_columns[i].def.type;
+            // Written elsewhere since this edit read it, and not to the same value: the later
+            // post would undo that change unseen.
+            if (!sameValue(type, now[i], original.value(i)) && !sameValue(type, now[i], values[i]))
+                throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem "
+                                                   "anderen Arbeitsplatz geändert."));
+            sets.append(m_columns[i].name + QStringLiteral(" = ?"));
+            binds.append(value::toDb(type, values[i], db.backend()));
+            if (m_hasSortKey[i]) {
+                const QString key = germanSortKey(values[i].toString());
+                sets.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
+                binds.append(key);
+                // A new text with the old key ("Müller" to "MÜLLER") looks to the trigger like a
+                // change made without the key, which it empties: written again below.
+                if (germanSortKey(now[i].toString()) == key) {
+                    sameKeys.append(sortKeyColumn(m_columns[i].name) + QStringLiteral(" = ?"));
+                    sameKeyBinds.append(key);
+                }
             }
         }
-    }
-    if (sets.isEmpty())
-        return row;
-    binds.append(qlonglong(id));
-    QSqlQuery q = db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                             .arg(m_tableName, sets.join(QStringLiteral(", ")), m_keyColumn),
-                         binds);
-    if (q.numRowsAffected() == 0)
-        throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
-                                           "Arbeitsplatz gelöscht."));
-    q = QSqlQuery();
-    if (!sameKeys.isEmpty()) {
-        sameKeyBinds.append(qlonglong(id));
-        db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                   .arg(m_tableName, sameKeys.join(QStringLiteral(", ")), m_keyColumn),
-               sameKeyBinds);
+        binds.append(qlonglong(id));
+        QSqlQuery q = db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                 .arg(m_tableName, sets.join(QStringLiteral(", ")), m_keyColumn),
+                             binds);
+        if (q.numRowsAffected() == 0)
+            throw DatabaseError(deletedText);
+        q = QSqlQuery();
+        if (!sameKeys.isEmpty()) {
+            sameKeyBinds.append(qlonglong(id));
+            db.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                       .arg(m_tableName, sameKeys.join(QStringLiteral(", ")), m_keyColumn),
+                   sameKeyBinds);
+        }
+        tx.commit();
     }
     m_cache.remove(id);
     const QVector<QVariant> stored = fetchById(id);

@@ -2,6 +2,7 @@
 
 #include "platform/db/catalog.h"
 #include "platform/db/recordset.h"
+#include "platform/db/rowchanges.h"
 
 #include <QCache>
 #include <QSqlQuery>
@@ -70,7 +71,8 @@ protected:
     QVector<QVariant> currentRow(int *row) override;
     void catchUp() override;
     int doInsert(const QVector<QVariant> &values) override;
-    int doUpdate(int row, const QVector<QVariant> &values, const QVector<bool> &modified) override;
+    int doUpdate(int row, const QVector<QVariant> &values, const QVector<QVariant> &original,
+                 const QVector<bool> &modified) override;
     void doDelete(int row) override;
     int doRefresh(int currentRow) override;
     int doRefreshValues(int currentRow, const QStringList &changedFields) override;
@@ -86,6 +88,11 @@ private:
     // rowEstimate: how many rows to make room for when no keys were read before (-1: unknown).
     std::unique_ptr<OrderKeys> readKeys(const QVector<int> &fields, qint64 rowEstimate = -1);
     void databaseRolledBack();
+    // Reads all keys again, the current record kept where it is still stored.
+    void rereadKeys();
+    // Takes into the keys the rows of ids as they are stored now (inserted, deleted or moved
+    // elsewhere); false when nothing changed.
+    bool mergeChanges(const QVector<qint64> &ids);
     std::vector<KeyPart> keyOf(const QVector<QVariant> &row) const;
     std::vector<KeyPart> keyFromValues(const QVariantList &values, int *parts) const;
     // Settles a pending record, then gives the first position at or after the key of `values`
@@ -93,6 +100,9 @@ private:
     int seekKey(const QVariantList &values, std::vector<KeyPart> *key, int *parts);
     int positionOf(const std::vector<KeyPart> &key, qint64 id) const;
     QVector<QVariant> fetchById(qint64 id);
+    // Inside a transaction: holds the row against other writers until it ends; false when it is
+    // gone.
+    bool lockRow(qint64 id);
     void fetchPage(int row);
     QVector<QVariant> readRow(const QSqlQuery &query, int offset) const;
     QString whereClause(const Filter &filter, QVariantList *binds) const;
@@ -112,9 +122,10 @@ private:
     quint64 m_fetchGeneration = 0;
     quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
-    qint64 m_justStored = -1;  // read back by the last insert or update: current without a re-read
-    bool m_keysStale = false;  // a transaction was rolled back: read the keys again
-    int m_ownTransactions = 0; // the table's own key upkeep, whose rollback changes no row
+    qint64 m_justStored = -1;   // read back by the last insert or update: current without a re-read
+    bool m_keysStale = false;   // a transaction was rolled back: read the keys again
+    RowChanges::Mark m_changes; // what of the others' inserts and deletes the keys hold
+    int m_ownTransactions = 0;  // the table's own key upkeep, whose rollback changes no row
     QMetaObject::Connection m_rollbackConnection;
 };
 

@@ -490,9 +490,11 @@ void RecordSetSuite::autoPost()
     count(t, c);
     t.moveTo(1); // Ärmel, id 2
     t.edit();
-    // Meanwhile another workstation writes the record; only a real change may overwrite that.
+    // Meanwhile another workstation writes the record: the field itself where nothing changes
+    // here (an edit without changes writes nothing over it), another one where Vorname does.
     auto other = newDatabase();
-    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'fremd' WHERE id = 2"));
+    other->run(modified ? QStringLiteral("UPDATE Kunden SET Bemerkung = 'fremd' WHERE id = 2")
+                        : QStringLiteral("UPDATE Kunden SET Vorname = 'fremd' WHERE id = 2"));
     t.field(QStringLiteral("Vorname"))
         .setAsString(modified ? QStringLiteral("geändert") : QString());
     t.setFilter({{QStringLiteral("KDNr"), Condition::Equal, 55}});
@@ -539,10 +541,12 @@ void RecordSetSuite::autoPost()
     }
     QCOMPARE(c.beforePost, modified ? 1 : 0);
     QCOMPARE(c.afterPost, modified ? 1 : 0);
-    QSqlQuery q = m_db->run(QStringLiteral("SELECT Vorname FROM Kunden WHERE id = 2"));
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT Vorname, Bemerkung FROM Kunden WHERE id = 2"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(),
              modified ? QStringLiteral("geändert") : QStringLiteral("fremd"));
+    if (modified)
+        QCOMPARE(q.value(1).toString(), QStringLiteral("fremd"));
     QCOMPARE(t.state(), action == Settle::Insert  ? State::Insert
                         : action == Settle::Close ? State::Inactive
                                                   : State::Browse);
@@ -991,6 +995,146 @@ void RecordSetSuite::updateOfRecordDeletedElsewhere()
     QCOMPARE(t.recordCount(), kKunden.size() - 1);
 }
 
+void RecordSetSuite::sameFieldChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("here");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("same field, other value") << "Name"
+                                             << "Anton"
+                                             << "Berta" << true;
+    QTest::newRow("same field, not in the order") << "Vorname"
+                                                  << "Anton"
+                                                  << "Berta" << true;
+    QTest::newRow("same field emptied") << "Vorname" << QString() << "Berta" << true;
+    QTest::newRow("the same change twice") << "Name"
+                                           << "Anton"
+                                           << "Anton" << false;
+    QTest::newRow("another field") << "Bemerkung"
+                                   << "Anton"
+                                   << "Berta" << false;
+}
+
+void RecordSetSuite::sameFieldChangedElsewhere()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, here);
+    QFETCH(bool, refused);
+    m_db->run(QStringLiteral("UPDATE Kunden SET Vorname = 'vorher' WHERE id = 4"));
+    Table &t = *m_table;
+    t.moveTo(3); // Becker, id 4
+    t.edit();
+    // Workstation A stores its change while B (this table) still edits what it read before.
+    auto other = newDatabase();
+    Table a(other.get(), QStringLiteral("Kunden"));
+    a.open();
+    QVERIFY(a.locate(QStringLiteral("KDNr"), 55));
+    a.edit();
+    if (field == u"Bemerkung")
+        a.field(QStringLiteral("Name")).setAsString(elsewhere);
+    else
+        a.field(field).setAsString(elsewhere);
+    a.post();
+    const QString changedThere = field == u"Bemerkung" ? QStringLiteral("Name") : field;
+    t.field(field).setAsString(here);
+    if (!refused) {
+        t.post();
+        QCOMPARE(t.state(), State::Browse);
+        QCOMPARE(t.field(field).asString(), here);
+        QCOMPARE(t.field(changedThere).asString(), elsewhere);
+        return;
+    }
+    try {
+        t.post();
+        QFAIL("the post was not refused");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Arbeitsplatz "
+                                "geändert."));
+    }
+    // Nothing of it stored; the edit stays with the values typed here.
+    QCOMPARE(t.state(), State::Edit);
+    QCOMPARE(t.field(field).asString(), here);
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT %1 FROM Kunden WHERE id = 4").arg(field));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), elsewhere);
+    q.finish();
+    // Moving on settles the record and is refused the same way.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.next());
+    QCOMPARE(t.state(), State::Edit);
+    t.cancel();
+    QCOMPARE(t.state(), State::Browse);
+    QCOMPARE(t.field(field).asString(), elsewhere);
+    // Read again, the change goes through.
+    t.edit();
+    t.field(field).setAsString(here);
+    t.post();
+    QCOMPARE(storedCount(QStringLiteral("id = 4 AND %1 = '%2'").arg(field, here)), 1);
+}
+
+void RecordSetSuite::recordsStoredElsewhereAreFound()
+{
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.first();
+    auto other = newDatabase();
+    // PostgreSQL tells of another connection's commit by a message that follows it by a moment;
+    // a user elsewhere is never that quick.
+    const auto arrived = [this] {
+        if (m_db->backend() == Backend::Postgres)
+            QTest::qWait(50);
+    };
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (77777, 'Zettelmann')"));
+    arrived();
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (77778, 'Aaron')"));
+    arrived();
+    // Typed letters: at once, without a refresh.
+    t.findNearest(QStringLiteral("Zet"));
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zettelmann"));
+    QCOMPARE(t.recordCount(), kKunden.size() + 2);
+    t.first();
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Aaron"));
+    // By number, and by its key in number order.
+    t.first();
+    QVERIFY(t.locate(QStringLiteral("KDNr"), 77777));
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zettelmann"));
+    t.setIndexFieldNames(QStringLiteral("KDNr"));
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (88888, 'Neumann')"));
+    arrived();
+    QVERIFY(t.findKey({88888}));
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Neumann"));
+    // Moves reach it too: the last by number.
+    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (99999, 'Letzter')"));
+    arrived();
+    t.first();
+    t.last();
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Letzter"));
+    // A record deleted elsewhere is skipped, never shown.
+    other->run(QStringLiteral("DELETE FROM Kunden WHERE KDNr IN (88888, 77777)"));
+    arrived();
+    t.prior();
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Aaron"));
+    QCOMPARE(t.recordCount(), kKunden.size() + 2);
+    QStringList names;
+    for (int row = 0; row < t.recordCount(); ++row)
+        names.append(t.rowText(row, t.field(QStringLiteral("Name")).index()));
+    QVERIFY(!names.contains(QStringLiteral("Neumann")));
+    QVERIFY(!names.contains(QStringLiteral("Zettelmann")));
+    QVERIFY(!t.locate(QStringLiteral("KDNr"), 77777));
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.findNearest(QStringLiteral("Zet"));
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
+    // Another record set of this same connection sees this one's insert as well.
+    Table second(m_db.get(), QStringLiteral("Kunden"));
+    second.open();
+    t.append();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Zwilling"));
+    t.post();
+    QVERIFY(second.locate(QStringLiteral("Name"), QStringLiteral("Zwilling")));
+}
+
 void RecordSetSuite::locateFindsExactValue()
 {
     Table &t = *m_table;
@@ -1138,7 +1282,8 @@ void RecordSetSuite::refreshValuesKeepsTheOrder()
     // A row besides the current one read before the change.
     QCOMPARE(t.rowText(5, vorname), QString());
     auto other = newDatabase();
-    other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (1, 'Abel')"));
+    // A name changed elsewhere moves its record in the order once the order is read again.
+    other->run(QStringLiteral("UPDATE Kunden SET Name = 'Aaa' WHERE Name = 'Zander'"));
     other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'Hans'"));
     QSignalSpy reset(&t, &RecordSet::dataReset);
     QSignalSpy current(&t, &RecordSet::currentChanged);
@@ -1146,7 +1291,7 @@ void RecordSetSuite::refreshValuesKeepsTheOrder()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(current.count(), 1);
     // The order is read again only when a changed field is part of it.
-    QCOMPARE(t.recordCount(), kKunden.size() + (inOrder ? 1 : 0));
+    QCOMPARE(t.recordCount(), kKunden.size());
     QCOMPARE(t.recNo(), inOrder ? 3 : 2);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
     QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Hans"));
@@ -1198,8 +1343,9 @@ void RecordSetSuite::forEachRowKeepsEachValuesKind()
     const QList<QByteArray> texts = {"-42", "2.5", "Bäcker", "", "0815"};
     int rows = 0;
     platform::db::forEachRow(
-        *m_db, QStringLiteral("SELECT -42, 2.5, ?, NULL, '0815' FROM Kunden WHERE id = "
-                              "(SELECT min(id) FROM Kunden)"),
+        *m_db,
+        QStringLiteral("SELECT -42, 2.5, ?, NULL, '0815' FROM Kunden WHERE id = "
+                       "(SELECT min(id) FROM Kunden)"),
         {QStringLiteral("Bäcker")}, [&](const platform::db::RawRow &row) {
             ++rows;
             for (int c = 0; c < kinds.size(); ++c) {

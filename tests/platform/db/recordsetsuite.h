@@ -78,6 +78,9 @@ private slots:
     void numberTooLargeIsRefusedOnWriting();
     void editReadsWhatIsStoredNow();
     void updateOfRecordDeletedElsewhere();
+    void sameFieldChangedElsewhere_data();
+    void sameFieldChangedElsewhere();
+    void recordsStoredElsewhereAreFound();
 
     void locateFindsExactValue();
     void filterFindsWithoutRestrictingRows();
