@@ -18,24 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QUrl>
 
 namespace dispatch {
 
 namespace {
 
 using platform::db::FieldType;
-
-// A value of the document key that is a relative path counts from the program folder; a URL
-// or an absolute path goes as it stands.
-QString documentTarget(const QString &value)
-{
-    const QUrl url(value, QUrl::StrictMode);
-    if ((url.isValid() && url.scheme().size() > 1) || value == u"*" ||
-        QDir::isAbsolutePath(value))
-        return value;
-    return QDir(platform::programFolder()).absoluteFilePath(value);
-}
 
 QString nowText()
 {
@@ -75,7 +63,7 @@ void DispatchRun::RunDispatch(int number, const QString &typeText, const QString
     // The whole value goes to the desktop: a path cut short would open another file or none.
     const QString document = app::readDispatchDocument(typeText, dispatchText);
     const QString protocol = WriteProtocol(number, typeText, documentKey);
-    platform::openDocument(documentTarget(document));
+    openLetterDocument(document, documentKey);
     ClearMarkers(number, typeText, protocol);
 }
 
@@ -107,21 +95,18 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
                                  .arg(m_user.displayName, nowText()))
             .toStdString() +
         "\r\n";
-    std::string records;
+    MailMergeRecords records(types, mergeAt);
     QVector<qint64> batch;
     std::string texts;
     BatchText convert;
     QVector<std::pair<qsizetype, qsizetype>> spans(columns.size());
-    const auto span = [&](int i) {
-        return QByteArrayView(texts.data() + spans[i].first, spans[i].second);
-    };
     platform::db::forEachRow(
         m_angebot,
         QStringLiteral("SELECT %1 FROM FaxAdresse WHERE Versandart = ? AND Typ = ?")
             .arg(columns.join(QStringLiteral(", "))),
         {number, typeText}, [&](const platform::db::RawRow &row) {
             texts.clear();
-            for (int i = 0; i < columns.size(); ++i) {
+            for (int i = 0; i <= 4; ++i) {
                 const qsizetype from = qsizetype(texts.size());
                 convert.appendValue(texts, types[i], row, i);
                 spans[i] = {from, qsizetype(texts.size()) - from};
@@ -133,12 +118,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
                 protocolLines += i < 4 ? ';' : '\r';
             }
             protocolLines += '\n';
-            for (int k = 0; k < mergeAt.size(); ++k) {
-                if (k)
-                    records += ';';
-                appendCsvField(records, span(mergeAt[k]));
-            }
-            records += "\r\n";
+            records.append(row);
         });
 
     const QString protocol = ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
@@ -146,8 +126,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     ProtocolFile::write(
         QDir(folder).filePath(protocol),
         QByteArray::fromRawData(protocolLines.data(), qsizetype(protocolLines.size())), false);
-    writeMailMerge(folder, documentKey,
-                   QByteArray::fromRawData(records.data(), qsizetype(records.size())));
+    writeMailMerge(folder, documentKey, records.bytes());
     m_batch = batch;
     m_batchNumber = number;
     m_batchType = typeText;
