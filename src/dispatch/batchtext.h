@@ -21,7 +21,11 @@ class BatchText
 {
 public:
     // The protocol's code page, or UTF-8 for the mail-merge file (then texts go as stored).
-    enum class Encoding { Ansi, Utf8 };
+    enum class Encoding
+    {
+        Ansi,
+        Utf8
+    };
 
     void appendValue(std::string &out, platform::db::FieldType type,
                      const platform::db::RawRow &row, int col, Encoding encoding = Encoding::Ansi);

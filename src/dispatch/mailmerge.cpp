@@ -14,14 +14,14 @@ namespace dispatch {
 
 QStringList mailMergeFields()
 {
-    return {QStringLiteral("KDNr"),       QStringLiteral("Anrede"),    QStringLiteral("Vorname"),
-            QStringLiteral("Name"),       QStringLiteral("Name2"),     QStringLiteral("Strasse"),
-            QStringLiteral("PLZ"),        QStringLiteral("Ort"),       QStringLiteral("Telefax"),
-            QStringLiteral("email"),      QStringLiteral("Telefon"),   QStringLiteral("Typ"),
-            QStringLiteral("Rubrik"),     QStringLiteral("Laufzeit"),  QStringLiteral("Preis"),
-            QStringLiteral("Folgemonat"), QStringLiteral("Laufzeit2"), QStringLiteral("Preis2"),
-            QStringLiteral("Groesse"),    QStringLiteral("Vermittler"),
-            QStringLiteral("Bearbeiter")};
+    return {
+        QStringLiteral("KDNr"),       QStringLiteral("Anrede"),     QStringLiteral("Vorname"),
+        QStringLiteral("Name"),       QStringLiteral("Name2"),      QStringLiteral("Strasse"),
+        QStringLiteral("PLZ"),        QStringLiteral("Ort"),        QStringLiteral("Telefax"),
+        QStringLiteral("email"),      QStringLiteral("Telefon"),    QStringLiteral("Typ"),
+        QStringLiteral("Rubrik"),     QStringLiteral("Laufzeit"),   QStringLiteral("Preis"),
+        QStringLiteral("Folgemonat"), QStringLiteral("Laufzeit2"),  QStringLiteral("Preis2"),
+        QStringLiteral("Groesse"),    QStringLiteral("Vermittler"), QStringLiteral("Bearbeiter")};
 }
 
 QString csvField(const QString &text)
@@ -92,7 +92,8 @@ QString writeMailMerge(const QString &folder, const QString &documentKey, const 
     QString name = documentKey;
     name.replace(u'/', u'_');
     name.replace(u'\\', u'_');
-    const QString path = base.filePath(QStringLiteral("Serienbrief/") + name + QStringLiteral(".csv"));
+    const QString path =
+        base.filePath(QStringLiteral("Serienbrief/") + name + QStringLiteral(".csv"));
     const auto fail = [&](const QString &reason) {
         throw platform::Error(QStringLiteral("Die Serienbriefdatei „%1“ kann nicht geschrieben "
                                              "werden: %2")

@@ -90,18 +90,18 @@ struct RunFixture
 
     qint64 add(int kdnr, const QString &name, int marker, const QString &typ = QStringLiteral("AZ"))
     {
-        QSqlQuery q = db->run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart, "
-                                             "Typ, angelegt, Bearbeiter, Preis) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                              {kdnr, name, marker, typ,
-                               QDateTime(QDate(2003, 12, 1), QTime(9, 30, 0)),
-                               QStringLiteral("MK"), 1234.5});
+        QSqlQuery q =
+            db->run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart, "
+                                   "Typ, angelegt, Bearbeiter, Preis) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {kdnr, name, marker, typ, QDateTime(QDate(2003, 12, 1), QTime(9, 30, 0)),
+                     QStringLiteral("MK"), 1234.5});
         return q.lastInsertId().toLongLong();
     }
     int marker(int kdnr)
     {
-        QSqlQuery q = db->run(QStringLiteral("SELECT Versandart FROM FaxAdresse WHERE KDNr = ?"),
-                              {kdnr});
+        QSqlQuery q =
+            db->run(QStringLiteral("SELECT Versandart FROM FaxAdresse WHERE KDNr = ?"), {kdnr});
         return q.next() ? q.value(0).toInt() : -1;
     }
     QString protocol(int counter = 1)
@@ -279,9 +279,11 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative to the program folder") << "Fax" << "vorlagen/fax.odt";
+        QTest::newRow("relative to the program folder") << "Fax"
+                                                        << "vorlagen/fax.odt";
         QTest::newRow("longer than 79 characters, whole") << "Email" << longDocument();
-        QTest::newRow("missing key") << "Post" << "*";
+        QTest::newRow("missing key") << "Post"
+                                     << "*";
     }
     void documentValue()
     {
@@ -416,12 +418,18 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain") << "Müller" << "\"Müller\"";
-        QTest::newRow("digits") << "04109" << "\"04109\"";
-        QTest::newRow("semicolon") << "a;b" << "\"a;b\"";
-        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
-        QTest::newRow("line break") << "a\r\nb" << "\"a\r\nb\"";
-        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("plain") << "Müller"
+                               << "\"Müller\"";
+        QTest::newRow("digits") << "04109"
+                                << "\"04109\"";
+        QTest::newRow("semicolon") << "a;b"
+                                   << "\"a;b\"";
+        QTest::newRow("quote") << "a\"b"
+                               << "\"a\"\"b\"";
+        QTest::newRow("line break") << "a\r\nb"
+                                    << "\"a\r\nb\"";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
     }
     void csvQuoting()
     {
@@ -439,9 +447,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not there") << "Gone" << true << "Das Serienbrief-Dokument „%1“ gibt es "
-                                                       "nicht. Bitte in kalvor.ini, Abschnitt "
-                                                       "[Word], den Eintrag „AZ-Gone“ prüfen.";
+        QTest::newRow("not there") << "Gone" << true
+                                   << "Das Serienbrief-Dokument „%1“ gibt es "
+                                      "nicht. Bitte in kalvor.ini, Abschnitt "
+                                      "[Word], den Eintrag „AZ-Gone“ prüfen.";
         QTest::newRow("no program") << "Fax" << false
                                     << "Das Serienbrief-Dokument „%1“ kann nicht geöffnet werden: "
                                        "Für diese Art Dokument ist kein Programm eingerichtet "
@@ -462,9 +471,9 @@ private slots:
         f.answers.setNextAnswer(MsgButton::Ok);
         f.answers.setNextAnswer(MsgButton::Yes);
         f.run->RunDispatch(1, QStringLiteral("AZ"), kind);
-        const QString document = QDir::toNativeSeparators(f.office.path(
-            kind == u"Fax" ? QStringLiteral("vorlagen/fax.odt")
-                           : QStringLiteral("vorlagen/gibtsnicht.odt")));
+        const QString document = QDir::toNativeSeparators(
+            f.office.path(kind == u"Fax" ? QStringLiteral("vorlagen/fax.odt")
+                                         : QStringLiteral("vorlagen/gibtsnicht.odt")));
         QCOMPARE(f.answers.texts(),
                  (QStringList{QStringLiteral("1 Angebote werden jetzt in Word verarbeitet!"),
                               message.arg(document),
@@ -521,12 +530,14 @@ private slots:
         const QList<QByteArray> csv =
             fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).split('\n');
         QCOMPARE(csv.size(), 4);
-        QCOMPARE(csv.at(1), QStringLiteral("\"41\";\"\";\"Hans \"\"Hansi\"\"\";\"Müller; Söhne\";"
-                                           "\"\";\"\";\"\";\"Köln €\";\"\";\"\";\"\";\"AZ\";\"\";\"\";"
-                                           "\"1.234,50\";\"\";\"\";\"-0,01\";\"\";\"\";\"MK\"\r")
-                                .toUtf8());
-        QCOMPARE(csv.at(2), QByteArray("\"42\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
-                                       "\"AZ\";\"\";\"\";\"1.234,50\";\"\";\"\";\"\";\"\";\"\";\"MK\"\r"));
+        QCOMPARE(csv.at(1),
+                 QStringLiteral("\"41\";\"\";\"Hans \"\"Hansi\"\"\";\"Müller; Söhne\";"
+                                "\"\";\"\";\"\";\"Köln €\";\"\";\"\";\"\";\"AZ\";\"\";\"\";"
+                                "\"1.234,50\";\"\";\"\";\"-0,01\";\"\";\"\";\"MK\"\r")
+                     .toUtf8());
+        QCOMPARE(csv.at(2),
+                 QByteArray("\"42\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
+                            "\"AZ\";\"\";\"\";\"1.234,50\";\"\";\"\";\"\";\"\";\"\";\"MK\"\r"));
         QCOMPARE(f.marker(41), 0);
         QCOMPARE(f.marker(42), 0);
         QCOMPARE(f.marker(43), 2);
@@ -597,9 +608,9 @@ private slots:
         QFETCH(QVariant, raw);
         QCOMPARE(batchText(FieldType(type), RawKind(kind), raw),
                  textTheLongWay(FieldType(type), raw));
-        QCOMPARE(batchText(FieldType(type), RawKind(kind), raw,
-                           dispatch::BatchText::Encoding::Utf8),
-                 textTheLongWay(FieldType(type), raw, true));
+        QCOMPARE(
+            batchText(FieldType(type), RawKind(kind), raw, dispatch::BatchText::Encoding::Utf8),
+            textTheLongWay(FieldType(type), raw, true));
     }
 
     void amountsAsTheLocaleWritesThem()

@@ -63,9 +63,9 @@ Result letters(const QStringList &arguments)
 // The pages of a PDF as pdftotext reads them, each as its lines without the empty ones.
 QList<QStringList> pdfPages(const QString &pdf)
 {
-    const Result text = runTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                 QStringLiteral("-")});
+    const Result text =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     QList<QStringList> pages;
     if (text.status != 0)
         return pages;
@@ -98,10 +98,10 @@ QHash<QString, QString> storedFields(Database &db, int kdnr)
         const QVariant held = platform::db::value::fromDb(type, q.value(i));
         out.insert(fields[i],
                    type == platform::db::FieldType::Currency
-                       ? (held.isValid() ? QLocale(QLocale::German, QLocale::Germany)
-                                               .toString(double(held.toLongLong()) / 10000.0,
-                                                         'f', 2)
-                                         : QString())
+                       ? (held.isValid()
+                              ? QLocale(QLocale::German, QLocale::Germany)
+                                    .toString(double(held.toLongLong()) / 10000.0, 'f', 2)
+                              : QString())
                        : platform::db::value::toText(type, held));
     }
     return out;
@@ -126,7 +126,8 @@ QString expectedLetter(const QHash<QString, QString> &v, const QString &typ, con
     parts << QStringLiteral("Telefax %1 · E-Mail %2 · Telefon %3 · Kunden-Nr. %4")
                  .arg(v[QStringLiteral("Telefax")], v[QStringLiteral("email")],
                       v[QStringLiteral("Telefon")], v[QStringLiteral("KDNr")]);
-    parts << QStringLiteral("Ihr Anzeigenangebot") << QStringLiteral("Sehr geehrte Damen und Herren,");
+    parts << QStringLiteral("Ihr Anzeigenangebot")
+          << QStringLiteral("Sehr geehrte Damen und Herren,");
     parts << QStringLiteral("wir bieten Ihnen eine Anzeige vom Typ %1 in der Rubrik „%2“ an, "
                             "Größe %3.")
                  .arg(v[QStringLiteral("Typ")], v[QStringLiteral("Rubrik")],
@@ -163,8 +164,8 @@ void runDispatch(Database &db, int number, const QString &typ, const QString &ki
     answers.setNextAnswer(MsgButton::Ok);
     answers.setNextAnswer(MsgButton::No);
     platform::setDocumentOpener([](const QString &) { return true; });
-    dispatch::DispatchRun run(db, app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")},
-                              {});
+    dispatch::DispatchRun run(
+        db, app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")}, {});
     run.RunDispatch(number, typ, kind);
     platform::setDocumentOpener({});
 }
@@ -216,34 +217,79 @@ private slots:
             "Telefax, email, Telefon, Typ, Rubrik, Laufzeit, Preis, Folgemonat, Laufzeit2, "
             "Preis2, Groesse, Vermittler, Bearbeiter, Versandart) VALUES (?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        db.run(insert, {10001, QStringLiteral("Sehr geehrter Herr Wójcik,"),
-                        QStringLiteral("Łukasz"), QStringLiteral("Wójcik"),
-                        QStringLiteral("Hinterhaus\nbei Kowalski"), QStringLiteral("Łódzka 5"),
-                        QStringLiteral("04109"), QStringLiteral("Leipzig"),
-                        QStringLiteral("03412345678"), QStringLiteral("l.wojcik@example.org"),
-                        QStringLiteral("0341 2345677"), QStringLiteral("AZ"),
-                        QStringLiteral("Immobilien"), QStringLiteral("3 Monate"), 1234.5, 99.0,
-                        QStringLiteral("6 Monate"), 2000.0, QStringLiteral("2x50 mm"),
-                        QStringLiteral("Anja Schäfer"), QStringLiteral("MK"), number});
-        db.run(insert, {10002, QVariant(), QStringLiteral("Hans \"Hansi\""),
-                        QStringLiteral("Müller; Söhne"), QVariant(),
-                        QStringLiteral("Königstraße 1"), QStringLiteral("01067"),
-                        QStringLiteral("Dresden"), QVariant(), QVariant(), QVariant(),
-                        QStringLiteral("AZ"), QStringLiteral("Kfz-Markt"),
-                        QStringLiteral("1 Monat"), 1234.5, QVariant(), QVariant(), QVariant(),
-                        QStringLiteral("1 Spalte"), QVariant(), QStringLiteral("MK"), number});
+        db.run(insert, {10001,
+                        QStringLiteral("Sehr geehrter Herr Wójcik,"),
+                        QStringLiteral("Łukasz"),
+                        QStringLiteral("Wójcik"),
+                        QStringLiteral("Hinterhaus\nbei Kowalski"),
+                        QStringLiteral("Łódzka 5"),
+                        QStringLiteral("04109"),
+                        QStringLiteral("Leipzig"),
+                        QStringLiteral("03412345678"),
+                        QStringLiteral("l.wojcik@example.org"),
+                        QStringLiteral("0341 2345677"),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Immobilien"),
+                        QStringLiteral("3 Monate"),
+                        1234.5,
+                        99.0,
+                        QStringLiteral("6 Monate"),
+                        2000.0,
+                        QStringLiteral("2x50 mm"),
+                        QStringLiteral("Anja Schäfer"),
+                        QStringLiteral("MK"),
+                        number});
+        db.run(insert, {10002,
+                        QVariant(),
+                        QStringLiteral("Hans \"Hansi\""),
+                        QStringLiteral("Müller; Söhne"),
+                        QVariant(),
+                        QStringLiteral("Königstraße 1"),
+                        QStringLiteral("01067"),
+                        QStringLiteral("Dresden"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Kfz-Markt"),
+                        QStringLiteral("1 Monat"),
+                        1234.5,
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("1 Spalte"),
+                        QVariant(),
+                        QStringLiteral("MK"),
+                        number});
         // Another kind's record stays out of this batch.
-        db.run(insert, {10003, QVariant(), QStringLiteral("Eva"), QStringLiteral("Andere"),
-                        QVariant(), QVariant(), QStringLiteral("10115"),
-                        QStringLiteral("Berlin"), QVariant(), QVariant(), QVariant(),
-                        QStringLiteral("AZ"), QVariant(), QVariant(), QVariant(), QVariant(),
-                        QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+        db.run(insert, {10003,
+                        QVariant(),
+                        QStringLiteral("Eva"),
+                        QStringLiteral("Andere"),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("10115"),
+                        QStringLiteral("Berlin"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("AZ"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
                         number % 3 + 1});
         runDispatch(db, number, QStringLiteral("AZ"), kind);
 
         QElapsedTimer timer;
         timer.start();
-        const Result pdf = letters({QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), kind});
+        const Result pdf =
+            letters({QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), kind});
         QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
         qInfo("merged in %lld ms", qlonglong(timer.elapsed()));
         const QString file = office.path(QStringLiteral("Serienbrief/AZ-%1.pdf").arg(kind));
@@ -269,8 +315,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString office = dir.filePath(QStringLiteral("demo"));
-        const Result setup = runTool(QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT),
-                                                              QStringLiteral("demo"), office});
+        const Result setup = runTool(
+            QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
         QVERIFY2(setup.status == 0, qPrintable(setup.output));
         platform::setProgramFolder(office);
         int records = 0;
@@ -286,8 +332,8 @@ private slots:
             QVERIFY(records > 0);
             runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
 
-            const Result pdf =
-                letters({QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
+            const Result pdf = letters(
+                {QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
             QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
             const QList<QStringList> pages =
                 pdfPages(office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"));
@@ -313,8 +359,8 @@ private slots:
         QTest::newRow("no run yet") << QByteArray("[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n")
                                     << "Für AZ-Fax gibt es noch keinen Versandlauf";
         QTest::newRow("no key") << QByteArray("[Word]\r\n") << "kein Dokument für AZ-Fax";
-        QTest::newRow("no document") << QByteArray("[Word]\r\nAZ-Fax=vorlagen/weg.odt\r\n")
-                                     << "gibt es nicht";
+        QTest::newRow("no document")
+            << QByteArray("[Word]\r\nAZ-Fax=vorlagen/weg.odt\r\n") << "gibt es nicht";
     }
     // Without a batch, a key or a document the command says what is missing and makes nothing.
     void pdfOfNothing()
@@ -325,8 +371,8 @@ private slots:
         office.write(QStringLiteral("kalvor.ini"), ini);
         if (!QTest::currentDataTag() || qstrcmp(QTest::currentDataTag(), "no run yet") != 0)
             office.write(QStringLiteral("Serienbrief/AZ-Fax.csv"), "\xEF\xBB\xBF\"KDNr\"\r\n");
-        const Result pdf =
-            letters({QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), QStringLiteral("Fax")});
+        const Result pdf = letters(
+            {QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), QStringLiteral("Fax")});
         QCOMPARE(pdf.status, 1);
         QVERIFY2(pdf.output.contains(message), qPrintable(pdf.output));
         QVERIFY(!QFile::exists(office.path(QStringLiteral("Serienbrief/AZ-Fax.pdf"))));
