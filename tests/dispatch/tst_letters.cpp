@@ -115,8 +115,6 @@ QString expectedLetter(const QHash<QString, QString> &v, const QString &typ, con
                         : kind == u"Email" ? QStringLiteral("per E-Mail")
                                            : QStringLiteral("per Post");
     QStringList parts = {QStringLiteral("Angebot %1 %2").arg(typ, per)};
-    if (!v[QStringLiteral("Anrede")].isEmpty())
-        parts << v[QStringLiteral("Anrede")];
     parts << v[QStringLiteral("Vorname")] + u' ' + v[QStringLiteral("Name")];
     if (!v[QStringLiteral("Name2")].isEmpty())
         parts << v[QStringLiteral("Name2")];
@@ -126,8 +124,9 @@ QString expectedLetter(const QHash<QString, QString> &v, const QString &typ, con
     parts << QStringLiteral("Telefax %1 · E-Mail %2 · Telefon %3 · Kunden-Nr. %4")
                  .arg(v[QStringLiteral("Telefax")], v[QStringLiteral("email")],
                       v[QStringLiteral("Telefon")], v[QStringLiteral("KDNr")]);
-    parts << QStringLiteral("Ihr Anzeigenangebot")
-          << QStringLiteral("Sehr geehrte Damen und Herren,");
+    parts << QStringLiteral("Ihr Anzeigenangebot");
+    if (!v[QStringLiteral("Anrede")].isEmpty())
+        parts << v[QStringLiteral("Anrede")];
     parts << QStringLiteral("wir bieten Ihnen eine Anzeige vom Typ %1 in der Rubrik „%2“ an, "
                             "Größe %3.")
                  .arg(v[QStringLiteral("Typ")], v[QStringLiteral("Rubrik")],
