@@ -360,14 +360,18 @@ private slots:
         QTest::newRow("no key") << QByteArray("[Word]\r\n") << "kein Dokument für AZ-Fax";
         QTest::newRow("no document")
             << QByteArray("[Word]\r\nAZ-Fax=vorlagen/weg.odt\r\n") << "gibt es nicht";
+        QTest::newRow("empty batch")
+            << QByteArray("[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n") << "hatte keine Angebote";
     }
-    // Without a batch, a key or a document the command says what is missing and makes nothing.
+    // Without a batch, a key, a document or a record the command says what is missing and
+    // makes nothing.
     void pdfOfNothing()
     {
         QFETCH(QByteArray, ini);
         QFETCH(QString, message);
         testsupport::TempOffice office;
         office.write(QStringLiteral("kalvor.ini"), ini);
+        office.write(QStringLiteral("vorlagen/AZ-Fax.odt"), "Brief");
         if (!QTest::currentDataTag() || qstrcmp(QTest::currentDataTag(), "no run yet") != 0)
             office.write(QStringLiteral("Serienbrief/AZ-Fax.csv"), "\xEF\xBB\xBF\"KDNr\"\r\n");
         const Result pdf = letters(
