@@ -16,6 +16,6 @@ install(CODE "
   endif()
   set(ZZ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
   set(ZZ_PROGRAMS \"$<TARGET_FILE:kalvor>;$<TARGET_FILE:velmaroadmin>\")
-  set(ZZ_TOOLS \"$<TARGET_FILE:kalvor-db>;$<TARGET_FILE:kalvor-staff>;$<TARGET_FILE:kalvor-import>;${PROJECT_SOURCE_DIR}/tools/kalvor-setup\")
+  set(ZZ_TOOLS \"$<TARGET_FILE:kalvor-db>;$<TARGET_FILE:kalvor-staff>;$<TARGET_FILE:kalvor-import>;${PROJECT_SOURCE_DIR}/tools/kalvor-setup;${PROJECT_SOURCE_DIR}/tools/kalvor-letters\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/InstallOffice.cmake\")
 ")

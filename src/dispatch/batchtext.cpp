@@ -24,13 +24,24 @@ QString amountText(FieldType type, const QVariant &held)
 }
 
 // The long way: the value as a record set holds it, then its text.
-void appendSlow(std::string &out, FieldType type, const RawRow &row, int col)
+void appendSlow(std::string &out, FieldType type, const RawRow &row, int col,
+                BatchText::Encoding encoding)
 {
     const QVariant held = platform::db::value::fromDb(type, row.raw(col));
-    out += platform::encodeAnsi(type == FieldType::Currency || type == FieldType::Float
-                                    ? amountText(type, held)
-                                    : platform::db::value::toText(type, held))
+    const QString text = type == FieldType::Currency || type == FieldType::Float
+                             ? amountText(type, held)
+                             : platform::db::value::toText(type, held);
+    out += (encoding == BatchText::Encoding::Utf8 ? text.toUtf8() : platform::encodeAnsi(text))
                .toStdString();
+}
+
+// UTF-8 as it came, unless it is broken: then as Qt reads it (the broken bytes replaced).
+void appendUtf8(std::string &out, QByteArrayView utf8)
+{
+    if (utf8.isValidUtf8())
+        out.append(utf8.data(), size_t(utf8.size()));
+    else
+        out += QString::fromUtf8(utf8).toUtf8().toStdString();
 }
 
 // UTF-8 as Windows-1252: ASCII and the two-byte sequences (Latin-1 and a few others) here, the
@@ -260,7 +271,8 @@ bool BatchText::appendIsoDateTime(std::string &out, QByteArrayView t)
     return true;
 }
 
-void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row, int col)
+void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row, int col,
+                            Encoding encoding)
 {
     const RawKind kind = row.kind(col);
     if (kind == RawKind::Null)
@@ -269,7 +281,10 @@ void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row,
     case FieldType::String:
     case FieldType::Memo:
         if (kind == RawKind::Text) {
-            appendText(out, row.text(col));
+            if (encoding == Encoding::Utf8)
+                appendUtf8(out, row.text(col));
+            else
+                appendText(out, row.text(col));
             return;
         }
         break;
@@ -307,7 +322,7 @@ void BatchText::appendValue(std::string &out, FieldType type, const RawRow &row,
     default:
         break;
     }
-    appendSlow(out, type, row, col);
+    appendSlow(out, type, row, col, encoding);
 }
 
 void appendProtocolField(std::string &out, QByteArrayView bytes)
@@ -329,17 +344,6 @@ void appendProtocolField(std::string &out, QByteArrayView bytes)
 
 void appendCsvField(std::string &out, QByteArrayView bytes)
 {
-    bool quote = false;
-    for (const char c : bytes) {
-        if (c == ';' || c == '"' || c == '\n' || c == '\r') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote) {
-        out.append(bytes.data(), size_t(bytes.size()));
-        return;
-    }
     out += '"';
     for (const char c : bytes) {
         if (c == '"')

@@ -20,8 +20,15 @@ namespace dispatch {
 class BatchText
 {
 public:
+    // The protocol's code page, or UTF-8 for the mail-merge file (then texts go as stored).
+    enum class Encoding
+    {
+        Ansi,
+        Utf8
+    };
+
     void appendValue(std::string &out, platform::db::FieldType type,
-                     const platform::db::RawRow &row, int col);
+                     const platform::db::RawRow &row, int col, Encoding encoding = Encoding::Ansi);
 
 private:
     bool appendIsoDateTime(std::string &out, QByteArrayView text);
@@ -37,8 +44,7 @@ void appendAmount(std::string &out, qint64 units);
 // LF) as one blank, so that no value can begin a line of the protocol's own.
 void appendProtocolField(std::string &out, QByteArrayView bytes);
 
-// bytes (Windows-1252) as one field of the mail-merge file: in double quotes, doubled inside,
-// when it holds ";", a double quote or a line break (see csvField).
+// bytes as one field of the mail-merge file: in double quotes, doubled inside (see csvField).
 void appendCsvField(std::string &out, QByteArrayView bytes);
 
 } // namespace dispatch

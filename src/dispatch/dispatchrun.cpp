@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlQuery>
-#include <QUrl>
 #include <cerrno>
 
 namespace dispatch {
@@ -29,17 +28,6 @@ namespace dispatch {
 namespace {
 
 using platform::db::FieldType;
-
-// A value of the document key that is a relative path counts from the program folder; a URL
-// or an absolute path goes as it stands.
-QString documentTarget(const QString &value)
-{
-    const QUrl url(value, QUrl::StrictMode);
-    if ((url.isValid() && url.scheme().size() > 1) || value == u"*" ||
-        QDir::isAbsolutePath(value))
-        return value;
-    return QDir(platform::programFolder()).absoluteFilePath(value);
-}
 
 QString nowText()
 {
@@ -105,7 +93,7 @@ void DispatchRun::RunDispatch(int number, const QString &typeText, const QString
     // A run that stops on the way frees its batch.
     auto freeBatch = qScopeGuard([this] { m_batchLock.reset(); });
     const QString protocol = WriteProtocol(number, typeText, documentKey);
-    platform::openDocument(documentTarget(document));
+    openLetterDocument(document, documentKey);
     ClearMarkers(number, typeText, protocol);
 }
 
@@ -140,7 +128,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
         platform::encodeAnsi(QStringLiteral("Protokoll erstellt von %1 am %2 erstellt")
                                  .arg(m_user.displayName, nowText())));
     protocolLines += "\r\n";
-    std::string records;
+    MailMergeRecords records(types, mergeAt);
     QVector<qint64> batch;
     std::string texts;
     BatchText convert;
@@ -154,7 +142,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
             .arg(columns.join(QStringLiteral(", "))),
         {number, typeText}, [&](const platform::db::RawRow &row) {
             texts.clear();
-            for (int i = 0; i < columns.size(); ++i) {
+            for (int i = 0; i <= 4; ++i) {
                 const qsizetype from = qsizetype(texts.size());
                 convert.appendValue(texts, types[i], row, i);
                 spans[i] = {from, qsizetype(texts.size()) - from};
@@ -166,12 +154,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
                 protocolLines += i < 4 ? ';' : '\r';
             }
             protocolLines += '\n';
-            for (int k = 0; k < mergeAt.size(); ++k) {
-                if (k)
-                    records += ';';
-                appendCsvField(records, span(mergeAt[k]));
-            }
-            records += "\r\n";
+            records.append(row);
         });
 
     const QString protocol = ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
@@ -179,8 +162,7 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     ProtocolFile::write(
         QDir(folder).filePath(protocol),
         QByteArray::fromRawData(protocolLines.data(), qsizetype(protocolLines.size())), false);
-    writeMailMerge(folder, documentKey,
-                   QByteArray::fromRawData(records.data(), qsizetype(records.size())));
+    writeMailMerge(folder, documentKey, records.bytes());
     m_batch = batch;
     m_batchNumber = number;
     m_batchType = typeText;

@@ -1,33 +1,57 @@
 #include "dispatch/mailmerge.h"
 
 #include "platform/core/errors.h"
-#include "platform/text/ansitext.h"
+#include "platform/dialogs/messagedlg.h"
+#include "platform/shell/documentopener.h"
+#include "platform/shell/programfolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace dispatch {
 
 QStringList mailMergeFields()
 {
-    return {QStringLiteral("KDNr"),       QStringLiteral("Anrede"),    QStringLiteral("Vorname"),
-            QStringLiteral("Name"),       QStringLiteral("Name2"),     QStringLiteral("Strasse"),
-            QStringLiteral("PLZ"),        QStringLiteral("Ort"),       QStringLiteral("Telefax"),
-            QStringLiteral("email"),      QStringLiteral("Telefon"),   QStringLiteral("Typ"),
-            QStringLiteral("Rubrik"),     QStringLiteral("Laufzeit"),  QStringLiteral("Preis"),
-            QStringLiteral("Folgemonat"), QStringLiteral("Laufzeit2"), QStringLiteral("Preis2"),
-            QStringLiteral("Groesse"),    QStringLiteral("Vermittler"),
-            QStringLiteral("Bearbeiter")};
+    return {
+        QStringLiteral("KDNr"),       QStringLiteral("Anrede"),     QStringLiteral("Vorname"),
+        QStringLiteral("Name"),       QStringLiteral("Name2"),      QStringLiteral("Strasse"),
+        QStringLiteral("PLZ"),        QStringLiteral("Ort"),        QStringLiteral("Telefax"),
+        QStringLiteral("email"),      QStringLiteral("Telefon"),    QStringLiteral("Typ"),
+        QStringLiteral("Rubrik"),     QStringLiteral("Laufzeit"),   QStringLiteral("Preis"),
+        QStringLiteral("Folgemonat"), QStringLiteral("Laufzeit2"),  QStringLiteral("Preis2"),
+        QStringLiteral("Groesse"),    QStringLiteral("Vermittler"), QStringLiteral("Bearbeiter")};
 }
 
 QString csvField(const QString &text)
 {
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+MailMergeRecords::MailMergeRecords(QVector<platform::db::FieldType> types, QVector<int> at)
+    : m_types(std::move(types)), m_at(std::move(at))
+{
+}
+
+void MailMergeRecords::append(const platform::db::RawRow &row)
+{
+    for (qsizetype k = 0; k < m_at.size(); ++k) {
+        if (k)
+            m_lines += ';';
+        m_value.clear();
+        m_convert.appendValue(m_value, m_types[m_at[k]], row, m_at[k], BatchText::Encoding::Utf8);
+        appendCsvField(m_lines, QByteArrayView(m_value.data(), qsizetype(m_value.size())));
+    }
+    m_lines += "\r\n";
+    ++m_count;
+}
+
+QByteArray MailMergeRecords::bytes() const
+{
+    return QByteArray::fromRawData(m_lines.data(), qsizetype(m_lines.size()));
 }
 
 namespace {
@@ -38,7 +62,15 @@ QByteArray mergeLine(const QStringList &fields)
     out.reserve(fields.size());
     for (const QString &f : fields)
         out.append(csvField(f));
-    return platform::encodeAnsi(out.join(u';')) + "\r\n";
+    return out.join(u';').toUtf8() + "\r\n";
+}
+
+// A value of the document key that is a relative path counts from the program folder; a URL
+// or an absolute path goes as it stands.
+bool isUrl(const QString &value)
+{
+    const QUrl url(value, QUrl::StrictMode);
+    return url.isValid() && url.scheme().size() > 1;
 }
 
 } // namespace
@@ -60,7 +92,8 @@ QString writeMailMerge(const QString &folder, const QString &documentKey, const 
     QString name = documentKey;
     name.replace(u'/', u'_');
     name.replace(u'\\', u'_');
-    const QString path = base.filePath(QStringLiteral("Serienbrief/") + name + QStringLiteral(".csv"));
+    const QString path =
+        base.filePath(QStringLiteral("Serienbrief/") + name + QStringLiteral(".csv"));
     const auto fail = [&](const QString &reason) {
         throw platform::Error(QStringLiteral("Die Serienbriefdatei „%1“ kann nicht geschrieben "
                                              "werden: %2")
@@ -69,10 +102,39 @@ QString writeMailMerge(const QString &folder, const QString &documentKey, const 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
-    const QByteArray header = mergeLine(mailMergeFields());
+    // The mark tells Word and LibreOffice that the file is UTF-8.
+    const QByteArray header = "\xEF\xBB\xBF" + mergeLine(mailMergeFields());
     if (file.write(header) != header.size() || file.write(lines) != lines.size() || !file.commit())
         fail(file.errorString());
     return path;
+}
+
+bool openLetterDocument(const QString &value, const QString &documentKey)
+{
+    // A missing key: the desktop is asked, opens nothing, and nothing is said.
+    if (value == u"*" || value.trimmed().isEmpty())
+        return platform::openDocument(value);
+    QString target = value;
+    if (!isUrl(value)) {
+        if (!QDir::isAbsolutePath(value))
+            target = QDir(platform::programFolder()).absoluteFilePath(value);
+        if (!QFileInfo(target).isFile()) {
+            platform::MessageDlg(QStringLiteral("Das Serienbrief-Dokument „%1“ gibt es nicht. "
+                                                "Bitte in kalvor.ini, Abschnitt [Word], den "
+                                                "Eintrag „%2“ prüfen.")
+                                     .arg(QDir::toNativeSeparators(target), documentKey),
+                                 platform::MsgKind::Warning, platform::MsgButton::Ok);
+            return false;
+        }
+    }
+    if (platform::openDocument(target))
+        return true;
+    platform::MessageDlg(QStringLiteral("Das Serienbrief-Dokument „%1“ kann nicht geöffnet "
+                                        "werden: Für diese Art Dokument ist kein Programm "
+                                        "eingerichtet (xdg-open und LibreOffice Writer).")
+                             .arg(QDir::toNativeSeparators(target)),
+                         platform::MsgKind::Warning, platform::MsgButton::Ok);
+    return false;
 }
 
 } // namespace dispatch

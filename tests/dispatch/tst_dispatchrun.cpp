@@ -39,6 +39,11 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+QString longDocument()
+{
+    return QStringLiteral("vorlagen/") + QString(100, u'x') + QStringLiteral(".odt");
+}
+
 // An office folder with kalvor.ini, the prospect database and a run for user MK.
 struct RunFixture
 {
@@ -58,8 +63,11 @@ struct RunFixture
     {
         platform::Clock::setNow(kNow);
         office.write(QStringLiteral("kalvor.ini"),
-                     "[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\nAZ-Email=/srv/vorlagen/" +
-                         QByteArray(100, 'x') + ".odt\r\n");
+                     "[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\nAZ-Email=" +
+                         office.path(longDocument()).toUtf8() +
+                         "\r\nAZ-Gone=vorlagen/gibtsnicht.odt\r\n");
+        office.write(QStringLiteral("vorlagen/fax.odt"), "Brief");
+        office.write(longDocument(), "Brief");
         if (databases) {
             this->databases = databases;
             name = databases->freshName(QStringLiteral("dispatch"));
@@ -111,18 +119,18 @@ struct RunFixture
 
     qint64 add(int kdnr, const QString &name, int marker, const QString &typ = QStringLiteral("AZ"))
     {
-        QSqlQuery q = db->run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart, "
-                                             "Typ, angelegt, Bearbeiter, Preis) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                              {kdnr, name, marker, typ,
-                               QDateTime(QDate(2003, 12, 1), QTime(9, 30, 0)),
-                               QStringLiteral("MK"), 1234.5});
+        QSqlQuery q =
+            db->run(QStringLiteral("INSERT INTO FaxAdresse (KDNr, Name, Versandart, "
+                                   "Typ, angelegt, Bearbeiter, Preis) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {kdnr, name, marker, typ, QDateTime(QDate(2003, 12, 1), QTime(9, 30, 0)),
+                     QStringLiteral("MK"), 1234.5});
         return q.lastInsertId().toLongLong();
     }
     int marker(int kdnr)
     {
-        QSqlQuery q = db->run(QStringLiteral("SELECT Versandart FROM FaxAdresse WHERE KDNr = ?"),
-                              {kdnr});
+        QSqlQuery q =
+            db->run(QStringLiteral("SELECT Versandart FROM FaxAdresse WHERE KDNr = ?"), {kdnr});
         return q.next() ? q.value(0).toInt() : -1;
     }
     QString protocol(int counter = 1)
@@ -151,24 +159,27 @@ struct OneValue : platform::db::RawRow
 
 // What the protocol and the mail-merge file wrote for a value before they read the engine's
 // text themselves: the held value, then its text, amounts through the German locale.
-QByteArray textTheLongWay(FieldType type, const QVariant &raw)
+QByteArray textTheLongWay(FieldType type, const QVariant &raw, bool utf8 = false)
 {
     const QVariant held = platform::db::value::fromDb(type, raw);
+    const auto encode = [utf8](const QString &text) {
+        return utf8 ? text.toUtf8() : platform::encodeAnsi(text);
+    };
     if (type == FieldType::Currency || type == FieldType::Float) {
         if (!held.isValid())
             return {};
         const double value =
             type == FieldType::Currency ? double(held.toLongLong()) / 10000.0 : held.toDouble();
-        return platform::encodeAnsi(
-            QLocale(QLocale::German, QLocale::Germany).toString(value, 'f', 2));
+        return encode(QLocale(QLocale::German, QLocale::Germany).toString(value, 'f', 2));
     }
-    return platform::encodeAnsi(platform::db::value::toText(type, held));
+    return encode(platform::db::value::toText(type, held));
 }
 
-QByteArray batchText(FieldType type, RawKind kind, const QVariant &raw)
+QByteArray batchText(FieldType type, RawKind kind, const QVariant &raw,
+                     dispatch::BatchText::Encoding encoding = dispatch::BatchText::Encoding::Ansi)
 {
     std::string out = "before|";
-    dispatch::BatchText().appendValue(out, type, OneValue(kind, raw), 0);
+    dispatch::BatchText().appendValue(out, type, OneValue(kind, raw), 0, encoding);
     return QByteArray::fromStdString(out).mid(7);
 }
 
@@ -354,10 +365,11 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative to the program folder") << "Fax" << "vorlagen/fax.odt";
-        QTest::newRow("longer than 79 characters, whole")
-            << "Email" << QStringLiteral("/srv/vorlagen/") + QString(100, u'x') + QStringLiteral(".odt");
-        QTest::newRow("missing key") << "Post" << "*";
+        QTest::newRow("relative to the program folder") << "Fax"
+                                                        << "vorlagen/fax.odt";
+        QTest::newRow("longer than 79 characters, whole") << "Email" << longDocument();
+        QTest::newRow("missing key") << "Post"
+                                     << "*";
     }
     void documentValue()
     {
@@ -460,38 +472,100 @@ private slots:
         QVERIFY(!fileBytes(f.protocol()).contains("Später"));
     }
 
+    // UTF-8 with its mark, every field quoted: each character the database holds and each
+    // leading zero reaches the letter.
     void mailMergeFile()
     {
         RunFixture f;
-        const qint64 id = f.add(41, QStringLiteral("Müller; Söhne"), 1);
-        f.db->run(QStringLiteral("UPDATE FaxAdresse SET Vorname = ?, Ort = ? WHERE id = ?"),
-                  {QStringLiteral("Hans \"Hansi\""), QStringLiteral("Köln"), id});
+        const qint64 id = f.add(41, QStringLiteral("Wójcik; Söhne"), 1);
+        f.db->run(QStringLiteral("UPDATE FaxAdresse SET Vorname = ?, Name2 = ?, Strasse = ?, "
+                                 "PLZ = ?, Ort = ?, Telefax = ? WHERE id = ?"),
+                  {QStringLiteral("Łukasz \"Luk\""), QStringLiteral("Zeile 1\r\nZeile 2"),
+                   QStringLiteral("Łódzka 5"), QStringLiteral("04109"), QStringLiteral("Köln €"),
+                   QStringLiteral("03411234567"), id});
         f.answers.answerAllWith(MsgButton::No);
         f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
         const QByteArray csv = fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv")));
-        const QList<QByteArray> lines = csv.split('\n');
-        QCOMPARE(lines.first(), dispatch::mailMergeFields().join(u';').toLatin1() + '\r');
-        QCOMPARE(lines.at(1),
-                 QByteArray("41;;\"Hans \"\"Hansi\"\"\";\"M\xfcller; S\xf6hne\";;;;K\xf6ln;;;;AZ;;;"
-                            "1.234,50;;;;;;MK\r"));
-        QCOMPARE(lines.size(), 3);
+        QStringList header;
+        for (const QString &field : dispatch::mailMergeFields())
+            header.append(u'"' + field + u'"');
+        QCOMPARE(csv,
+                 "\xEF\xBB\xBF" + header.join(u';').toUtf8() + "\r\n" +
+                     QStringLiteral("\"41\";\"\";\"Łukasz \"\"Luk\"\"\";\"Wójcik; Söhne\";"
+                                    "\"Zeile 1\r\nZeile 2\";\"Łódzka 5\";\"04109\";\"Köln €\";"
+                                    "\"03411234567\";\"\";\"\";\"AZ\";\"\";\"\";\"1.234,50\";\"\";"
+                                    "\"\";\"\";\"\";\"\";\"MK\"\r\n")
+                         .toUtf8());
+        // The protocol keeps the office's code page.
+        QVERIFY(fileBytes(f.protocol()).contains("41;W\xf3jcik; S\xf6hne;"));
     }
 
     void csvQuoting_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain") << "Müller" << "Müller";
-        QTest::newRow("semicolon") << "a;b" << "\"a;b\"";
-        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
-        QTest::newRow("line break") << "a\r\nb" << "\"a\r\nb\"";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "Müller"
+                               << "\"Müller\"";
+        QTest::newRow("digits") << "04109"
+                                << "\"04109\"";
+        QTest::newRow("semicolon") << "a;b"
+                                   << "\"a;b\"";
+        QTest::newRow("quote") << "a\"b"
+                               << "\"a\"\"b\"";
+        QTest::newRow("line break") << "a\r\nb"
+                                    << "\"a\r\nb\"";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
     }
     void csvQuoting()
     {
         QFETCH(QString, field);
         QFETCH(QString, written);
         QCOMPARE(dispatch::csvField(field), written);
+        std::string bytes;
+        dispatch::appendCsvField(bytes, field.toUtf8());
+        QCOMPARE(QString::fromStdString(bytes), written);
+    }
+
+    // A document that is not there, or that no program opens, is said; the run goes on.
+    void unopenedDocumentIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not there") << "Gone" << true
+                                   << "Das Serienbrief-Dokument „%1“ gibt es "
+                                      "nicht. Bitte in kalvor.ini, Abschnitt "
+                                      "[Word], den Eintrag „AZ-Gone“ prüfen.";
+        QTest::newRow("no program") << "Fax" << false
+                                    << "Das Serienbrief-Dokument „%1“ kann nicht geöffnet werden: "
+                                       "Für diese Art Dokument ist kein Programm eingerichtet "
+                                       "(xdg-open und LibreOffice Writer).";
+    }
+    void unopenedDocumentIsReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        RunFixture f;
+        f.add(41, QStringLiteral("A"), 1);
+        platform::setDocumentOpener([&](const QString &target) {
+            f.opened.append(target);
+            return opens;
+        });
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), kind);
+        const QString document = QDir::toNativeSeparators(
+            f.office.path(kind == u"Fax" ? QStringLiteral("vorlagen/fax.odt")
+                                         : QStringLiteral("vorlagen/gibtsnicht.odt")));
+        QCOMPARE(f.answers.texts(),
+                 (QStringList{QStringLiteral("1 Angebote werden jetzt in Word verarbeitet!"),
+                              message.arg(document),
+                              QStringLiteral("Wollen Sie wirklich alle Fax-Marker löschen?")}));
+        QCOMPARE(f.opened.size(), opens ? 0 : 1);
+        QCOMPARE(f.marker(41), 0);
     }
 
     void runOnEachEngine_data()
@@ -543,9 +617,13 @@ private slots:
             fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).split('\n');
         QCOMPARE(csv.size(), 4);
         QCOMPARE(csv.at(1),
-                 QByteArray("41;;\"Hans \"\"Hansi\"\"\";\"M\xfcller; S\xf6hne\";;;;K\xf6ln "
-                            "\x80;;;;AZ;;;1.234,50;;;-0,01;;;MK\r"));
-        QCOMPARE(csv.at(2), QByteArray("42;;;;;;;;;;;AZ;;;1.234,50;;;;;;MK\r"));
+                 QStringLiteral("\"41\";\"\";\"Hans \"\"Hansi\"\"\";\"Müller; Söhne\";"
+                                "\"\";\"\";\"\";\"Köln €\";\"\";\"\";\"\";\"AZ\";\"\";\"\";"
+                                "\"1.234,50\";\"\";\"\";\"-0,01\";\"\";\"\";\"MK\"\r")
+                     .toUtf8());
+        QCOMPARE(csv.at(2),
+                 QByteArray("\"42\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
+                            "\"AZ\";\"\";\"\";\"1.234,50\";\"\";\"\";\"\";\"\";\"\";\"MK\"\r"));
         QCOMPARE(f.marker(41), 0);
         QCOMPARE(f.marker(42), 0);
         QCOMPARE(f.marker(43), 2);
@@ -620,6 +698,9 @@ private slots:
         QFETCH(QVariant, raw);
         QCOMPARE(batchText(FieldType(type), RawKind(kind), raw),
                  textTheLongWay(FieldType(type), raw));
+        QCOMPARE(
+            batchText(FieldType(type), RawKind(kind), raw, dispatch::BatchText::Encoding::Utf8),
+            textTheLongWay(FieldType(type), raw, true));
     }
 
     void amountsAsTheLocaleWritesThem()

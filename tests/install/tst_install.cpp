@@ -119,7 +119,8 @@ private slots:
             QVERIFY2(QFileInfo(office.filePath(program)).isExecutable(), qPrintable(program));
         for (const QString &tool :
              {QStringLiteral("kalvor-db"), QStringLiteral("kalvor-staff"),
-              QStringLiteral("kalvor-import"), QStringLiteral("kalvor-setup")})
+              QStringLiteral("kalvor-import"), QStringLiteral("kalvor-setup"),
+              QStringLiteral("kalvor-letters")})
             QVERIFY2(QFileInfo(QDir(prefix).filePath(toolsDir + u'/' + tool)).isExecutable(),
                      qPrintable(tool));
         for (const QString &folder :
@@ -213,6 +214,16 @@ private slots:
         const QByteArray ini = bytes(office + QStringLiteral("/kalvor.ini"));
         QVERIFY(ini.contains("\r\n[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n"));
         QVERIFY(QFile::exists(office + QStringLiteral("/velmaroadmin.ini")));
+        // A letter for every key, and the data source the letters name.
+        for (const char *typ : {"AZ", "SO", "KL"})
+            for (const char *kind : {"Fax", "Email", "Post"}) {
+                const QString key = QLatin1String(typ) + u'-' + QLatin1String(kind);
+                const QString letter = QStringLiteral("vorlagen/") + key + QStringLiteral(".odt");
+                QVERIFY2(ini.contains((key + u'=' + letter + QStringLiteral("\r\n")).toLatin1()),
+                         qPrintable(letter));
+                QVERIFY2(QFileInfo(office + u'/' + letter).size() > 1000, qPrintable(letter));
+            }
+        QVERIFY(QFile::exists(office + QStringLiteral("/Serienbrief/Serienbrief.odb")));
 
         // Once made, the office is not made again over itself.
         const Run twice = run(setup, arguments);

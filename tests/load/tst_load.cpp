@@ -122,6 +122,10 @@ private slots:
                 QStringLiteral("[db]\r\nPath=%1\r\nABPath=%1\r\nmin=10000\r\nminsql=< 50000\r\n"
                                "[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n")
                     .arg(name)));
+            QDir(office).mkpath(QStringLiteral("vorlagen"));
+            QFile letter(office + QStringLiteral("/vorlagen/AZ-Fax.odt"));
+            QVERIFY(letter.open(QIODevice::WriteOnly));
+            letter.write("Brief");
         }
 
         std::vector<Worker> workers;

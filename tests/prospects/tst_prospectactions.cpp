@@ -47,6 +47,7 @@ struct ActionOffice : ProspectOffice
                      "[db]\r\nPath=" + velmaroFile().toUtf8() + "\r\nABPath=" +
                          angebotFile().toUtf8() + "\r\nmin=10000\r\nminsql=< 50000\r\n[Word]\r\n"
                          "AZ-Fax=vorlagen/AZ-Fax.odt\r\n");
+        folder.write(QStringLiteral("vorlagen/AZ-Fax.odt"), "Brief");
     }
     static fixtures::Row price(double nr, const QString &text, const QVariant &preis,
                                const QVariant &folge, const QVariant &preis2)

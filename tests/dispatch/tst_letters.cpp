@@ -1,0 +1,402 @@
+// The letters of a dispatch run, merged for real: the batch written by the run, each letter
+// document of the office, LibreOffice Writer's mail merge without a window, the PDF read back.
+#include "data/schema.h"
+#include "dispatch/dispatchrun.h"
+#include "dispatch/mailmerge.h"
+#include "platform/core/clock.h"
+#include "platform/db/database.h"
+#include "platform/db/field.h"
+#include "platform/shell/documentopener.h"
+#include "platform/shell/programfolder.h"
+#include "testsupport/messageanswers.h"
+#include "testsupport/tempoffice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+using platform::MsgButton;
+using platform::db::Database;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QString output;
+};
+
+Result runTool(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZZ_BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.output = QStringLiteral("timed out");
+        return result;
+    }
+    result.output = QString::fromUtf8(process.readAll());
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+Result letters(const QStringList &arguments)
+{
+    return runTool(QStringLiteral(LETTERS_TOOL), arguments);
+}
+
+// The pages of a PDF as pdftotext reads them, each as its lines without the empty ones.
+QList<QStringList> pdfPages(const QString &pdf)
+{
+    const Result text =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QList<QStringList> pages;
+    if (text.status != 0)
+        return pages;
+    QStringList split = text.output.split(u'\f');
+    if (!split.isEmpty() && split.last().trimmed().isEmpty())
+        split.removeLast();
+    for (const QString &page : split) {
+        QStringList lines;
+        for (const QString &line : page.split(u'\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(line.simplified());
+        pages.append(lines);
+    }
+    return pages;
+}
+
+// A record's mail-merge fields as the database holds them, in the texts a letter shows.
+QHash<QString, QString> storedFields(Database &db, int kdnr)
+{
+    const QStringList fields = dispatch::mailMergeFields();
+    QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM FaxAdresse WHERE KDNr = ?")
+                             .arg(fields.join(QStringLiteral(", "))),
+                         {kdnr});
+    QHash<QString, QString> out;
+    if (!q.next())
+        return out;
+    const data::TableDef def = data::schema::faxAdresse();
+    for (int i = 0; i < fields.size(); ++i) {
+        const platform::db::FieldType type = def.field(fields[i])->type;
+        const QVariant held = platform::db::value::fromDb(type, q.value(i));
+        out.insert(fields[i],
+                   type == platform::db::FieldType::Currency
+                       ? (held.isValid()
+                              ? QLocale(QLocale::German, QLocale::Germany)
+                                    .toString(double(held.toLongLong()) / 10000.0, 'f', 2)
+                              : QString())
+                       : platform::db::value::toText(type, held));
+    }
+    return out;
+}
+
+// The text of one letter of the office's documents for these fields, as its lines run on: a
+// line whose fields are all empty is left out.
+QString expectedLetter(const QHash<QString, QString> &v, const QString &typ, const QString &kind)
+{
+    const QString per = kind == u"Fax"     ? QStringLiteral("per Fax")
+                        : kind == u"Email" ? QStringLiteral("per E-Mail")
+                                           : QStringLiteral("per Post");
+    QStringList parts = {QStringLiteral("Angebot %1 %2").arg(typ, per)};
+    parts << v[QStringLiteral("Vorname")] + u' ' + v[QStringLiteral("Name")];
+    if (!v[QStringLiteral("Name2")].isEmpty())
+        parts << v[QStringLiteral("Name2")];
+    if (!v[QStringLiteral("Strasse")].isEmpty())
+        parts << v[QStringLiteral("Strasse")];
+    parts << v[QStringLiteral("PLZ")] + u' ' + v[QStringLiteral("Ort")];
+    parts << QStringLiteral("Telefax %1 · E-Mail %2 · Telefon %3 · Kunden-Nr. %4")
+                 .arg(v[QStringLiteral("Telefax")], v[QStringLiteral("email")],
+                      v[QStringLiteral("Telefon")], v[QStringLiteral("KDNr")]);
+    parts << QStringLiteral("Ihr Anzeigenangebot");
+    if (!v[QStringLiteral("Anrede")].isEmpty())
+        parts << v[QStringLiteral("Anrede")];
+    parts << QStringLiteral("wir bieten Ihnen eine Anzeige vom Typ %1 in der Rubrik „%2“ an, "
+                            "Größe %3.")
+                 .arg(v[QStringLiteral("Typ")], v[QStringLiteral("Rubrik")],
+                      v[QStringLiteral("Groesse")]);
+    parts << QStringLiteral("Laufzeit %1: %2 EUR, jeder Folgemonat %3 EUR.")
+                 .arg(v[QStringLiteral("Laufzeit")], v[QStringLiteral("Preis")],
+                      v[QStringLiteral("Folgemonat")]);
+    if (!v[QStringLiteral("Laufzeit2")].isEmpty() || !v[QStringLiteral("Preis2")].isEmpty())
+        parts << QStringLiteral("Oder Laufzeit %1: %2 EUR.")
+                     .arg(v[QStringLiteral("Laufzeit2")], v[QStringLiteral("Preis2")]);
+    if (!v[QStringLiteral("Vermittler")].isEmpty())
+        parts << QStringLiteral("Vermittelt durch %1.").arg(v[QStringLiteral("Vermittler")]);
+    parts << QStringLiteral("Mit freundlichen Grüßen");
+    if (!v[QStringLiteral("Bearbeiter")].isEmpty())
+        parts << QStringLiteral("Ihr Ansprechpartner: %1").arg(v[QStringLiteral("Bearbeiter")]);
+    return parts.join(u' ').simplified();
+}
+
+// The customer number a letter names.
+int letterNumber(const QStringList &page)
+{
+    for (const QString &line : page) {
+        const qsizetype at = line.indexOf(QStringLiteral("Kunden-Nr. "));
+        if (at >= 0)
+            return line.mid(at + 11).section(u' ', 0, 0).toInt();
+    }
+    return -1;
+}
+
+// Runs the dispatch of (type, kind) on db in office: protocol, mail-merge file, no clearing.
+void runDispatch(Database &db, int number, const QString &typ, const QString &kind)
+{
+    testsupport::MessageAnswers answers;
+    answers.setNextAnswer(MsgButton::Ok);
+    answers.setNextAnswer(MsgButton::No);
+    platform::setDocumentOpener([](const QString &) { return true; });
+    dispatch::DispatchRun run(
+        db, app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")}, {});
+    run.RunDispatch(number, typ, kind);
+    platform::setDocumentOpener({});
+}
+
+} // namespace
+
+class LettersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        platform::Clock::setNow(QDateTime(QDate(2003, 12, 24), QTime(14, 5, 9)));
+    }
+    void cleanupTestCase() { platform::Clock::setNow({}); }
+
+    void eachLetterKind_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Fax") << 1 << "Fax";
+        QTest::newRow("Email") << 2 << "Email";
+        QTest::newRow("Post") << 3 << "Post";
+    }
+    // Names beyond the code page, a ";" and a quote, an empty field, a line break, leading
+    // zeros: each letter reads what the database holds.
+    void eachLetterKind()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, kind);
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("txt/typen.txt"), "AZ\r\nKL\r\n");
+        office.write(QStringLiteral("txt/angebot.txt"), "Fax\r\nEmail\r\nPost\r\n");
+        office.write(QStringLiteral("kalvor.ini"), "[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n"
+                                                   "AZ-Email=vorlagen/AZ-Email.odt\r\n"
+                                                   "AZ-Post=vorlagen/AZ-Post.odt\r\n");
+        const Result made = letters({QStringLiteral("documents"), office.path()});
+        QVERIFY2(made.status == 0, qPrintable(made.output));
+        QVERIFY(QFile::exists(office.path(QStringLiteral("vorlagen/KL-Post.odt"))));
+
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(office.path(QStringLiteral("angebot.db")));
+        db.setCreateIfMissing(true);
+        db.open();
+        data::schema::createTables(db, {data::schema::faxAdresse()});
+        const QString insert = QStringLiteral(
+            "INSERT INTO FaxAdresse (KDNr, Anrede, Vorname, Name, Name2, Strasse, PLZ, Ort, "
+            "Telefax, email, Telefon, Typ, Rubrik, Laufzeit, Preis, Folgemonat, Laufzeit2, "
+            "Preis2, Groesse, Vermittler, Bearbeiter, Versandart) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        db.run(insert, {10001,
+                        QStringLiteral("Sehr geehrter Herr Wójcik,"),
+                        QStringLiteral("Łukasz"),
+                        QStringLiteral("Wójcik"),
+                        QStringLiteral("Hinterhaus\nbei Kowalski"),
+                        QStringLiteral("Łódzka 5"),
+                        QStringLiteral("04109"),
+                        QStringLiteral("Leipzig"),
+                        QStringLiteral("03412345678"),
+                        QStringLiteral("l.wojcik@example.org"),
+                        QStringLiteral("0341 2345677"),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Immobilien"),
+                        QStringLiteral("3 Monate"),
+                        1234.5,
+                        99.0,
+                        QStringLiteral("6 Monate"),
+                        2000.0,
+                        QStringLiteral("2x50 mm"),
+                        QStringLiteral("Anja Schäfer"),
+                        QStringLiteral("MK"),
+                        number});
+        db.run(insert, {10002,
+                        QVariant(),
+                        QStringLiteral("Hans \"Hansi\""),
+                        QStringLiteral("Müller; Söhne"),
+                        QVariant(),
+                        QStringLiteral("Königstraße 1"),
+                        QStringLiteral("01067"),
+                        QStringLiteral("Dresden"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Kfz-Markt"),
+                        QStringLiteral("1 Monat"),
+                        1234.5,
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("1 Spalte"),
+                        QVariant(),
+                        QStringLiteral("MK"),
+                        number});
+        // Another kind's record stays out of this batch.
+        db.run(insert, {10003,
+                        QVariant(),
+                        QStringLiteral("Eva"),
+                        QStringLiteral("Andere"),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("10115"),
+                        QStringLiteral("Berlin"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("AZ"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        number % 3 + 1});
+        runDispatch(db, number, QStringLiteral("AZ"), kind);
+
+        QElapsedTimer timer;
+        timer.start();
+        const Result pdf =
+            letters({QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), kind});
+        QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
+        qInfo("merged in %lld ms", qlonglong(timer.elapsed()));
+        const QString file = office.path(QStringLiteral("Serienbrief/AZ-%1.pdf").arg(kind));
+        const QList<QStringList> pages = pdfPages(file);
+        QCOMPARE(pages.size(), 2);
+        for (const QStringList &page : pages) {
+            const int kdnr = letterNumber(page);
+            QVERIFY2(kdnr == 10001 || kdnr == 10002, qPrintable(page.join(u'|')));
+            QCOMPARE(page.join(u' ').simplified(),
+                     expectedLetter(storedFields(db, kdnr), QStringLiteral("AZ"), kind));
+            if (kdnr == 10001) {
+                // The line break of Name2 is one in the letter.
+                QVERIFY(page.contains(QStringLiteral("Hinterhaus")));
+                QVERIFY(page.contains(QStringLiteral("bei Kowalski")));
+                QVERIFY(page.contains(QStringLiteral("04109 Leipzig")));
+            }
+        }
+    }
+
+    // The office that ./run starts on: a run of AZ by fax gives one letter per record of the
+    // batch, each with that record's fields.
+    void demoOffice()
+    {
+        QTemporaryDir dir;
+        const QString office = dir.filePath(QStringLiteral("demo"));
+        const Result setup = runTool(
+            QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
+        QVERIFY2(setup.status == 0, qPrintable(setup.output));
+        platform::setProgramFolder(office);
+        int records = 0;
+        {
+            Database db(QStringLiteral("Angebot"));
+            db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
+            db.open();
+            QSqlQuery count = db.run(QStringLiteral("SELECT COUNT(*) FROM FaxAdresse WHERE "
+                                                    "Versandart = 1 AND Typ = 'AZ'"),
+                                     {});
+            QVERIFY(count.next());
+            records = count.value(0).toInt();
+            QVERIFY(records > 0);
+            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+
+            const Result pdf = letters(
+                {QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
+            QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
+            const QList<QStringList> pages =
+                pdfPages(office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"));
+            QCOMPARE(pages.size(), records);
+            QSet<int> seen;
+            for (const QStringList &page : pages) {
+                const int kdnr = letterNumber(page);
+                QVERIFY2(!seen.contains(kdnr), qPrintable(page.join(u'|')));
+                seen.insert(kdnr);
+                const QHash<QString, QString> fields = storedFields(db, kdnr);
+                QVERIFY2(!fields.isEmpty(), qPrintable(page.join(u'|')));
+                QCOMPARE(page.join(u' ').simplified(),
+                         expectedLetter(fields, QStringLiteral("AZ"), QStringLiteral("Fax")));
+            }
+        }
+        platform::setProgramFolder({});
+    }
+
+    void pdfOfNothing_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no run yet") << QByteArray("[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n")
+                                    << "Für AZ-Fax gibt es noch keinen Versandlauf";
+        QTest::newRow("no key") << QByteArray("[Word]\r\n") << "kein Dokument für AZ-Fax";
+        QTest::newRow("no document")
+            << QByteArray("[Word]\r\nAZ-Fax=vorlagen/weg.odt\r\n") << "gibt es nicht";
+        QTest::newRow("empty batch")
+            << QByteArray("[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n") << "hatte keine Angebote";
+    }
+    // Without a batch, a key, a document or a record the command says what is missing and
+    // makes nothing.
+    void pdfOfNothing()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, message);
+        testsupport::TempOffice office;
+        office.write(QStringLiteral("kalvor.ini"), ini);
+        office.write(QStringLiteral("vorlagen/AZ-Fax.odt"), "Brief");
+        if (!QTest::currentDataTag() || qstrcmp(QTest::currentDataTag(), "no run yet") != 0)
+            office.write(QStringLiteral("Serienbrief/AZ-Fax.csv"), "\xEF\xBB\xBF\"KDNr\"\r\n");
+        const Result pdf = letters(
+            {QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), QStringLiteral("Fax")});
+        QCOMPARE(pdf.status, 1);
+        QVERIFY2(pdf.output.contains(message), qPrintable(pdf.output));
+        QVERIFY(!QFile::exists(office.path(QStringLiteral("Serienbrief/AZ-Fax.pdf"))));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Without LibreOffice and its Python bridge there is nothing to merge with.
+    const Result uno = runTool(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-c"), QStringLiteral("import uno")});
+    const bool soffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+    if (uno.status != 0 || !soffice) {
+        std::printf("SKIP: LibreOffice Writer or python3-uno is not installed (%s)\n",
+                    soffice ? "import uno fails" : "no soffice");
+        return 77;
+    }
+    LettersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_letters.moc"
