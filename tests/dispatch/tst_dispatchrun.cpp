@@ -308,7 +308,8 @@ private slots:
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toString(), name);
         const QByteArray csv = fileBytes(f.office.path(QStringLiteral("Serienbrief/AZ-Fax.csv")));
-        QVERIFY2(csv.contains(platform::encodeAnsi(dispatch::csvField(name))), csv.constData());
+        QVERIFY2(csv.contains(dispatch::csvField(name).toUtf8()), csv.constData());
+        QVERIFY2(csv.contains(dispatch::csvField(editor).toUtf8()), csv.constData());
     }
 
     void countersAndFreedNumbers()
