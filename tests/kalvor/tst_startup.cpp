@@ -206,6 +206,91 @@ private slots:
             QVERIFY(!qobject_cast<app::TFinfo *>(w));
     }
 
+    // The data modules only report; start-up shows what they found.
+    void missingDatabasePathIsShownBeforeTheStop_data()
+    {
+        QTest::addColumn<bool>("writeIni");
+        QTest::addColumn<QByteArray>("iniText");
+        QTest::newRow("no kalvor.ini") << false << QByteArray();
+        QTest::newRow("no Path key") << true << QByteArray("[db]\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path = *") << true
+                                  << QByteArray("[db]\r\nPath = *\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path quoted *") << true << QByteArray("[db]\r\nPath=\"*\"\r\n");
+        QTest::newRow("Path in another section") << true << QByteArray("[db2]\r\nPath=x.db\r\n");
+    }
+
+    void missingDatabasePathIsShownBeforeTheStop()
+    {
+        QFETCH(bool, writeIni);
+        QFETCH(QByteArray, iniText);
+        testsupport::TempOffice office;
+        if (writeIni)
+            office.write(QStringLiteral("kalvor.ini"), iniText);
+        testsupport::MessageAnswers answers;
+        answers.setNextAnswer(platform::MsgButton::Cancel);
+        int exitCode = 0;
+        try {
+            createData();
+            QFAIL("the data module was made without a database path");
+        } catch (const platform::Halt &halt) {
+            exitCode = halt.exitCode();
+        }
+        QVERIFY(exitCode != 0);
+        QCOMPARE(answers.shown().size(), 1);
+        const platform::ShownMessage &m = answers.shown().first();
+        QCOMPARE(m.text, QStringLiteral("Der Pfad der Datenbank ist ungültig."));
+        QCOMPARE(m.caption, QStringLiteral("Information"));
+        QCOMPARE(m.icon, platform::ShownMessage::Icon::Information);
+        QCOMPARE(m.buttons, platform::MsgButtons(platform::MsgButton::Cancel));
+        QCOMPARE(data::TData::instance(), nullptr);
+    }
+
+    void failedOpenOfEachModuleIsShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << QStringLiteral("daten/fehlt.db") << QByteArray()
+                                      << QStringLiteral("gibt es nicht");
+        QTest::newRow("not a database")
+            << QStringLiteral("daten/kaputt.db")
+            << QByteArray("Das ist keine Datenbank, sondern Text.\r\n").repeated(50)
+            << QStringLiteral("not a database");
+        QTest::newRow("empty Path") << QString() << QByteArray()
+                                    << QStringLiteral("keine Datenbank angegeben");
+    }
+
+    void failedOpenOfEachModuleIsShown()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        testsupport::TempOffice office;
+        if (!content.isEmpty())
+            office.write(file, content);
+        office.write(QStringLiteral("kalvor.ini"),
+                     "[db]\r\nPath=" + file.toUtf8() + "\r\nABPath=daten/angebot.db\r\n");
+        testsupport::MessageAnswers answers;
+        answers.answerAllWith(platform::MsgButton::Ok);
+        auto module = createData();
+        QVERIFY(module);
+        QCOMPARE(answers.shown().size(), 1);
+        const platform::ShownMessage first = answers.shown().first();
+        QCOMPARE(first.caption, QStringLiteral("Zazevor"));
+        QCOMPARE(first.icon, platform::ShownMessage::Icon::Error);
+        QCOMPARE(first.buttons, platform::MsgButtons(platform::MsgButton::Ok));
+        QVERIFY2(first.text.contains(QStringLiteral("VelmaroMDB")), qPrintable(first.text));
+        QVERIFY2(first.text.contains(file), qPrintable(first.text));
+        QVERIFY2(first.text.contains(reason), qPrintable(first.text));
+        QVERIFY(!module->Datenbank->isConnected());
+
+        // The offer module's price table tries the same connection again and fails the same way.
+        auto offers = createDataF(*module);
+        QCOMPARE(answers.shown().size(), 2);
+        QCOMPARE(answers.shown().at(1).text, first.text);
+        QVERIFY(!offers->Anzpreise->isOpen());
+    }
+
     void cancelledLoginStopsTheStartUp()
     {
         Office office;
