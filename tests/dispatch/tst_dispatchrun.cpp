@@ -1,5 +1,5 @@
 #include "data/schema.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "dispatch/batchtext.h"
 #include "dispatch/dispatchrun.h"
 #include "dispatch/mailmerge.h"

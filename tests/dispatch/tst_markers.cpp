@@ -1,6 +1,6 @@
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "dispatch/markers.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbedit.h"

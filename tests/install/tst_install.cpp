@@ -4,7 +4,7 @@
 #include "app/passworddlg.h"
 #include "app/passwordhash.h"
 #include "app/stafftable.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "kalvor/startup.h"
 #include "data/daten.h"
 #include "data/faxdata.h"

@@ -2,7 +2,7 @@
 
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/text/ansitext.h"

@@ -1,7 +1,7 @@
 #include "app/rights.h"
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "prospects/fneuinteressent.h"

@@ -1,5 +1,5 @@
 #include "data/schema.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/db/query.h"
