@@ -4,16 +4,17 @@
 #include "app/passworddlg.h"
 #include "app/passwordhash.h"
 #include "app/stafftable.h"
-#include "testsupport/testdatabases.h"
-#include "kalvor/startup.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
+#include "kalvor/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/programfolder.h"
+#include "prospects/finteressent.h"
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +24,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "prospects/finteressent.h"
-#include "platform/db/table.h"
-
 #include <QTest>
 #include <memory>
 

@@ -250,14 +250,14 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << QStringLiteral("daten/fehlt.db") << QByteArray()
-                                      << QStringLiteral("gibt es nicht");
+        QTest::newRow("missing file")
+            << QStringLiteral("daten/fehlt.db") << QByteArray() << QStringLiteral("gibt es nicht");
         QTest::newRow("not a database")
             << QStringLiteral("daten/kaputt.db")
             << QByteArray("Das ist keine Datenbank, sondern Text.\r\n").repeated(50)
             << QStringLiteral("not a database");
-        QTest::newRow("empty Path") << QString() << QByteArray()
-                                    << QStringLiteral("keine Datenbank angegeben");
+        QTest::newRow("empty Path")
+            << QString() << QByteArray() << QStringLiteral("keine Datenbank angegeben");
     }
 
     void failedOpenOfEachModuleIsShown()

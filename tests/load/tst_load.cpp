@@ -2,10 +2,10 @@
 
 #include "data/schema.h"
 #include "data/setup.h"
-#include "testsupport/testdatabases.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/text/ansitext.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QElapsedTimer>
