@@ -178,6 +178,10 @@ private slots:
         QTest::newRow("no Path") << true << QByteArray("[db]\r\nABPath=daten/angebot.db\r\n");
         QTest::newRow("Path = *") << true
                                   << QByteArray("[db]\r\nPath=*\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path = * with blanks")
+            << true << QByteArray("[db]\r\nPath = *\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path quoted *") << true << QByteArray("[db]\r\nPath=\"*\"\r\n");
+        QTest::newRow("Path in another section") << true << QByteArray("[db2]\r\nPath=x.db\r\n");
     }
 
     void missingDatabasePathStopsBeforeTheLogin()
@@ -195,8 +199,10 @@ private slots:
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Der Pfad der Datenbank ist ungültig.")});
         QCOMPARE(answers.shown().first().caption, QStringLiteral("Information"));
+        QCOMPARE(answers.shown().first().icon, platform::ShownMessage::Icon::Information);
         QCOMPARE(answers.shown().first().buttons,
                  platform::MsgButtons(platform::MsgButton::Cancel));
+        QCOMPARE(data::TData::instance(), nullptr);
         // Nothing after the stop has started.
         QCOMPARE(login.shown, 0);
         QVERIFY(!run.Data);
@@ -207,44 +213,6 @@ private slots:
     }
 
     // The data modules only report; start-up shows what they found.
-    void missingDatabasePathIsShownBeforeTheStop_data()
-    {
-        QTest::addColumn<bool>("writeIni");
-        QTest::addColumn<QByteArray>("iniText");
-        QTest::newRow("no kalvor.ini") << false << QByteArray();
-        QTest::newRow("no Path key") << true << QByteArray("[db]\r\nABPath=daten/angebot.db\r\n");
-        QTest::newRow("Path = *") << true
-                                  << QByteArray("[db]\r\nPath = *\r\nABPath=daten/angebot.db\r\n");
-        QTest::newRow("Path quoted *") << true << QByteArray("[db]\r\nPath=\"*\"\r\n");
-        QTest::newRow("Path in another section") << true << QByteArray("[db2]\r\nPath=x.db\r\n");
-    }
-
-    void missingDatabasePathIsShownBeforeTheStop()
-    {
-        QFETCH(bool, writeIni);
-        QFETCH(QByteArray, iniText);
-        testsupport::TempOffice office;
-        if (writeIni)
-            office.write(QStringLiteral("kalvor.ini"), iniText);
-        testsupport::MessageAnswers answers;
-        answers.setNextAnswer(platform::MsgButton::Cancel);
-        int exitCode = 0;
-        try {
-            createData();
-            QFAIL("the data module was made without a database path");
-        } catch (const platform::Halt &halt) {
-            exitCode = halt.exitCode();
-        }
-        QVERIFY(exitCode != 0);
-        QCOMPARE(answers.shown().size(), 1);
-        const platform::ShownMessage &m = answers.shown().first();
-        QCOMPARE(m.text, QStringLiteral("Der Pfad der Datenbank ist ungültig."));
-        QCOMPARE(m.caption, QStringLiteral("Information"));
-        QCOMPARE(m.icon, platform::ShownMessage::Icon::Information);
-        QCOMPARE(m.buttons, platform::MsgButtons(platform::MsgButton::Cancel));
-        QCOMPARE(data::TData::instance(), nullptr);
-    }
-
     void failedOpenOfEachModuleIsShown_data()
     {
         QTest::addColumn<QString>("file");
