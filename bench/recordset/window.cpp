@@ -288,6 +288,10 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     Answers answers;
     data::TData dataModule;
     data::TDataF dataF(dataModule);
+    // The modules keep a failed open for the start-up to show; here it stops the case.
+    for (const std::optional<QString> &failure : {dataModule.openFailure(), dataF.openFailure()})
+        if (failure)
+            fail(QStringLiteral("Datenmodule: Meldung „%1“").arg(*failure));
     answers.requireNone(QStringLiteral("Datenmodule"));
     Database &db = *dataF.Faxdb;
     const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
