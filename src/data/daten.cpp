@@ -2,8 +2,6 @@
 
 #include "data/schema.h"
 #include "platform/core/errors.h"
-#include "platform/dialogs/handlerguard.h"
-#include "platform/dialogs/messagedlg.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/inifile.h"
 
@@ -27,11 +25,13 @@ TData::TData(QObject *parent) : QObject(parent)
 
     g_data = this;
     try {
-        platform::guarded([this] { DataCreate(); });
-    } catch (...) {
+        DataCreate();
+    } catch (const platform::Halt &) {
         destroyParts();
         g_data = nullptr;
         throw;
+    } catch (...) {
+        m_openFailure = platform::failureText(std::current_exception());
     }
 }
 
@@ -65,11 +65,8 @@ void TData::DataCreate()
     const platform::IniFile ini(platform::programFolder() + QStringLiteral("kalvor.ini"));
     const QString path =
         ini.readString(QStringLiteral("db"), QStringLiteral("Path"), QStringLiteral("*"));
-    if (path == u"*") {
-        platform::MessageDlg(QStringLiteral("Der Pfad der Datenbank ist ungültig."),
-                             platform::MsgKind::Information, platform::MsgButton::Cancel);
-        throw platform::Halt(1);
-    }
+    if (path == u"*")
+        throw DatabasePathMissing();
     Datenbank->addParam(QStringLiteral("DATABASE NAME=") + path);
     Datenbank->open();
 }

@@ -2,7 +2,7 @@
 
 #include "data/daten.h"
 #include "data/schema.h"
-#include "platform/dialogs/handlerguard.h"
+#include "platform/core/errors.h"
 #include "platform/shell/programfolder.h"
 #include "platform/text/inifile.h"
 
@@ -25,11 +25,13 @@ TDataF::TDataF(TData &data, QObject *parent) : QObject(parent)
 
     g_dataF = this;
     try {
-        platform::guarded([this] { DataModuleCreate(); });
-    } catch (...) {
+        DataModuleCreate();
+    } catch (const platform::Halt &) {
         destroyParts();
         g_dataF = nullptr;
         throw;
+    } catch (...) {
+        m_openFailure = platform::failureText(std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 
 #include <QObject>
+#include <optional>
 
 namespace data {
 
@@ -19,7 +20,7 @@ class TDataF : public QObject
 
 public:
     // The price table lies in VelmaroMDB, so `data` (the module made before) lends its connection.
-    // Runs DataModuleCreate inside the handler guard: a failed open is shown, the module stays.
+    // Runs DataModuleCreate: a failed open leaves its text in openFailure(), the module stays.
     explicit TDataF(TData &data, QObject *parent = nullptr);
     ~TDataF() override;
 
@@ -30,9 +31,13 @@ public:
     DataSource *Anzpreise1 = nullptr;
 
     void DataModuleCreate();
+    // Why the open at creation failed, for the general error box; nothing when it worked.
+    const std::optional<QString> &openFailure() const { return m_openFailure; }
 
 private:
     void destroyParts();
+
+    std::optional<QString> m_openFailure;
 };
 
 } // namespace data

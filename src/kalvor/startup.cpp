@@ -6,6 +6,7 @@
 #include "data/faxdata.h"
 #include "platform/core/errors.h"
 #include "platform/dialogs/handlerguard.h"
+#include "platform/dialogs/messagedlg.h"
 #include "platform/shell/fonts.h"
 #include "platform/shell/panelcache.h"
 #include "pricelist/prevform.h"
@@ -37,6 +38,29 @@ void prepareApplication()
     platform::setApplicationTitle(QStringLiteral("Zazevor"));
 }
 
+std::unique_ptr<data::TData> createData()
+{
+    std::unique_ptr<data::TData> module;
+    try {
+        module = std::make_unique<data::TData>();
+    } catch (const data::DatabasePathMissing &missing) {
+        platform::MessageDlg(missing.message(), platform::MsgKind::Information,
+                             platform::MsgButton::Cancel);
+        throw platform::Halt(missing.exitCode());
+    }
+    if (const auto &failure = module->openFailure())
+        platform::showGeneralError(*failure);
+    return module;
+}
+
+std::unique_ptr<data::TDataF> createDataF(data::TData &data)
+{
+    auto module = std::make_unique<data::TDataF>(data);
+    if (const auto &failure = module->openFailure())
+        platform::showGeneralError(*failure);
+    return module;
+}
+
 int startKalvor(KalvorRun &run, const QStringList &arguments)
 {
     prepareApplication();
@@ -50,8 +74,8 @@ int startKalvor(KalvorRun &run, const QStringList &arguments)
 
     // Each creation shows its own errors and the sequence goes on; only a stop ends it here.
     try {
-        run.Data = std::make_unique<data::TData>();
-        run.DataF = std::make_unique<data::TDataF>(*run.Data);
+        run.Data = createData();
+        run.DataF = createDataF(*run.Data);
         run.fmain = std::make_unique<app::Tfmain>(arguments);
         run.FInteressent = prospects::TFInteressent::open(*run.fmain, *run.Data, *run.DataF);
         // Visible as designed: it shows itself at once, without a report.

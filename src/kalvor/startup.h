@@ -39,6 +39,12 @@ struct KalvorRun
 // Sets up the application object: title, German translations, font substitutes, style.
 void prepareApplication();
 
+// The data modules as start-up makes them: a failed open is shown in the general error box and
+// the module is returned all the same; a missing database path is shown, then stops the start-up
+// (platform::Halt).
+std::unique_ptr<data::TData> createData();
+std::unique_ptr<data::TDataF> createDataF(data::TData &data);
+
 // The start-up sequence up to the message loop: splash, data modules, main window (with the
 // login), document windows. Returns 0, or the non-zero exit status of a stop on the way.
 int startKalvor(KalvorRun &run, const QStringList &arguments);

@@ -2,7 +2,7 @@
 
 #include "backup.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "platform/core/errors.h"
 #include "platform/db/database.h"
 

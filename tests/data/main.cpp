@@ -1,4 +1,4 @@
-#include "testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "tst_datamodules.h"
 #include "tst_kalvordb.h"
 #include "tst_schema.h"

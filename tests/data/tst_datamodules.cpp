@@ -13,9 +13,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-using platform::MsgButton;
-using platform::MsgButtons;
-using platform::ShownMessage;
 using testsupport::MessageAnswers;
 using testsupport::TempOffice;
 
@@ -67,21 +64,19 @@ void TestDataModules::missingPathStops()
     if (writeIni)
         office.write(QStringLiteral("kalvor.ini"), iniText);
     MessageAnswers answers;
-    answers.setNextAnswer(MsgButton::Cancel);
     int exitCode = 0;
+    QString text;
     try {
         data::TData module;
         QFAIL("the data module was made without a database path");
-    } catch (const platform::Halt &halt) {
-        exitCode = halt.exitCode();
+    } catch (const data::DatabasePathMissing &missing) {
+        exitCode = missing.exitCode();
+        text = missing.message();
     }
     QVERIFY(exitCode != 0);
-    QCOMPARE(answers.shown().size(), 1);
-    const ShownMessage &m = answers.shown().first();
-    QCOMPARE(m.text, QStringLiteral("Der Pfad der Datenbank ist ungültig."));
-    QCOMPARE(m.caption, QStringLiteral("Information"));
-    QCOMPARE(m.icon, ShownMessage::Icon::Information);
-    QCOMPARE(m.buttons, MsgButtons(MsgButton::Cancel));
+    QCOMPARE(text, QStringLiteral("Der Pfad der Datenbank ist ungültig."));
+    // Telling the user is the start-up's part.
+    QCOMPARE(answers.shown().size(), 0);
     QCOMPARE(data::TData::instance(), nullptr);
 }
 
@@ -95,6 +90,7 @@ void TestDataModules::pathOpensVelmaro()
     MessageAnswers answers;
     data::TData module;
     QCOMPARE(answers.shown().size(), 0);
+    QCOMPARE(module.openFailure(), std::nullopt);
     QCOMPARE(data::TData::instance(), &module);
     QCOMPARE(module.objectName(), QStringLiteral("Data"));
     QCOMPARE(module.Datenbank->alias(), QStringLiteral("VelmaroMDB"));
@@ -136,6 +132,8 @@ void TestDataModules::offerModule()
     data::TData module;
     data::TDataF offers(module);
     QCOMPARE(answers.shown().size(), 0);
+    QCOMPARE(module.openFailure(), std::nullopt);
+    QCOMPARE(offers.openFailure(), std::nullopt);
     QCOMPARE(data::TDataF::instance(), &offers);
     QCOMPARE(offers.objectName(), QStringLiteral("DataF"));
     QCOMPARE(offers.Faxdb->alias(), QStringLiteral("Angebot"));
@@ -156,7 +154,7 @@ void TestDataModules::offerModule()
     }
 }
 
-void TestDataModules::unopenableDatabaseIsShownAndStartGoesOn_data()
+void TestDataModules::unopenableDatabaseIsReportedAndModuleStays_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
@@ -172,7 +170,7 @@ void TestDataModules::unopenableDatabaseIsShownAndStartGoesOn_data()
                                 << QStringLiteral("keine Datenbank angegeben");
 }
 
-void TestDataModules::unopenableDatabaseIsShownAndStartGoesOn()
+void TestDataModules::unopenableDatabaseIsReportedAndModuleStays()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
@@ -183,23 +181,21 @@ void TestDataModules::unopenableDatabaseIsShownAndStartGoesOn()
     office.write(QStringLiteral("kalvor.ini"),
                  ini("Path=" + file.toUtf8() + "\r\nABPath=daten/angebot.db\r\n"));
     MessageAnswers answers;
-    answers.answerAllWith(MsgButton::Ok);
     auto module = std::make_unique<data::TData>();
-    QCOMPARE(answers.shown().size(), 1);
-    const ShownMessage first = answers.shown().first();
-    QCOMPARE(first.caption, QStringLiteral("Zazevor"));
-    QCOMPARE(first.icon, ShownMessage::Icon::Error);
-    QCOMPARE(first.buttons, MsgButtons(MsgButton::Ok));
-    QVERIFY2(first.text.contains(QStringLiteral("VelmaroMDB")), qPrintable(first.text));
-    QVERIFY2(first.text.contains(file), qPrintable(first.text));
-    QVERIFY2(first.text.contains(reason), qPrintable(first.text));
+    QVERIFY(module->openFailure());
+    const QString text = *module->openFailure();
+    QVERIFY2(text.contains(QStringLiteral("VelmaroMDB")), qPrintable(text));
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY(!module->Datenbank->isConnected());
+    QCOMPARE(data::TData::instance(), module.get());
 
     // The offer module's price table tries the same connection again and fails the same way.
     auto offers = std::make_unique<data::TDataF>(*module);
-    QCOMPARE(answers.shown().size(), 2);
-    QCOMPARE(answers.shown().at(1).text, first.text);
+    QCOMPARE(offers->openFailure(), std::optional<QString>(text));
     QVERIFY(!offers->Anzpreise->isOpen());
+    // Telling the user is the start-up's part.
+    QCOMPARE(answers.shown().size(), 0);
 
     if (file.isEmpty())
         return;
@@ -208,7 +204,7 @@ void TestDataModules::unopenableDatabaseIsShownAndStartGoesOn()
     QVERIFY(makeDatabases(office.path(file), office.path(QStringLiteral("daten/angebot.db"))));
     offers->Anzpreise->open();
     QVERIFY(offers->Anzpreise->isOpen());
-    QCOMPARE(answers.shown().size(), 2);
+    QCOMPARE(answers.shown().size(), 0);
     offers.reset();
     module.reset();
     QCOMPARE(data::TData::instance(), nullptr);
@@ -229,6 +225,8 @@ void TestDataModules::postgresPaths()
     data::TData module;
     data::TDataF offers(module);
     QCOMPARE(answers.shown().size(), 0);
+    QCOMPARE(module.openFailure(), std::nullopt);
+    QCOMPARE(offers.openFailure(), std::nullopt);
     QVERIFY(offers.Anzpreise->isOpen());
     platform::db::Table t(offers.Faxdb, QStringLiteral("FaxAdresse"));
     t.open();

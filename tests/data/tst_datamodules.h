@@ -1,11 +1,11 @@
 #pragma once
 
-#include "testdatabases.h"
+#include "testsupport/testdatabases.h"
 
 #include <QObject>
 
 // The data modules Data and DataF: their creation from kalvor.ini, the stop without a database
-// path, and failures that are shown while start-up goes on.
+// path, and failed opens that leave the module standing.
 class TestDataModules : public QObject
 {
     Q_OBJECT
@@ -21,8 +21,8 @@ private slots:
     void pathOpensVelmaro();
     void offerModule_data();
     void offerModule();
-    void unopenableDatabaseIsShownAndStartGoesOn_data();
-    void unopenableDatabaseIsShownAndStartGoesOn();
+    void unopenableDatabaseIsReportedAndModuleStays_data();
+    void unopenableDatabaseIsReportedAndModuleStays();
     void postgresPaths();
 
 private:

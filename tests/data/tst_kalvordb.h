@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testdatabases.h"
+#include "testsupport/testdatabases.h"
 
 #include <QObject>
 

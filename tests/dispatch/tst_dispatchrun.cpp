@@ -1,5 +1,4 @@
 #include "data/schema.h"
-#include "data/testdatabases.h"
 #include "dispatch/batchtext.h"
 #include "dispatch/dispatchrun.h"
 #include "dispatch/mailmerge.h"
@@ -12,6 +11,7 @@
 #include "platform/text/ansitext.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QFile>

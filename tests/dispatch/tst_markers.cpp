@@ -1,11 +1,11 @@
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
 #include "dispatch/markers.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbedit.h"
 #include "platform/dbwidgets/dbtext.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/testdatabases.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 #include "tst_mdbsource.h"
 #include "tst_mdbtools.h"
 

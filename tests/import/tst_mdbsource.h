@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/testdatabases.h"
+#include "testsupport/testdatabases.h"
 
 #include <QObject>
 

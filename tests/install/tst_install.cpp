@@ -7,7 +7,6 @@
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
-#include "data/testdatabases.h"
 #include "kalvor/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -15,6 +14,7 @@
 #include "prospects/finteressent.h"
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QFile>

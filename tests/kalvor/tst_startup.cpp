@@ -178,6 +178,10 @@ private slots:
         QTest::newRow("no Path") << true << QByteArray("[db]\r\nABPath=daten/angebot.db\r\n");
         QTest::newRow("Path = *") << true
                                   << QByteArray("[db]\r\nPath=*\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path = * with blanks")
+            << true << QByteArray("[db]\r\nPath = *\r\nABPath=daten/angebot.db\r\n");
+        QTest::newRow("Path quoted *") << true << QByteArray("[db]\r\nPath=\"*\"\r\n");
+        QTest::newRow("Path in another section") << true << QByteArray("[db2]\r\nPath=x.db\r\n");
     }
 
     void missingDatabasePathStopsBeforeTheLogin()
@@ -195,8 +199,10 @@ private slots:
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Der Pfad der Datenbank ist ungültig.")});
         QCOMPARE(answers.shown().first().caption, QStringLiteral("Information"));
+        QCOMPARE(answers.shown().first().icon, platform::ShownMessage::Icon::Information);
         QCOMPARE(answers.shown().first().buttons,
                  platform::MsgButtons(platform::MsgButton::Cancel));
+        QCOMPARE(data::TData::instance(), nullptr);
         // Nothing after the stop has started.
         QCOMPARE(login.shown, 0);
         QVERIFY(!run.Data);
@@ -204,6 +210,53 @@ private slots:
         QVERIFY(!run.fmain);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<app::TFinfo *>(w));
+    }
+
+    // The data modules only report; start-up shows what they found.
+    void failedOpenOfEachModuleIsShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file")
+            << QStringLiteral("daten/fehlt.db") << QByteArray() << QStringLiteral("gibt es nicht");
+        QTest::newRow("not a database")
+            << QStringLiteral("daten/kaputt.db")
+            << QByteArray("Das ist keine Datenbank, sondern Text.\r\n").repeated(50)
+            << QStringLiteral("not a database");
+        QTest::newRow("empty Path")
+            << QString() << QByteArray() << QStringLiteral("keine Datenbank angegeben");
+    }
+
+    void failedOpenOfEachModuleIsShown()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        testsupport::TempOffice office;
+        if (!content.isEmpty())
+            office.write(file, content);
+        office.write(QStringLiteral("kalvor.ini"),
+                     "[db]\r\nPath=" + file.toUtf8() + "\r\nABPath=daten/angebot.db\r\n");
+        testsupport::MessageAnswers answers;
+        answers.answerAllWith(platform::MsgButton::Ok);
+        auto module = createData();
+        QVERIFY(module);
+        QCOMPARE(answers.shown().size(), 1);
+        const platform::ShownMessage first = answers.shown().first();
+        QCOMPARE(first.caption, QStringLiteral("Zazevor"));
+        QCOMPARE(first.icon, platform::ShownMessage::Icon::Error);
+        QCOMPARE(first.buttons, platform::MsgButtons(platform::MsgButton::Ok));
+        QVERIFY2(first.text.contains(QStringLiteral("VelmaroMDB")), qPrintable(first.text));
+        QVERIFY2(first.text.contains(file), qPrintable(first.text));
+        QVERIFY2(first.text.contains(reason), qPrintable(first.text));
+        QVERIFY(!module->Datenbank->isConnected());
+
+        // The offer module's price table tries the same connection again and fails the same way.
+        auto offers = createDataF(*module);
+        QCOMPARE(answers.shown().size(), 2);
+        QCOMPARE(answers.shown().at(1).text, first.text);
+        QVERIFY(!offers->Anzpreise->isOpen());
     }
 
     void cancelledLoginStopsTheStartUp()

@@ -269,6 +269,10 @@ int main(int argc, char *argv[])
         // The data modules as kalvor makes them, from kalvor.ini of the office folder.
         data::TData module;
         data::TDataF moduleF(module);
+        if (module.openFailure())
+            fail(*module.openFailure());
+        if (moduleF.openFailure())
+            fail(*moduleF.openFailure());
         if (g_failures == 0) {
             Database &angebot = *moduleF.Faxdb;
             angebot.setKeepConnection(true);

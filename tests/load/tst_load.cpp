@@ -1,10 +1,10 @@
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
 #include "loadoffers.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/text/ansitext.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QElapsedTimer>

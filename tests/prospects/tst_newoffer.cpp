@@ -1,13 +1,13 @@
 #include "app/rights.h"
 #include "data/schema.h"
 #include "data/setup.h"
-#include "data/testdatabases.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "prospects/fneuinteressent.h"
 #include "prospects/newoffer.h"
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/testdatabases.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

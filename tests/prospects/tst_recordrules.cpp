@@ -1,5 +1,4 @@
 #include "data/schema.h"
-#include "data/testdatabases.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/db/query.h"
@@ -7,6 +6,7 @@
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
+#include "testsupport/testdatabases.h"
 
 #include <QObject>
 #include <QSqlQuery>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -39,5 +41,9 @@ public:
 private:
     int m_exitCode;
 };
+
+// The text the general error box shows for a failure caught in a handler, or nothing for a
+// refused action (Abort). A Halt is thrown on: it must reach main.
+std::optional<QString> failureText(const std::exception_ptr &failure);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <sys/vfs.h>
 #include <utility>
@@ -327,7 +328,7 @@ void Database::openSqlite(QSqlDatabase &db, const QString &name)
     db.setDatabaseName(path);
     // Several programs may use the file at once: wait for a lock instead of failing at once.
     // SQLite polls for it, so a busy writer can wait seconds behind the others before its turn.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWait().count()));
     if (!db.open())
         failOpen(driverReason(db.lastError()));
     // SQLite reads the file only on first use; a file that is no database fails here.
@@ -586,7 +587,7 @@ void Database::beginWriteLock(const QString &lockName)
         // frozen window, after the time SQLite waits too.
         execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
         m_depth = 1;
-        execPlain(QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+        execPlain(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWait().count()));
         pg::exec(*this, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"),
                  {QStringLiteral("zazevor:") + lockName.toLower()});
     } catch (const DatabaseError &e) {
@@ -603,6 +604,21 @@ void Database::beginWriteLock(const QString &lockName)
                                            "einmal versuchen.\n%2")
                                 .arg(lockName, e.message()));
     }
+}
+
+void Database::setLockWait(std::chrono::milliseconds wait)
+{
+    m_lockWait = std::max(wait, std::chrono::milliseconds(1));
+    if (m_connected && backend() == Backend::Sqlite)
+        execPlain(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_lockWait->count()));
+}
+
+std::chrono::milliseconds Database::lockWait() const
+{
+    using namespace std::chrono_literals;
+    if (m_lockWait)
+        return *m_lockWait;
+    return backend() == Backend::Postgres ? 5000ms : 30000ms;
 }
 
 void Database::commit()

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
+#include <optional>
 
 namespace platform::db {
 
@@ -129,9 +131,15 @@ public:
     // The write-lock transaction: work that must not interleave between workstations (a new
     // customer number and its first post). SQLite: BEGIN IMMEDIATE under the busy timeout;
     // PostgreSQL: a read-committed transaction holding pg_advisory_xact_lock on a key made from
-    // lockName, waiting at most 5 s for it like SQLite. Only one write lock at a time and not
-    // inside another transaction; see WriteLock.
+    // lockName, waiting at most lockWait() for it. Only one write lock at a time and not inside
+    // another transaction; see WriteLock.
     void beginWriteLock(const QString &lockName);
+
+    // How long a lock that another connection holds is waited for before the statement fails:
+    // on SQLite the busy timeout of every statement (30 s unless set), on PostgreSQL the wait
+    // for the write lock (5 s unless set). A new value holds from the next statement on.
+    void setLockWait(std::chrono::milliseconds wait);
+    std::chrono::milliseconds lockWait() const;
 
     // The layer's own statements prepared on the current connection (PostgreSQL), by their
     // text: the name it was prepared under, empty if not yet. A new connection starts without any.
@@ -175,6 +183,7 @@ private:
     int m_depth = 0; // open transactions, the outermost included
     QList<OpenResult *> m_results;
     bool m_cursorTx = false; // a transaction that only holds the cursor of an open result
+    std::optional<std::chrono::milliseconds> m_lockWait; // the engine's default when not set
     QHash<QByteArray, QByteArray> m_prepared;
 };
 

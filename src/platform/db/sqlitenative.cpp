@@ -4,15 +4,10 @@
 
 #include <QSqlDriver>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
-#ifdef ZZ_DB_SQLITE3
-#include <sqlite3.h>
-#endif
-
 namespace platform::db::sqlite {
-
-#ifdef ZZ_DB_SQLITE3
 
 namespace {
 
@@ -217,25 +212,5 @@ QStringList declaredTypes(Database &db, const QString &sql)
     sqlite3_finalize(stmt);
     return types;
 }
-
-#else
-
-bool readKeys(Database &, const QString &, const std::vector<FieldType> &, OrderKeys &)
-{
-    return false;
-}
-
-QStringList declaredTypes(Database &, const QString &)
-{
-    return {};
-}
-
-bool forEachRow(Database &, const QString &, const QVariantList &,
-                const std::function<void(const RawRow &)> &, qint64 *)
-{
-    return false;
-}
-
-#endif
 
 } // namespace platform::db::sqlite

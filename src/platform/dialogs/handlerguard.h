@@ -3,7 +3,6 @@
 #include "platform/core/errors.h"
 
 #include <QString>
-#include <exception>
 #include <utility>
 
 namespace platform {
@@ -25,13 +24,9 @@ template <typename Handler> void guarded(Handler &&handler)
         std::forward<Handler>(handler)();
     } catch (const Halt &) {
         throw;
-    } catch (const Abort &) {
-    } catch (const Error &e) {
-        showGeneralError(e.message());
-    } catch (const std::exception &e) {
-        showGeneralError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        showGeneralError(QStringLiteral("Unbekannter Fehler"));
+        if (const auto text = failureText(std::current_exception()))
+            showGeneralError(*text);
     }
 }
 

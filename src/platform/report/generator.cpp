@@ -1,7 +1,6 @@
 #include "platform/report/generator.h"
 
 #include "platform/core/errors.h"
-#include "platform/dialogs/handlerguard.h"
 #include "platform/report/datasource.h"
 #include "platform/report/pagestore.h"
 #include "platform/report/valueformat.h"
@@ -294,11 +293,17 @@ void Generator::scheduleStep()
         [this] {
             m_scheduled = false;
             bool more = false;
-            platform::guarded([&] { more = step(); });
+            try {
+                more = step();
+            } catch (...) {
+                // A failed page ends the run; what was finished stays.
+                if (const auto text = platform::failureText(std::current_exception()))
+                    emit failed(*text);
+            }
             if (more)
                 scheduleStep();
             else if (!m_done)
-                stop(); // a failed page ends the run; what was finished stays
+                stop();
         },
         Qt::QueuedConnection);
 }

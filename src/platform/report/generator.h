@@ -32,6 +32,10 @@ public:
     void stop();
     bool isDone() const { return m_done; }
 
+signals:
+    // A page of an asynchronous run failed (not a refused one); the run ends after it.
+    void failed(const QString &text);
+
 private:
     struct Term
     {

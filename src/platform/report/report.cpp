@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 
 #include "platform/core/errors.h"
+#include "platform/dialogs/handlerguard.h"
 #include "platform/report/generator.h"
 #include "platform/report/pagestore.h"
 
@@ -63,6 +64,8 @@ bool Report::print(QWidget *parent)
 void Report::preview()
 {
     Generator *run = newRun();
+    // Nothing waits for the run: its failure goes to the general error box.
+    connect(run, &Generator::failed, this, &platform::showGeneralError);
     if (m_onPreview)
         m_onPreview(m_store);
     run->start();

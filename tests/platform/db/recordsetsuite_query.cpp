@@ -2,6 +2,7 @@
 #include "platform/db/schema.h"
 #include "recordsetsuite.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -310,10 +311,17 @@ void RecordSetSuite::writeLockWaitEnds()
 {
     m_table.reset();
     auto other = newDatabase(QStringLiteral("Angebot"));
+    // Unless set, the wait is 30 s on SQLite (its busy timeout) and 5 s on PostgreSQL.
+    const qint64 engineWait = m_db->backend() == Backend::Postgres ? 5000 : 30000;
+    QCOMPARE(qint64(other->lockWait().count()), engineWait);
+    other->open(); // the new wait reaches a connection that is already made
+    other->setLockWait(std::chrono::milliseconds(300));
     WriteLock held(*m_db, QStringLiteral("KDNr"));
     addKunde(QStringLiteral("zuerst"), 400);
     // A workstation that never lets go costs the next one a message after a while, not a
     // frozen window; what the holder does is not touched.
+    QElapsedTimer waited;
+    waited.start();
     try {
         WriteLock waiting(*other, QStringLiteral("kdnr"));
         QFAIL("took a write lock that another connection holds");
@@ -321,6 +329,8 @@ void RecordSetSuite::writeLockWaitEnds()
         QVERIFY2(e.message().contains(QStringLiteral("Schreibsperre „kdnr“ ist nicht frei")),
                  qPrintable(e.message()));
     }
+    QVERIFY2(waited.elapsed() >= 250 && waited.elapsed() < engineWait,
+             qPrintable(QString::number(waited.elapsed())));
     QVERIFY(!other->inTransaction());
     held.commit();
     QCOMPARE(storedCount(QStringLiteral("KDNr = 400")), 1);

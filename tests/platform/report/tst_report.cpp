@@ -1,4 +1,5 @@
 #include "platform/core/errors.h"
+#include "platform/dialogs/handlerguard.h"
 #include "platform/report/datasource.h"
 #include "platform/report/generator.h"
 #include "platform/report/pagepainter.h"
@@ -8,6 +9,7 @@
 #include "platform/report/report.h"
 #include "platform/report/valueformat.h"
 #include "platform/shell/fonts.h"
+#include "testsupport/messageanswers.h"
 #include "testsupport/pdfdialog.h"
 #include "testsupport/pdfwords.h"
 #include "testsupport/temphome.h"
@@ -125,6 +127,38 @@ QStringList textsOf(const Page &page, const QString &element)
     return texts;
 }
 
+// Rows that fail when the reader moves past row `failAfter`: with an error, or refused (Abort).
+class FailingRows : public MemoryDataSource
+{
+public:
+    FailingRows(int count, int failAfter, bool refused)
+        : MemoryDataSource({QStringLiteral("Name"), QStringLiteral("Betrag")}),
+          m_failAfter(failAfter), m_refused(refused)
+    {
+        for (int i = 1; i <= count; ++i)
+            append({QStringLiteral("Zeile %1").arg(i), i * 1.0});
+    }
+    void first() override
+    {
+        m_moved = 0;
+        MemoryDataSource::first();
+    }
+    void next() override
+    {
+        if (++m_moved == m_failAfter) {
+            if (m_refused)
+                throw platform::Abort();
+            throw platform::Error(QStringLiteral("Die Zeile ist nicht mehr lesbar"));
+        }
+        MemoryDataSource::next();
+    }
+
+private:
+    int m_failAfter;
+    bool m_refused;
+    int m_moved = 0;
+};
+
 using testsupport::PdfDialog;
 
 } // namespace
@@ -155,6 +189,8 @@ private slots:
 
     void generationYieldsBetweenPages();
     void storeGoneStopsPreviewSafely();
+    void failedPreviewPageEndsTheRun_data();
+    void failedPreviewPageEndsTheRun();
 
     void printerSetupTakesOverChoices();
     void printerSetupCancelled();
@@ -479,6 +515,38 @@ void TestReport::storeGoneStopsPreviewSafely()
     QCOMPARE(preview.pageNumber(), 1);
     preview.repaint();
     QTest::qWait(20);
+}
+
+void TestReport::failedPreviewPageEndsTheRun_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("error") << false
+                           << QStringList{QStringLiteral("Die Zeile ist nicht mehr lesbar.")};
+    QTest::newRow("refused") << true << QStringList{};
+}
+
+void TestReport::failedPreviewPageEndsTheRun()
+{
+    QFETCH(bool, refused);
+    QFETCH(QStringList, shown);
+    testsupport::MessageAnswers answers;
+    if (!shown.isEmpty())
+        answers.setNextAnswer(platform::MsgButton::Ok);
+    FailingRows data(40, 15, refused); // fails on page 2
+    Report rep;
+    rep.setDefinition(smallReport());
+    rep.setDataSource(&data);
+    rep.preview();
+    PageStore *store = rep.pageStore();
+    QTRY_VERIFY(store->isComplete());
+    QCOMPARE(answers.texts(), shown);
+    if (!shown.isEmpty()) {
+        QCOMPARE(answers.shown().first().caption, platform::applicationTitle());
+        QCOMPARE(answers.shown().first().icon, platform::ShownMessage::Icon::Error);
+    }
+    QCOMPARE(store->pagesFinished(), 1); // the page finished before the failure stays
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 void TestReport::printerSetupTakesOverChoices()

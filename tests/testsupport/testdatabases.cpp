@@ -1,4 +1,4 @@
-#include "testdatabases.h"
+#include "testsupport/testdatabases.h"
 
 #include <QCoreApplication>
 #include <cstdio>

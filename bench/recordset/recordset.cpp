@@ -1,0 +1,126 @@
+// The record-set child: Table, Query and the write lock on the generated table.
+
+#include "bare.h"
+#include "data/schema.h"
+#include "harness.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "prospects/newoffer.h"
+
+#include <QDateTime>
+
+using namespace platform::db;
+
+namespace bench {
+
+int measureRecordSet(bool pg, int rows, const QString &target)
+{
+    Typings typings;
+    QVector<std::pair<QString, qint64>> faxes;
+    {
+        Bare bare(pg, target);
+        checkData(bare, rows);
+        typings = chooseTypings(bare);
+        faxes = chooseFaxNumbers(bare, rows);
+    }
+    Database db(QStringLiteral("Angebot"));
+    db.setDatabaseName(target);
+    db.setKeepConnection(true); // as the prospect database is kept open once made
+    db.open();
+    const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
+    QElapsedTimer timer;
+    QVector<double> times;
+
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        timer.start();
+        Table t(&db, QStringLiteral("FaxAdresse"));
+        t.open();
+        t.last();
+        (void)t.field(QStringLiteral("Name")).asString();
+        times.append(ms(timer));
+    }
+    say("open_last", median(times));
+
+    times.clear();
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        Table t(&db, QStringLiteral("FaxAdresse"));
+        t.open();
+        t.last();
+        timer.start();
+        t.setIndexFieldNames(QStringLiteral("Name"));
+        t.first();
+        (void)t.field(QStringLiteral("Name")).asString();
+        times.append(ms(timer));
+    }
+    say("order_switch", median(times));
+
+    Table t(&db, QStringLiteral("FaxAdresse"));
+    t.open();
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.first();
+    timeTypings(
+        "keystroke", typings.keystrokes,
+        [&](const QString &text) {
+            t.findNearest(text);
+            (void)t.field(QStringLiteral("Name")).asString();
+        },
+        [&] { return t.field(QStringLiteral("id")).asInteger(); });
+
+    QVector<int> columns;
+    for (const QString &c : kScreenColumns)
+        columns.append(t.fieldIndex(c));
+    times.clear();
+    for (int start : screenStarts(t.recordCount())) {
+        timer.start();
+        for (int row = start; row < start + 40; ++row) {
+            for (int c : columns)
+                (void)t.rowText(row, c);
+        }
+        times.append(ms(timer));
+    }
+    say("screen", median(times));
+
+    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+        Query q(&db, sql);
+        q.open();
+        const qint64 number = q.field(QStringLiteral("kdnr")).asInteger();
+        mark();
+        return number;
+    });
+
+    times.clear();
+    for (int i = 0; i < kInserts; ++i) {
+        timer.start();
+        WriteLock lock(db, kLockName);
+        t.append();
+        t.field(QStringLiteral("KDNr")).setAsInteger(9000000 + i);
+        t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neukunde %1").arg(i));
+        t.field(QStringLiteral("Telefax")).setAsString(QStringLiteral("0221 4711"));
+        t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime::currentDateTime());
+        t.field(QStringLiteral("Versandart")).setAsInteger(1);
+        t.post();
+        lock.commit();
+        times.append(ms(timer));
+    }
+    sayTimes("insert_post", times);
+
+    // The duplicate check of a new offer, as the action runs it: the typed number without
+    // separators against the expression index, the number as typed first.
+    const auto duplicate = [&](const QString &fax) {
+        Query q(&db, prospects::duplicateCheckSql(true));
+        q.setParam(QStringLiteral("digits"), data::schema::faxDigits(fax));
+        q.setParam(QStringLiteral("fax"), fax);
+        q.open();
+        const bool found = !q.isEmpty() && q.field(QStringLiteral("telefax")).asString() == fax;
+        (void)q.field(QStringLiteral("kdnr")).asInteger();
+        (void)q.field(QStringLiteral("Name")).asString();
+        return found;
+    };
+    timeDuplicates("duplicate", faxes, duplicate);
+    return 0;
+}
+
+} // namespace bench

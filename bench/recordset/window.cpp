@@ -1,0 +1,376 @@
+// The prospect window's cases, on the window itself: TFInteressent under the offscreen platform,
+// on an office folder whose kalvor.ini points at the bench database.
+
+#include "bare.h"
+#include "data/daten.h"
+#include "data/faxdata.h"
+#include "data/schema.h"
+#include "dispatch/dispatchrun.h"
+#include "harness.h"
+#include "kalvor/startup.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/dbwidgets/dbedit.h"
+#include "platform/dialogs/messagedlg.h"
+#include "platform/shell/documentopener.h"
+#include "platform/shell/programfolder.h"
+#include "prospects/finteressent.h"
+#include "prospects/recordrules.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace platform::db;
+
+namespace bench {
+
+namespace {
+
+// The messages the window and the dispatch run show, answered at once and kept for the checks.
+struct Answers
+{
+    QList<platform::ShownMessage> shown;
+    // When each message showed, on the clock given (where the time of a run goes).
+    const QElapsedTimer *clock = nullptr;
+    QVector<double> at;
+    Answers()
+    {
+        platform::setMessagePresenter([this](const platform::ShownMessage &m) {
+            shown.append(m);
+            if (clock)
+                at.append(ms(*clock));
+            return m.buttons.testFlag(platform::MsgButton::Yes) ? platform::MsgButton::Yes
+                                                                : platform::MsgButton::Ok;
+        });
+    }
+    ~Answers() { platform::setMessagePresenter({}); }
+    // A message where none belongs: the case did not do what it measures.
+    void requireNone(const QString &when)
+    {
+        if (!shown.isEmpty())
+            fail(QStringLiteral("%1: Meldung „%2“").arg(when, shown.first().text));
+    }
+};
+
+// The office folder: kalvor.ini with the prospect database (the bench's) and a price-list
+// database of its own (rubrics, staff and prices, empty), the type list, the dispatch document.
+class BenchOffice
+{
+public:
+    explicit BenchOffice(const QString &angebot)
+    {
+        if (!m_dir.isValid())
+            fail(QStringLiteral("Kein temporärer Ordner für das Büro."));
+        const QString velmaro = m_dir.filePath(QStringLiteral("velmaro.db"));
+        {
+            Database db(data::velmaroAlias());
+            db.setDatabaseName(velmaro);
+            db.setCreateIfMissing(true);
+            data::schema::createTables(db, data::schema::tablesOf(data::OfficeDatabase::Velmaro));
+        }
+        write(QStringLiteral("kalvor.ini"),
+              "[db]\r\nPath=" + velmaro.toUtf8() + "\r\nABPath=" + angebot.toUtf8() +
+                  "\r\nmin=10000\r\n[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\n");
+        write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nANZ\r\n");
+        platform::setProgramFolder(m_dir.path());
+        platform::setDocumentOpener([this](const QString &) {
+            ++opened;
+            return true;
+        });
+    }
+    ~BenchOffice()
+    {
+        platform::setDocumentOpener({});
+        platform::setProgramFolder({});
+    }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    int opened = 0;
+
+private:
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString file = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            fail(QStringLiteral("%1 lässt sich nicht schreiben.").arg(file));
+    }
+    QTemporaryDir m_dir;
+};
+
+class ProspectView
+{
+public:
+    virtual ~ProspectView() = default;
+    // Open the window until its last record shows (start-up and show).
+    virtual void open() = 0;
+    // Closes the window (not timed).
+    virtual void close() = 0;
+    // A click on an alphabet tab: name order, first record, nearest search for the letter.
+    virtual void tab(const QString &letter) = 0;
+    // The search box's text after one more typed letter.
+    virtual void type(const QString &text) = 0;
+    // A new record: number rule, defaults, immediate post, back to edit with its type pending.
+    virtual void newRecord() = 0;
+    // Drops a pending change (between the new-record repeats; not timed).
+    virtual void settle() = 0;
+    virtual qint64 currentId() = 0;
+};
+
+// The window as start-up makes it, driven through its controls; the data modules are made once
+// before, as the program makes them before any window.
+class WindowView : public ProspectView
+{
+public:
+    WindowView(data::TData &data, data::TDataF &dataF, int numberBound)
+        : m_data(data), m_dataF(dataF), m_bound(numberBound)
+    {
+    }
+    void open() override
+    {
+        m_window = std::make_unique<prospects::TFInteressent>(m_data, m_dataF);
+        m_window->FormShow();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QCoreApplication::processEvents();
+        // The record shown is the name field's text.
+        (void)m_window->EdName->text();
+    }
+    void close() override
+    {
+        if (!m_window)
+            return;
+        m_window->rules->cancel();
+        m_window.reset();
+        QCoreApplication::processEvents();
+    }
+    void tab(const QString &letter) override
+    {
+        QTabBar *tabs = m_window->Control;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == letter) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        fail(QStringLiteral("Der Reiter %1 fehlt.").arg(letter));
+    }
+    void type(const QString &text) override
+    {
+        QLineEdit *box = m_window->suchename;
+        if (text.size() == 1) {
+            // A new word: the box is emptied first, as a user selects the old text.
+            const QSignalBlocker quiet(box);
+            box->clear();
+        }
+        // A key press and release with the letter's text, as the keyboard sends an umlaut too.
+        const QString letter = text.right(1);
+        const int key = letter.toUpper().at(0).unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+        QElapsedTimer part;
+        part.start();
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+        keyTimes.append(ms(part));
+        part.start();
+        QCoreApplication::processEvents();
+        paintTimes.append(ms(part));
+        if (box->text() != text)
+            fail(QStringLiteral("Das Suchfeld zeigt „%1“ statt „%2“.").arg(box->text(), text));
+    }
+    void newRecord() override
+    {
+        m_window->rules->setNumberRule(QStringLiteral("< %1").arg(m_bound), 10000);
+        m_window->rules->setUserCode(QStringLiteral("BEN"));
+        QElapsedTimer part;
+        part.start();
+        m_window->rules->insertNew();
+        insertTimes.append(ms(part));
+        part.start();
+        QCoreApplication::processEvents();
+        insertPaintTimes.append(ms(part));
+    }
+    void settle() override { m_window->rules->cancel(); }
+    qint64 currentId() override
+    {
+        return m_window->Adresse->field(QStringLiteral("id")).asInteger();
+    }
+    prospects::TFInteressent &window() { return *m_window; }
+    // Where a typed letter's time goes: the key events (search, record read, the fields shown)
+    // and the events after them (painting).
+    QVector<double> keyTimes, paintTimes;
+    // The same for a new record: the rules' insert (with the fields shown), then painting.
+    QVector<double> insertTimes, insertPaintTimes;
+
+private:
+    data::TData &m_data;
+    data::TDataF &m_dataF;
+    int m_bound;
+    std::unique_ptr<prospects::TFInteressent> m_window;
+};
+
+void measureWindow(ProspectView &view, const Typings &typings,
+                   const std::function<void()> &addFresh, const std::function<qint64()> &lastId)
+{
+    QElapsedTimer timer;
+    QVector<double> times;
+    for (int r = 0; r < kRepeats; ++r) {
+        view.close();
+        addFresh();
+        const qint64 expected = lastId();
+        timer.start();
+        view.open();
+        times.append(ms(timer));
+        if (view.currentId() != expected)
+            fail(QStringLiteral("Das Fenster zeigt den Datensatz %1 statt des letzten (%2).")
+                     .arg(view.currentId())
+                     .arg(expected));
+    }
+    say("window_open", median(times));
+
+    times.clear();
+    qint64 shown = -1;
+    for (int r = 0; r < kRepeats; ++r) {
+        view.close();
+        addFresh();
+        view.open();
+        shown = view.currentId();
+        timer.start();
+        view.tab(typings.tabLetters[r]);
+        times.append(ms(timer));
+        if (view.currentId() == shown)
+            fail(QStringLiteral("Der Reiter %1 blieb auf dem gezeigten Datensatz.")
+                     .arg(typings.tabLetters[r]));
+    }
+    say("tab_switch", median(times));
+
+    // Typed after the last tab, in name order, on records this table has not read.
+    timeTypings(
+        "typed", typings.typed, [&](const QString &text) { view.type(text); },
+        [&] { return view.currentId(); });
+
+    times.clear();
+    for (int i = 0; i < kInserts; ++i) {
+        const qint64 before = view.currentId();
+        timer.start();
+        view.newRecord();
+        times.append(ms(timer));
+        if (view.currentId() == before)
+            fail(QStringLiteral("Der neue Datensatz wurde nicht angelegt."));
+        view.settle();
+    }
+    sayTimes("new_record", times);
+}
+
+} // namespace
+
+int measureWindowChild(bool pg, int rows, const QString &target)
+{
+    // The application set up as the program sets it up: locale, fonts, style.
+    prepareApplication();
+    Typings typings;
+    {
+        Bare bare(pg, target);
+        checkData(bare, rows);
+        typings = chooseTypings(bare);
+    }
+    BenchOffice office(target);
+    Answers answers;
+    data::TData dataModule;
+    data::TDataF dataF(dataModule);
+    // The modules keep a failed open for the start-up to show; here it stops the case.
+    for (const std::optional<QString> &failure : {dataModule.openFailure(), dataF.openFailure()})
+        if (failure)
+            fail(QStringLiteral("Datenmodule: Meldung „%1“").arg(*failure));
+    answers.requireNone(QStringLiteral("Datenmodule"));
+    Database &db = *dataF.Faxdb;
+    const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
+    const auto lastId = [&] {
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT id FROM FaxAdresse ORDER BY KDNr DESC, id DESC LIMIT 1"));
+        return q.next() ? q.value(0).toLongLong() : qint64(-1);
+    };
+    WindowView view(dataModule, dataF, numberBound(rows, 0));
+    measureWindow(view, typings, addFresh, lastId);
+    answers.requireNone(QStringLiteral("Fensterfälle"));
+    say("typed_key_med", median(view.keyTimes));
+    say("typed_paint_med", median(view.paintTimes));
+    say("new_record_rules_med", median(view.insertTimes));
+    say("new_record_paint_med", median(view.insertPaintTimes));
+
+    // The grid page with its rows drawn, then the peak memory.
+    prospects::TFInteressent &w = view.window();
+    w.control1->setCurrentWidget(w.TabSheet2);
+    QCoreApplication::processEvents();
+    say("peak_rss_mb", double(peakRssKb()) / 1024.0);
+
+    // The dispatch run from the window: its markers set by plain SQL (not timed), the messages
+    // answered (OK, then Yes to the clearing), the document opener a stand-in.
+    w.control1->setCurrentWidget(w.TabSheet4);
+    QCoreApplication::processEvents();
+    // Both dispatch cases: the scattered tenth (one record in ten) and the consecutive block.
+    for (const bool block : {false, true}) {
+        answers.shown.clear();
+        QVector<double> refreshTimes;
+        dispatch::DispatchRun run(db,
+                                  app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
+                                  {[](int) { return true; }, [&] { w.rules->postIfPending(); },
+                                   [&] {
+                                       QElapsedTimer part;
+                                       part.start();
+                                       w.dispatchCleared();
+                                       refreshTimes.append(ms(part));
+                                   }});
+        QElapsedTimer timer;
+        QVector<double> times, writtenTimes, clearTimes;
+        answers.clock = &timer;
+        const int marked = rows / 10;
+        for (int r = 0; r < kDispatchRepeats; ++r) {
+            db.run(QString::fromUtf8(kDispatchUnmarkSql));
+            db.run(QString::fromUtf8(block ? dispatchBlockSql(rows, r) : dispatchMarkSql(rows, r)));
+            answers.shown.clear();
+            answers.at.clear();
+            timer.start();
+            run.RunDispatch(kDispatchNumber, kDispatchType, QStringLiteral("Fax"));
+            QCoreApplication::processEvents();
+            times.append(ms(timer));
+            if (answers.at.size() == 2) {
+                writtenTimes.append(answers.at[0]);
+                clearTimes.append(times.last() - answers.at[1]);
+            }
+            const QString expected =
+                QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(marked);
+            if (answers.shown.size() != 2 || answers.shown[0].text != expected)
+                fail(QStringLiteral("Der Versandlauf zeigte „%1“ statt „%2“.")
+                         .arg(answers.shown.isEmpty() ? QString() : answers.shown[0].text,
+                              expected));
+            QSqlQuery left = db.run(QString::fromUtf8(kDispatchCountSql));
+            if (!left.next() || left.value(0).toLongLong() != 0)
+                fail(QStringLiteral("Der Versandlauf hat nicht alle Marker gelöscht."));
+            if (QFileInfo(office.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))).size() <= 0)
+                fail(QStringLiteral("Der Versandlauf hat keine Serienbriefdatei geschrieben."));
+        }
+        if (office.opened != kDispatchRepeats * (block ? 2 : 1))
+            fail(QStringLiteral("Das Versanddokument wurde nicht geöffnet."));
+        const QString prefix =
+            block ? QStringLiteral("dispatch_block") : QStringLiteral("dispatch");
+        sayTimes(prefix.toLatin1().constData(), times);
+        say((prefix + QStringLiteral("_written_med")).toLatin1().constData(), median(writtenTimes));
+        say((prefix + QStringLiteral("_cleared_med")).toLatin1().constData(), median(clearTimes));
+        say((prefix + QStringLiteral("_refresh_med")).toLatin1().constData(), median(refreshTimes));
+    }
+    view.close();
+    return 0;
+}
+
+} // namespace bench
