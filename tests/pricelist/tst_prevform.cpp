@@ -44,8 +44,12 @@ struct Shown
             if (!before.contains(w))
                 if (auto *f = qobject_cast<TPrevForm *>(w))
                     form = f;
-        if (waitForAll)
+        if (waitForAll) {
             QTRY_VERIFY(list->Bericht->pageStore()->isComplete());
+            // The store tells the preview of its pages through posted events: the last of them
+            // may still wait in the queue when the store is complete.
+            QCoreApplication::sendPostedEvents();
+        }
     }
     ~Shown()
     {
