@@ -8,12 +8,12 @@
 #include "dispatch/dispatchrun.h"
 #include "harness.h"
 #include "kalvor/startup.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbedit.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
-#include "platform/shell/programfolder.h"
 #include "prospects/finteressent.h"
 #include "prospects/recordrules.h"
 

@@ -1,7 +1,7 @@
 #include "app/finfo.h"
 
+#include "platform/core/programfolder.h"
 #include "platform/shell/fonts.h"
-#include "platform/shell/programfolder.h"
 #include "platform/shell/windowframe.h"
 #include "platform/text/localetext.h"
 

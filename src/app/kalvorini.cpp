@@ -1,6 +1,6 @@
 #include "app/kalvorini.h"
 
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 #include "platform/text/inifile.h"
 
 namespace app {

@@ -4,9 +4,9 @@
 #include "app/passwordhash.h"
 #include "app/stafftable.h"
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
+#include "platform/core/writeaccess.h"
 #include "platform/dialogs/messagedlg.h"
-#include "platform/shell/programfolder.h"
-#include "platform/shell/writeaccess.h"
 #include "platform/text/ansitext.h"
 #include "platform/text/inifile.h"
 

@@ -1,8 +1,8 @@
 #include "app/stafftable.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/programfolder.h"
 #include "platform/core/systemreason.h"
-#include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
 #include "platform/text/codepage.h"
 

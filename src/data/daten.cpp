@@ -2,7 +2,7 @@
 
 #include "data/schema.h"
 #include "platform/core/errors.h"
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 #include "platform/text/inifile.h"
 
 namespace data {

@@ -3,7 +3,7 @@
 #include "data/daten.h"
 #include "data/schema.h"
 #include "platform/core/errors.h"
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 #include "platform/text/inifile.h"
 
 namespace data {

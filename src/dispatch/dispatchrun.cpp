@@ -6,6 +6,7 @@
 #include "dispatch/mailmerge.h"
 #include "dispatch/protocolfile.h"
 #include "platform/core/clock.h"
+#include "platform/core/programfolder.h"
 #include "platform/core/systemreason.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
@@ -14,7 +15,6 @@
 #include "platform/db/runlock.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
-#include "platform/shell/programfolder.h"
 #include "platform/text/ansitext.h"
 
 #include <QDir>

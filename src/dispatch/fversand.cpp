@@ -1,8 +1,8 @@
 #include "dispatch/fversand.h"
 
+#include "platform/core/programfolder.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/messagedlg.h"
-#include "platform/shell/programfolder.h"
 #include "platform/shell/windowframe.h"
 #include "platform/text/ansitext.h"
 

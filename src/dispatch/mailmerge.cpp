@@ -1,9 +1,9 @@
 #include "dispatch/mailmerge.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
-#include "platform/shell/programfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

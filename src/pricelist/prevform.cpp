@@ -1,5 +1,6 @@
 #include "pricelist/prevform.h"
 
+#include "platform/core/programfolder.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/report/pagestore.h"
@@ -7,7 +8,6 @@
 #include "platform/report/printersetup.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/fonts.h"
-#include "platform/shell/programfolder.h"
 #include "pricelist/previewicons.h"
 #include "pricelist/zoomedit.h"
 

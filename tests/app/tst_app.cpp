@@ -4,7 +4,7 @@
 #include "app/kalvorini.h"
 #include "app/login.h"
 #include "platform/core/errors.h"
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 #include "platform/shell/termination.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"

@@ -4,10 +4,10 @@
 #include "dispatch/dispatchrun.h"
 #include "dispatch/mailmerge.h"
 #include "platform/core/clock.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/shell/documentopener.h"
-#include "platform/shell/programfolder.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
 

@@ -15,11 +15,11 @@
 #include "dispatch/dispatchrun.h"
 #include "loadoffers.h"
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
-#include "platform/shell/programfolder.h"
 #include "prospects/recordrules.h"
 
 #include <QApplication>

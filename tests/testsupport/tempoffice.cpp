@@ -1,6 +1,6 @@
 #include "testsupport/tempoffice.h"
 
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "app/kalvorini.h"
 #include "data/schema.h"
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/database.h"
-#include "platform/shell/programfolder.h"
 #include "platform/text/inifile.h"
 
 #include <QDateTime>

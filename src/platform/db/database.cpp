@@ -1,8 +1,8 @@
 #include "platform/db/database.h"
 
+#include "platform/core/programfolder.h"
+#include "platform/core/writeaccess.h"
 #include "platform/db/postgres.h"
-#include "platform/shell/programfolder.h"
-#include "platform/shell/writeaccess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "app/passworddlg.h"
 #include "app/stafftable.h"
 #include "platform/core/errors.h"
+#include "platform/core/programfolder.h"
 #include "platform/db/database.h"
-#include "platform/shell/programfolder.h"
 #include "testsupport/messageanswers.h"
 
 #include <QApplication>

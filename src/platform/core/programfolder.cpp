@@ -1,4 +1,4 @@
-#include "platform/shell/programfolder.h"
+#include "platform/core/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

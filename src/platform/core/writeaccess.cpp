@@ -1,4 +1,4 @@
-#include "platform/shell/writeaccess.h"
+#include "platform/core/writeaccess.h"
 
 #include <QFile>
 #include <QFileInfo>
