@@ -161,6 +161,8 @@ TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *pa
     wireKeys();
 
     platform::guarded([this] { FormCreate(); });
+    // The list as start-up left it: the designed items when the type list could not be read.
+    rules->setFirstType(typbox->count() > 0 ? typbox->itemText(0) : QString());
     EdName->setFocus();
 }
 
@@ -451,15 +453,10 @@ void TFInteressent::wireRules()
         rules->setNumberRule(fmain->numberCondition(), fmain->numberMinimum());
         rules->setUserCode(fmain->currentUser().shortCode);
     }
-    rules->setCheckRight([](int right) { return app::checkRight(right); });
-    rules->setSaveButton(save);
-    rules->setAfterPostHook([this] { sidChange(); });
-    rules->setFirstType([this] {
-        if (typbox->count() == 0)
-            return QString();
-        typbox->setCurrentIndex(0);
-        return typbox->itemText(0);
-    });
+    // After a post the marker label first, then the save button goes off.
+    connect(rules, &RecordRules::posted, this,
+            [this] { platform::guarded([this] { sidChange(); }); });
+    connect(rules, &RecordRules::editingChanged, save, &QWidget::setEnabled);
     connect(save, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { rules->postIfPending(); }); });
     connect(ToolButton9, &QToolButton::clicked, this,
@@ -712,9 +709,8 @@ void TFInteressent::dispatchCleared()
 void TFInteressent::wireActions(data::TDataF &dataF)
 {
     m_anzpreise = dataF.Anzpreise;
-    newOffer = new NewOffer(*Adresse, *dataF.Faxdb, *insquery, this);
-    newOffer->useRules(*rules);
-    newOffer->setFocusName([this] { EdName->setFocus(); });
+    newOffer = new NewOffer(*rules, *Adresse, *dataF.Faxdb, *insquery, this);
+    connect(newOffer, &NewOffer::created, EdName, [this] { EdName->setFocus(); });
     connect(ToolButton6, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SpeedButton10Click(); }); });
 

@@ -83,7 +83,7 @@ void insertOffers(Database &angebot, int worker, int count)
     prospects::RecordRules rules(adresse, angebot);
     rules.setNumberRule(app::readNumberCondition(), app::readNumberMinimum());
     rules.setUserCode(loadOffer(worker, 0).bearbeiter);
-    rules.setFirstType([] { return QStringLiteral("AZ"); });
+    rules.setFirstType(QStringLiteral("AZ"));
     adresse.open();
 
     qint64 longestWait = 0, longestInsert = 0;
