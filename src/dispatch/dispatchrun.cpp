@@ -1,6 +1,7 @@
 #include "dispatch/dispatchrun.h"
 
 #include "app/kalvorini.h"
+#include "app/rights.h"
 #include "data/schema.h"
 #include "dispatch/batchtext.h"
 #include "dispatch/mailmerge.h"
@@ -10,6 +11,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/rawrows.h"
+#include "platform/db/recordset.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/shell/programfolder.h"
@@ -60,18 +62,18 @@ QString markerName(int number)
     }
 }
 
-DispatchRun::DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
-                         QObject *parent)
-    : QObject(parent), m_angebot(angebot), m_user(std::move(user)), m_hooks(std::move(hooks))
+DispatchRun::DispatchRun(platform::db::Database &angebot, platform::db::RecordSet &adresse,
+                         app::CurrentUser user, QObject *parent)
+    : QObject(parent), m_angebot(angebot), m_adresse(adresse), m_user(std::move(user))
 {
 }
 
 void DispatchRun::RunDispatch(int number, const QString &typeText, const QString &dispatchText)
 {
-    if (m_hooks.checkRight && !m_hooks.checkRight(49))
+    if (!app::checkRight(49))
         return;
-    if (m_hooks.postIfPending)
-        m_hooks.postIfPending();
+    if (m_adresse.isPending())
+        m_adresse.post();
     const QString documentKey = QStringLiteral("%1-%2").arg(typeText, dispatchText);
     // The whole value goes to the desktop: a path cut short would open another file or none.
     const QString document = app::readDispatchDocument(typeText, dispatchText);
@@ -165,8 +167,8 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
     const QString path =
         protocolPath.isEmpty() ? QString() : QDir(platform::programFolder()).filePath(protocolPath);
     const bool logged = !path.isEmpty() && QFile::exists(path);
-    if (m_hooks.postIfPending)
-        m_hooks.postIfPending();
+    if (m_adresse.isPending())
+        m_adresse.post();
     QFile log(path);
     if (logged && !log.open(QIODevice::WriteOnly | QIODevice::Append))
         throw platform::Error(QStringLiteral("Die Protokolldatei „%1“ kann nicht geöffnet "
@@ -227,8 +229,7 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
     }
     m_batch.clear();
     m_batchNumber = -1;
-    if (m_hooks.afterClear)
-        m_hooks.afterClear();
+    emit markersCleared();
     writeLine(QStringLiteral("Marker %1 um %2 gelöscht.").arg(number).arg(nowText()));
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/fmain.h"
 #include "app/kalvorini.h"
-#include "app/rights.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
@@ -720,11 +719,9 @@ void TFInteressent::wireActions(data::TDataF &dataF)
     app::CurrentUser user;
     if (app::Tfmain *fmain = app::Tfmain::instance())
         user = fmain->currentUser();
-    dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, user,
-                                            {[](int right) { return app::checkRight(right); },
-                                             [this] { rules->postIfPending(); },
-                                             [this] { dispatchCleared(); }},
-                                            this);
+    dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, *Adresse, user, this);
+    connect(dispatchRun, &dispatch::DispatchRun::markersCleared, this,
+            [this] { platform::guarded([this] { dispatchCleared(); }); });
     const auto runDispatch = [this] { platform::guarded([this] { Kalvor1Click(); }); };
     connect(ToolButton10, &QToolButton::clicked, this, runDispatch);
     connect(Word1, &QAction::triggered, this, runDispatch);

@@ -153,9 +153,12 @@ void browse(Database &angebot, int worker)
 
 void dispatchRuns(Database &angebot)
 {
-    const auto runOnce = [&angebot](const LoadRun &run) {
+    // A workstation's prospect table, with nothing pending.
+    Table adresse(&angebot, QStringLiteral("FaxAdresse"));
+    const auto runOnce = [&angebot, &adresse](const LoadRun &run) {
         dispatch::DispatchRun dispatchRun(
-            angebot, app::CurrentUser{QStringLiteral("LD"), QStringLiteral("Last Versand")}, {});
+            angebot, adresse,
+            app::CurrentUser{QStringLiteral("LD"), QStringLiteral("Last Versand")});
         dispatchRun.RunDispatch(run.number, QString::fromUtf16(run.typ),
                                 QString::fromUtf16(run.art));
     };
