@@ -322,15 +322,14 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     for (const bool block : {false, true}) {
         answers.shown.clear();
         QVector<double> refreshTimes;
-        dispatch::DispatchRun run(db,
-                                  app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")},
-                                  {[](int) { return true; }, [&] { w.rules->postIfPending(); },
-                                   [&] {
-                                       QElapsedTimer part;
-                                       part.start();
-                                       w.dispatchCleared();
-                                       refreshTimes.append(ms(part));
-                                   }});
+        dispatch::DispatchRun run(db, *w.Adresse,
+                                  app::CurrentUser{QStringLiteral("BEN"), QStringLiteral("Bench")});
+        QObject::connect(&run, &dispatch::DispatchRun::markersCleared, [&] {
+            QElapsedTimer part;
+            part.start();
+            w.dispatchCleared();
+            refreshTimes.append(ms(part));
+        });
         QElapsedTimer timer;
         QVector<double> times, writtenTimes, clearTimes;
         answers.clock = &timer;

@@ -308,11 +308,6 @@ void addGruppenName(platform::db::RecordSet &adresse, platform::db::RecordSet *g
     adresse.addLookupField(def);
 }
 
-int readVersandart(platform::db::RecordSet &adresse)
-{
-    return int(adresse.field(QStringLiteral("Versandart")).asInteger());
-}
-
 QString agentsSql()
 {
     // Ordered by the German sort key that the record sets keep beside Name, so the list sorts as

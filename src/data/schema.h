@@ -57,9 +57,6 @@ void dropTables(platform::db::Database &db, const QVector<TableDef> &tables);
 void addGruppenName(platform::db::RecordSet &adresse, platform::db::RecordSet *gruppen);
 inline constexpr int kGruppenNameSize = 20;
 
-// The dispatch marker of the current record; a null marker reads as 0.
-int readVersandart(platform::db::RecordSet &adresse);
-
 // The duplicate check of a new offer also finds a stored fax number written with blanks or
 // separators: both sides are compared without " ", "/", "-", "(" and ")". faxDigits gives that
 // form of a typed text, faxDigitsSql the same form of the column Telefax, and the index on that

@@ -1,6 +1,7 @@
 #include "dispatch/dispatchrun.h"
 
 #include "app/kalvorini.h"
+#include "app/rights.h"
 #include "data/schema.h"
 #include "dispatch/batchtext.h"
 #include "dispatch/mailmerge.h"
@@ -13,6 +14,7 @@
 #include "platform/db/query.h"
 #include "platform/db/rawrows.h"
 #include "platform/db/runlock.h"
+#include "platform/db/recordset.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/text/ansitext.h"
@@ -52,9 +54,9 @@ QString markerName(int number)
     }
 }
 
-DispatchRun::DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
-                         QObject *parent)
-    : QObject(parent), m_angebot(angebot), m_user(std::move(user)), m_hooks(std::move(hooks))
+DispatchRun::DispatchRun(platform::db::Database &angebot, platform::db::RecordSet &adresse,
+                         app::CurrentUser user, QObject *parent)
+    : QObject(parent), m_angebot(angebot), m_adresse(adresse), m_user(std::move(user))
 {
 }
 
@@ -83,10 +85,10 @@ void DispatchRun::takeBatch(int number, const QString &typeText)
 
 void DispatchRun::RunDispatch(int number, const QString &typeText, const QString &dispatchText)
 {
-    if (m_hooks.checkRight && !m_hooks.checkRight(49))
+    if (!app::checkRight(49))
         return;
-    if (m_hooks.postIfPending)
-        m_hooks.postIfPending();
+    if (m_adresse.isPending())
+        m_adresse.post();
     const QString documentKey = QStringLiteral("%1-%2").arg(typeText, dispatchText);
     // The whole value goes to the desktop: a path cut short would open another file or none.
     const QString document = app::readDispatchDocument(typeText, dispatchText);
@@ -181,8 +183,8 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
     const bool logged = !path.isEmpty() && QFile::exists(path);
     // Whatever happens here, the batch is free again afterwards.
     auto freeBatch = qScopeGuard([this] { m_batchLock.reset(); });
-    if (m_hooks.postIfPending)
-        m_hooks.postIfPending();
+    if (m_adresse.isPending())
+        m_adresse.post();
     QFile log(path);
     // Unbuffered: a line is with the system once written, and a failed one can be cut off.
     if (logged && !log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -259,8 +261,7 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
     }
     m_batch.clear();
     m_batchNumber = -1;
-    if (m_hooks.afterClear)
-        m_hooks.afterClear();
+    emit markersCleared();
 }
 
 } // namespace dispatch

@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
-#include <functional>
 #include <memory>
 
 namespace platform::db {
 class Database;
+class RecordSet;
 class RunLock;
 } // namespace platform::db
 
@@ -21,7 +21,7 @@ QString markerName(int number);
 // Represents the dispatch run of the prospect window: one batch of marked offers written to a
 // protocol file and a mail-merge file, handed to the word processor, and its markers cleared on
 // confirmation. The purpose of this class is to keep the run out of the window, which gives it
-// the prospect database, the current user and three hooks, and which owns it as its child.
+// the prospect database, its prospect table, the current user, and which owns it as its child.
 //
 // The steps throw (platform::Error, DatabaseError, Abort) and stop the run where they fail; the
 // window runs them inside the handler guard.
@@ -30,15 +30,10 @@ class DispatchRun : public QObject
     Q_OBJECT
 
 public:
-    struct Hooks
-    {
-        std::function<bool(int)> checkRight; // the main window's rights check
-        std::function<void()> postIfPending; // the record rules' post of a pending record
-        std::function<void()> afterClear;    // re-read the prospect table and its marker label
-    };
-
-    DispatchRun(platform::db::Database &angebot, app::CurrentUser user, Hooks hooks,
-                QObject *parent = nullptr);
+    // adresse: the prospect table, whose pending record is posted (through its record rules)
+    // before a batch is selected and before markers are cleared.
+    DispatchRun(platform::db::Database &angebot, platform::db::RecordSet &adresse,
+                app::CurrentUser user, QObject *parent = nullptr);
     ~DispatchRun() override;
 
     // Right 49, the pending record, the document of section Word, the protocol, the document
@@ -54,10 +49,14 @@ public:
     // is written before the clearing is stored and taken out again when storing fails.
     void ClearMarkers(int number, const QString &typeText, const QString &protocolPath);
 
+signals:
+    // Markers were cleared in the database: the window reads the table and its label again.
+    void markersCleared();
+
 private:
     platform::db::Database &m_angebot;
+    platform::db::RecordSet &m_adresse;
     app::CurrentUser m_user;
-    Hooks m_hooks;
     // The ids the last protocol lists, and for which number and type.
     QVector<qint64> m_batch;
     int m_batchNumber = -1;

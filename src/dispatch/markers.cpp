@@ -4,10 +4,8 @@
 #include "platform/dialogs/handlerguard.h"
 
 #include <QAbstractButton>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
-#include <QToolButton>
 
 namespace dispatch {
 
@@ -76,29 +74,6 @@ void paintMarkerButton(QWidget *button)
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         red.setColor(group, QPalette::ButtonText, QColor(Qt::red));
     button->setPalette(red);
-}
-
-QGroupBox *createMarkerGroup(QWidget *parent)
-{
-    auto *group = new QGroupBox(QStringLiteral("Versand wählen"), parent);
-    group->setObjectName(QStringLiteral("GroupBox1"));
-    // Inside another titled group Qt would name it after the outer one.
-    group->setAccessibleName(group->title());
-    group->resize(136, 56);
-    // Two columns of equal buttons: value 0 and 1 on the left, 2 and 3 on the right.
-    constexpr int width = 60, height = 17, left = 8, right = 68, top = 15, below = 34;
-    const int places[kMarkerCount][2] = {{left, top}, {left, below}, {right, top}, {right, below}};
-    for (int i = 0; i < kMarkerCount; ++i) {
-        auto *button = new QToolButton(group);
-        button->setObjectName(QStringLiteral("r%1").arg(i));
-        button->setText(QString::fromUtf16(MarkerLabels[i]));
-        button->setAutoRaise(true);
-        // Speed buttons: a click leaves the focus in the field being edited.
-        button->setFocusPolicy(Qt::NoFocus);
-        paintMarkerButton(button);
-        button->setGeometry(places[i][0], places[i][1], width, height);
-    }
-    return group;
 }
 
 } // namespace dispatch

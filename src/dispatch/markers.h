@@ -4,7 +4,6 @@
 #include <QPointer>
 
 class QAbstractButton;
-class QGroupBox;
 class QLabel;
 class QWidget;
 
@@ -65,9 +64,5 @@ private:
 // The red caption of a marker button, through its palette: a style sheet would keep the
 // application's font from the button instead of its window's. Disabled, it is grey as any button.
 void paintMarkerButton(QWidget *button);
-
-// The group "Versand wählen" (GroupBox1, 136 x 56) with the flat buttons r0 "Versendet!" above
-// r1 "Telefax" on the left and r2 "Email" above r3 "Post" on the right, in red.
-QGroupBox *createMarkerGroup(QWidget *parent);
 
 } // namespace dispatch

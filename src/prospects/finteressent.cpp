@@ -2,7 +2,6 @@
 
 #include "app/fmain.h"
 #include "app/kalvorini.h"
-#include "app/rights.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
 #include "data/schema.h"
@@ -161,6 +160,8 @@ TFInteressent::TFInteressent(data::TData &data, data::TDataF &dataF, QWidget *pa
     wireKeys();
 
     platform::guarded([this] { FormCreate(); });
+    // The list as start-up left it: the designed items when the type list could not be read.
+    rules->setFirstType(typbox->count() > 0 ? typbox->itemText(0) : QString());
     EdName->setFocus();
 }
 
@@ -451,15 +452,10 @@ void TFInteressent::wireRules()
         rules->setNumberRule(fmain->numberCondition(), fmain->numberMinimum());
         rules->setUserCode(fmain->currentUser().shortCode);
     }
-    rules->setCheckRight([](int right) { return app::checkRight(right); });
-    rules->setSaveButton(save);
-    rules->setAfterPostHook([this] { sidChange(); });
-    rules->setFirstType([this] {
-        if (typbox->count() == 0)
-            return QString();
-        typbox->setCurrentIndex(0);
-        return typbox->itemText(0);
-    });
+    // After a post the marker label first, then the save button goes off.
+    connect(rules, &RecordRules::posted, this,
+            [this] { platform::guarded([this] { sidChange(); }); });
+    connect(rules, &RecordRules::editingChanged, save, &QWidget::setEnabled);
     connect(save, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { rules->postIfPending(); }); });
     connect(ToolButton9, &QToolButton::clicked, this,
@@ -712,9 +708,8 @@ void TFInteressent::dispatchCleared()
 void TFInteressent::wireActions(data::TDataF &dataF)
 {
     m_anzpreise = dataF.Anzpreise;
-    newOffer = new NewOffer(*Adresse, *dataF.Faxdb, *insquery, this);
-    newOffer->useRules(*rules);
-    newOffer->setFocusName([this] { EdName->setFocus(); });
+    newOffer = new NewOffer(*rules, *Adresse, *dataF.Faxdb, *insquery, this);
+    connect(newOffer, &NewOffer::created, EdName, [this] { EdName->setFocus(); });
     connect(ToolButton6, &QToolButton::clicked, this,
             [this] { platform::guarded([this] { SpeedButton10Click(); }); });
 
@@ -724,11 +719,9 @@ void TFInteressent::wireActions(data::TDataF &dataF)
     app::CurrentUser user;
     if (app::Tfmain *fmain = app::Tfmain::instance())
         user = fmain->currentUser();
-    dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, user,
-                                            {[](int right) { return app::checkRight(right); },
-                                             [this] { rules->postIfPending(); },
-                                             [this] { dispatchCleared(); }},
-                                            this);
+    dispatchRun = new dispatch::DispatchRun(*dataF.Faxdb, *Adresse, user, this);
+    connect(dispatchRun, &dispatch::DispatchRun::markersCleared, this,
+            [this] { platform::guarded([this] { dispatchCleared(); }); });
     const auto runDispatch = [this] { platform::guarded([this] { Kalvor1Click(); }); };
     connect(ToolButton10, &QToolButton::clicked, this, runDispatch);
     connect(Word1, &QAction::triggered, this, runDispatch);

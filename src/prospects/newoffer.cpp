@@ -50,42 +50,15 @@ QString duplicateMailCheckSql()
         .arg(data::schema::mailSql());
 }
 
-NewOffer::NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
-                   platform::db::Query &insquery, QObject *parent)
-    : QObject(parent), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery),
-      m_checkRight(app::checkRight)
+NewOffer::NewOffer(RecordRules &rules, platform::db::Table &adresse,
+                   platform::db::Database &angebot, platform::db::Query &insquery, QObject *parent)
+    : QObject(parent), m_rules(rules), m_adresse(adresse), m_angebot(angebot), m_insquery(insquery)
 {
 }
 
 NewOffer::~NewOffer()
 {
     destroyDialog();
-}
-
-void NewOffer::setCheckRight(std::function<bool(int)> checkRight)
-{
-    m_checkRight = std::move(checkRight);
-}
-
-void NewOffer::setPostIfPending(std::function<void()> postIfPending)
-{
-    m_postIfPending = std::move(postIfPending);
-}
-
-void NewOffer::setInsertNew(std::function<void()> insertNew)
-{
-    m_insertNew = std::move(insertNew);
-}
-
-void NewOffer::setFocusName(std::function<void()> focusName)
-{
-    m_focusName = std::move(focusName);
-}
-
-void NewOffer::useRules(RecordRules &rules)
-{
-    m_postIfPending = [&rules] { rules.postIfPending(); };
-    m_insertNew = [&rules] { rules.insertNew(); };
 }
 
 TFneuInteressent *NewOffer::dialog() const
@@ -112,12 +85,9 @@ void NewOffer::destroyDialog()
 
 void NewOffer::SpeedButton10Click()
 {
-    if (m_checkRight && !m_checkRight(kRightNewOffer))
+    if (!app::checkRight(kRightNewOffer))
         return;
-    if (m_postIfPending)
-        m_postIfPending();
-    else if (m_adresse.isPending())
-        m_adresse.post();
+    m_rules.postIfPending();
     if (!m_dialog)
         m_dialog = new TFneuInteressent;
     if (m_dialog->exec() != QDialog::Accepted)
@@ -199,10 +169,7 @@ bool NewOffer::checkAndCreate(const QString &text, int kind)
     // A new record already pending is the user's own: it is never dropped here.
     const bool wasInserting = m_adresse.state() == platform::db::RecordSet::State::Insert;
     try {
-        if (m_insertNew)
-            m_insertNew();
-        else
-            m_adresse.append();
+        m_rules.insertNew();
     } catch (...) {
         // A record that could not be numbered and stored is no new offer: the window goes back
         // to the record it showed, and the next "Anlegen" starts afresh.
@@ -216,8 +183,7 @@ bool NewOffer::checkAndCreate(const QString &text, int kind)
         .setAsInteger(mail ? dispatch::MarkerMail : dispatch::MarkerFax);
     if (m_dialog)
         m_dialog->Fax->clear();
-    if (m_focusName)
-        m_focusName();
+    emit created();
     return true;
 }
 

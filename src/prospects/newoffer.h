@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <functional>
 
 namespace platform::db {
 class Database;
@@ -26,9 +25,9 @@ QString duplicateMailCheckSql();
 
 // Represents the new-offer action of the prospect window ("&Anlegen"): the right check, the
 // dialog, the duplicate check among the stored fax numbers or addresses, the question and the
-// new record. The
-// purpose of this class is to keep that sequence out of the window, which calls
-// SpeedButton10Click inside the handler guard and lends its table, database and query.
+// new record. The purpose of this class is to keep that sequence out of the window, which calls
+// SpeedButton10Click inside the handler guard and lends its record rules, table, database and
+// query.
 //
 // It throws like every record-set operation (DatabaseError, and Abort for a refused post).
 class NewOffer : public QObject
@@ -36,26 +35,16 @@ class NewOffer : public QObject
     Q_OBJECT
 
 public:
+    // rules: the record rules of adresse, which post a pending record and insert the new one;
     // adresse: the prospect table; angebot: its database; insquery: the window's query for the
     // check, closed and emptied after every check.
-    NewOffer(platform::db::Table &adresse, platform::db::Database &angebot,
+    NewOffer(RecordRules &rules, platform::db::Table &adresse, platform::db::Database &angebot,
              platform::db::Query &insquery, QObject *parent = nullptr);
     // Destroys the dialog, as the prospect window's close does.
     ~NewOffer() override;
 
-    // The rights check; the main window's (app::checkRight) unless another is given.
-    void setCheckRight(std::function<bool(int)> checkRight);
-    // Posts a pending record through the record rules; a refused name rule shows its message
-    // and throws Abort.
-    void setPostIfPending(std::function<void()> postIfPending);
-    // Inserts the new record, numbered, stored and back in edit (RecordRules::insertNew).
-    void setInsertNew(std::function<void()> insertNew);
-    // Puts the focus into the window's name field EdName.
-    void setFocusName(std::function<void()> focusName);
-    // The three steps above from the record rules.
-    void useRules(RecordRules &rules);
-
-    // The click on "&Anlegen".
+    // The click on "&Anlegen": right 35 (the main window's rights check), the pending record
+    // posted (a refused name rule shows its message and throws Abort), the dialog, the check.
     void SpeedButton10Click();
     // The duplicate check and the new record for an entry of the given dispatch kind (0 fax,
     // 1 e-mail), as after the dialog's OK. Returns true when a record was created.
@@ -64,6 +53,11 @@ public:
     // Null until the first "&Anlegen" and after destroyDialog.
     TFneuInteressent *dialog() const;
     void destroyDialog();
+
+signals:
+    // A new record waits in the edit state with the entry and its marker: the window puts the
+    // focus into its name field.
+    void created();
 
 private:
     struct Found
@@ -77,13 +71,10 @@ private:
     // Cancels the new record that insertNew began and could not store.
     void dropUnstoredInsert();
 
+    RecordRules &m_rules;
     platform::db::Table &m_adresse;
     platform::db::Database &m_angebot;
     platform::db::Query &m_insquery;
-    std::function<bool(int)> m_checkRight;
-    std::function<void()> m_postIfPending;
-    std::function<void()> m_insertNew;
-    std::function<void()> m_focusName;
     QPointer<TFneuInteressent> m_dialog;
     bool m_indexChecked = false;
 };

@@ -1,13 +1,12 @@
 #include "prospects/recordrules.h"
 
+#include "app/rights.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/dialogs/messagedlg.h"
-
-#include <QAbstractButton>
 
 namespace prospects {
 
@@ -59,24 +58,9 @@ void RecordRules::setUserCode(const QString &shortCode)
     m_userCode = shortCode;
 }
 
-void RecordRules::setFirstType(std::function<QString()> firstType)
+void RecordRules::setFirstType(const QString &type)
 {
-    m_firstType = std::move(firstType);
-}
-
-void RecordRules::setSaveButton(QAbstractButton *save)
-{
-    m_save = save;
-}
-
-void RecordRules::setAfterPostHook(std::function<void()> hook)
-{
-    m_afterPost = std::move(hook);
-}
-
-void RecordRules::setCheckRight(std::function<bool(int)> checkRight)
-{
-    m_checkRight = std::move(checkRight);
+    m_firstType = type;
 }
 
 qint64 RecordRules::nextCustomerNumber()
@@ -124,8 +108,8 @@ void RecordRules::AdresseAfterInsert()
         }
     }
     m_adresse.edit();
-    const QString type = m_firstType ? m_firstType() : QString();
-    m_adresse.field(QStringLiteral("Typ")).setAsString(type);
+    // The type list shows the field: writing it chooses the list's first item there too.
+    m_adresse.field(QStringLiteral("Typ")).setAsString(m_firstType);
 }
 
 void RecordRules::AdresseBeforePost()
@@ -143,16 +127,13 @@ void RecordRules::AdresseBeforePost()
 
 void RecordRules::AdresseAfterPost()
 {
-    if (m_afterPost)
-        m_afterPost();
-    if (m_save)
-        m_save->setEnabled(false);
+    emit posted();
+    emit editingChanged(false);
 }
 
 void RecordRules::AdresseAfterEdit()
 {
-    if (m_save)
-        m_save->setEnabled(true);
+    emit editingChanged(true);
 }
 
 void RecordRules::insertNew()
@@ -175,7 +156,7 @@ void RecordRules::cancel()
 
 void RecordRules::deleteCurrent()
 {
-    if (m_checkRight && !m_checkRight(41))
+    if (!app::checkRight(41))
         return;
     const QString name = m_adresse.field(QStringLiteral("Name")).asString();
     const MsgButton answer = platform::MessageDlg(

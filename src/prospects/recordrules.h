@@ -2,9 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
-
-class QAbstractButton;
 
 namespace platform::db {
 class Database;
@@ -37,14 +34,8 @@ public:
     void setNumberRule(const QString &condition, int minimum);
     // The current user's short code (upper case), written into Bearbeiter of new records.
     void setUserCode(const QString &shortCode);
-    // Selects the first item of the type list and gives its text (empty when there is none).
-    void setFirstType(std::function<QString()> firstType);
-    // The save button: enabled when a record enters the edit state, disabled after a post.
-    void setSaveButton(QAbstractButton *save);
-    // Runs after every successful post, before the save button is disabled (the marker label).
-    void setAfterPostHook(std::function<void()> hook);
-    // The rights check of the main window; without one every right is granted.
-    void setCheckRight(std::function<bool(int)> checkRight);
+    // The first line of the type list, written into Typ of a new record once it is stored.
+    void setFirstType(const QString &type);
 
     // True: the next post must pass the name rule.
     bool nameCheck() const { return m_nameCheck; }
@@ -66,7 +57,7 @@ public:
     void postIfPending();
     // Drops the pending change.
     void cancel();
-    // Right 41, the question with the name, then the delete.
+    // Right 41 (the main window's rights check), the question with the name, then the delete.
     void deleteCurrent();
     // The question when the window closes with a pending change; false keeps it open. A refused
     // name throws nothing here (false); a database error while posting throws, and the window
@@ -74,6 +65,13 @@ public:
     bool closeQuery();
 
     platform::db::Query *updatesql = nullptr;
+
+signals:
+    // A post succeeded (the marker label reads the record again); editingChanged(false) follows.
+    void posted();
+    // True when the record entered the edit state, false after a post: what the save button
+    // shows. A cancel tells nothing, so the button stays as it was.
+    void editingChanged(bool editing);
 
 private:
     qint64 nextCustomerNumber();
@@ -86,10 +84,7 @@ private:
     QString m_condition;
     int m_minimum = 0;
     QString m_userCode;
-    std::function<QString()> m_firstType;
-    QPointer<QAbstractButton> m_save;
-    std::function<void()> m_afterPost;
-    std::function<bool(int)> m_checkRight;
+    QString m_firstType;
     bool m_nameCheck = true;
     qint64 m_lastLockWaitMs = 0;
 };

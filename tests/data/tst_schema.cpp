@@ -390,7 +390,7 @@ void TestSchema::versandartNullReadsAsZero()
                    {stored.isValid() ? stored : QVariant(QMetaType::fromType<int>())});
     Table t(m_angebot.get(), QStringLiteral("FaxAdresse"));
     t.open();
-    QCOMPARE(data::schema::readVersandart(t), read);
+    QCOMPARE(t.field(QStringLiteral("Versandart")).asInteger(), read);
     // The raw value stays empty, so a display of the digits can show nothing.
     QCOMPARE(t.field(QStringLiteral("Versandart")).isNull(), !stored.isValid());
 }
@@ -520,7 +520,7 @@ void TestSchema::demoData()
             QCOMPARE(platform::decodeAnsi(platform::encodeAnsi(text)), text);
         }
         QVERIFY(agentNames.contains(adresse.field(QStringLiteral("Vermittler")).asString()));
-        const int marker = data::schema::readVersandart(adresse);
+        const qint64 marker = adresse.field(QStringLiteral("Versandart")).asInteger();
         QVERIFY(marker >= 0 && marker <= 3);
         groupShown =
             groupShown || !adresse.field(QStringLiteral("GruppenName")).asString().isEmpty();

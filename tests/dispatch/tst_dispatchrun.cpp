@@ -1,3 +1,4 @@
+#include "app/rights.h"
 #include "data/schema.h"
 #include "dispatch/batchtext.h"
 #include "dispatch/dispatchrun.h"
@@ -50,8 +51,9 @@ struct RunFixture
     testsupport::TempOffice office;
     testsupport::MessageAnswers answers;
     std::unique_ptr<Database> db;
+    // The window's prospect table, not opened unless a case needs a pending record.
+    std::unique_ptr<platform::db::Table> adresse;
     QStringList opened;
-    int posts = 0;
     int clears = 0;
     bool right = true;
     std::unique_ptr<dispatch::DispatchRun> run;
@@ -83,13 +85,13 @@ struct RunFixture
             opened.append(target);
             return true;
         });
-        run = std::make_unique<dispatch::DispatchRun>(
-            *db, app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")},
-            dispatch::DispatchRun::Hooks{[this](int r) { return r == 49 && right; },
-                                         [this] { ++posts; }, [this] { ++clears; }});
+        app::setRightsOverride([this](int r) { return r == 49 && right; });
+        adresse = std::make_unique<platform::db::Table>(db.get(), QStringLiteral("FaxAdresse"));
+        makeRun(QStringLiteral("Max Kürz"));
     }
     ~RunFixture()
     {
+        app::setRightsOverride({});
         platform::setDocumentOpener({});
         platform::Clock::setNow({});
     }
@@ -104,17 +106,42 @@ struct RunFixture
         other->open();
         return other;
     }
-    std::unique_ptr<dispatch::DispatchRun> otherRun(Database &other, const QString &code)
+    // The other workstation's run, with its own prospect table on its connection.
+    struct OtherRun
     {
-        return std::make_unique<dispatch::DispatchRun>(
-            other, app::CurrentUser{code, QStringLiteral("Andere")},
-            dispatch::DispatchRun::Hooks{[](int) { return true; }, [] {}, [] {}});
+        std::unique_ptr<platform::db::Table> adresse;
+        std::unique_ptr<dispatch::DispatchRun> run;
+        dispatch::DispatchRun *operator->() const { return run.get(); }
+    };
+    OtherRun otherRun(Database &other, const QString &code)
+    {
+        OtherRun made;
+        made.adresse = std::make_unique<platform::db::Table>(&other, QStringLiteral("FaxAdresse"));
+        made.run = std::make_unique<dispatch::DispatchRun>(
+            other, *made.adresse, app::CurrentUser{code, QStringLiteral("Andere")});
+        return made;
     }
     int protocols()
     {
         return int(QDir(office.path(QStringLiteral("Protokoll")))
                        .entryList({QStringLiteral("*.txt")}, QDir::Files)
                        .size());
+    }
+
+    void makeRun(const QString &userName)
+    {
+        run = std::make_unique<dispatch::DispatchRun>(
+            *db, *adresse, app::CurrentUser{QStringLiteral("MK"), userName});
+        QObject::connect(run.get(), &dispatch::DispatchRun::markersCleared, [this] { ++clears; });
+    }
+
+    // The prospect table open on the record with this number, its marker changed and pending.
+    void markPending(int kdnr, int marker)
+    {
+        adresse->open();
+        QVERIFY(adresse->locate(QStringLiteral("KDNr"), kdnr));
+        adresse->edit();
+        adresse->field(QStringLiteral("Versandart")).setAsInteger(marker);
     }
 
     qint64 add(int kdnr, const QString &name, int marker, const QString &typ = QStringLiteral("AZ"))
@@ -249,7 +276,6 @@ private slots:
         QCOMPARE(f.marker(42), 0);
         QCOMPARE(f.marker(43), 2);
         QCOMPARE(f.marker(44), 1);
-        QCOMPARE(f.posts, 2);
         QCOMPARE(f.clears, 1);
         QCOMPARE(QDir::currentPath(), QDir(f.office.path()).absolutePath());
     }
@@ -291,8 +317,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, protocol);
         RunFixture f;
-        f.run = std::make_unique<dispatch::DispatchRun>(
-            *f.db, app::CurrentUser{QStringLiteral("MK"), user}, dispatch::DispatchRun::Hooks{});
+        f.makeRun(user);
         const qint64 id = f.add(41, name, 1);
         f.db->run(QStringLiteral("UPDATE FaxAdresse SET Bearbeiter = ? WHERE id = ?"),
                   {editor, id});
@@ -351,15 +376,58 @@ private slots:
         QCOMPARE(f.clears, 0);
     }
 
-    void refusedRightDoesNothing()
+    // A refused right, or a pending record that the table's rules refuse to post: nothing is
+    // selected, written, opened or cleared, and the record stays pending.
+    void stoppedRunLeavesEverything_data()
     {
+        QTest::addColumn<bool>("postRefused");
+        QTest::newRow("right refused") << false;
+        QTest::newRow("post refused") << true;
+    }
+    void stoppedRunLeavesEverything()
+    {
+        QFETCH(bool, postRefused);
         RunFixture f;
-        f.right = false;
-        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        f.add(41, QStringLiteral("Müller"), 1);
+        f.markPending(41, 2);
+        if (postRefused)
+            f.adresse->setBeforePost([] { throw platform::Abort(); });
+        else
+            f.right = false;
+        bool aborted = false;
+        try {
+            f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        } catch (const platform::Abort &) {
+            aborted = true;
+        }
+        QCOMPARE(aborted, postRefused);
+        if (postRefused)
+            QVERIFY_THROWS_EXCEPTION(platform::Abort, f.run->ClearMarkers(0, QString(), QString()));
+        f.adresse->setBeforePost({});
         QVERIFY(f.answers.shown().isEmpty());
         QVERIFY(f.opened.isEmpty());
-        QCOMPARE(f.posts, 0);
+        QCOMPARE(f.adresse->state(), platform::db::RecordSet::State::Edit);
+        QCOMPARE(f.marker(41), 1);
+        QCOMPARE(f.clears, 0);
         QVERIFY(!QDir(f.office.path(QStringLiteral("Protokoll"))).exists());
+    }
+
+    // A marker set by hand and not yet saved belongs to the batch: the run stores it first.
+    void pendingRecordPostedFirst()
+    {
+        RunFixture f;
+        f.add(41, QStringLiteral("Müller"), 1);
+        f.add(42, QStringLiteral("Neu"), 0);
+        f.markPending(42, 1);
+        f.answers.setNextAnswer(MsgButton::Ok);
+        f.answers.setNextAnswer(MsgButton::Yes);
+        f.run->RunDispatch(1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        QCOMPARE(f.answers.texts().value(0),
+                 QStringLiteral("2 Angebote werden jetzt in Word verarbeitet!"));
+        QCOMPARE(f.adresse->state(), platform::db::RecordSet::State::Browse);
+        QCOMPARE(f.marker(41), 0);
+        QCOMPARE(f.marker(42), 0);
+        QCOMPARE(f.clears, 1);
     }
 
     void documentValue_data()
@@ -428,12 +496,18 @@ private slots:
         RunFixture f;
         f.add(41, QStringLiteral("A"), 1);
         f.add(42, QStringLiteral("B"), 3, QStringLiteral("BA"));
+        f.add(43, QStringLiteral("C"), 0);
+        // Stored before the question, whatever the answer.
+        f.markPending(43, 2);
         f.answers.setNextAnswer(yes ? MsgButton::Yes : MsgButton::No);
         f.run->ClearMarkers(0, QString(), QString());
         QCOMPARE(f.answers.texts(),
                  QStringList{QStringLiteral("Wollen Sie wirklich alle Versand-Marker löschen?")});
+        QCOMPARE(f.adresse->state(), platform::db::RecordSet::State::Browse);
         QCOMPARE(f.marker(41), yes ? 0 : 1);
         QCOMPARE(f.marker(42), yes ? 0 : 3);
+        QCOMPARE(f.marker(43), yes ? 0 : 2);
+        QCOMPARE(f.clears, yes ? 1 : 0);
         QVERIFY(!QDir(f.office.path(QStringLiteral("Protokoll"))).exists());
     }
 

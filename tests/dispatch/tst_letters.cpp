@@ -7,6 +7,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/table.h"
 #include "platform/shell/documentopener.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/tempoffice.h"
@@ -163,8 +164,9 @@ void runDispatch(Database &db, int number, const QString &typ, const QString &ki
     answers.setNextAnswer(MsgButton::Ok);
     answers.setNextAnswer(MsgButton::No);
     platform::setDocumentOpener([](const QString &) { return true; });
-    dispatch::DispatchRun run(
-        db, app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")}, {});
+    platform::db::Table adresse(&db, QStringLiteral("FaxAdresse"));
+    dispatch::DispatchRun run(db, adresse,
+                              app::CurrentUser{QStringLiteral("MK"), QStringLiteral("Max Kürz")});
     run.RunDispatch(number, typ, kind);
     platform::setDocumentOpener({});
 }

@@ -46,7 +46,10 @@ struct MarkerWindow
         sid->setDataField(QStringLiteral("id"));
         sid->hide();
         QObject::connect(sid, &QLineEdit::textChanged, [this] { markers_->sidChange(); });
-        group = dispatch::createMarkerGroup(&window);
+        // The window's form places the group; here four buttons by their names are enough.
+        group = new QGroupBox(&window);
+        for (int i = 0; i < dispatch::kMarkerCount; ++i)
+            (new QToolButton(group))->setObjectName(QStringLiteral("r%1").arg(i));
         markers_->connectButtons(group);
     }
 
@@ -84,35 +87,6 @@ class MarkersTest : public QObject
     SqliteDatabases m_databases;
 
 private slots:
-    void markerGroup()
-    {
-        QWidget parent;
-        QGroupBox *group = dispatch::createMarkerGroup(&parent);
-        QCOMPARE(group->objectName(), QStringLiteral("GroupBox1"));
-        QCOMPARE(group->title(), QStringLiteral("Versand wählen"));
-        QCOMPARE(group->size(), QSize(136, 56));
-        QStringList texts;
-        QList<QRect> places;
-        for (int i = 0; i < 4; ++i) {
-            auto *button = group->findChild<QToolButton *>(QStringLiteral("r%1").arg(i));
-            QVERIFY(button);
-            QVERIFY(button->autoRaise());
-            QVERIFY(group->rect().contains(button->geometry()));
-            texts.append(button->text());
-            places.append(button->geometry());
-        }
-        QCOMPARE(texts, (QStringList{QStringLiteral("Versendet!"), QStringLiteral("Telefax"),
-                                     QStringLiteral("Email"), QStringLiteral("Post")}));
-        for (const QRect &place : places)
-            QCOMPARE(place.size(), places[0].size());
-        // Left column r0 above r1, right column r2 above r3.
-        QCOMPARE(places[1].x(), places[0].x());
-        QVERIFY(places[1].y() > places[0].y());
-        QCOMPARE(places[2].y(), places[0].y());
-        QVERIFY(places[2].x() > places[0].x());
-        QCOMPARE(places[3].topLeft(), QPoint(places[2].x(), places[1].y()));
-    }
-
     void labelOfTheRecordShown_data()
     {
         QTest::addColumn<QVariant>("marker");

@@ -85,7 +85,7 @@ void insertOffers(Database &angebot, int worker, int count)
     prospects::RecordRules rules(adresse, angebot);
     rules.setNumberRule(app::readNumberCondition(), app::readNumberMinimum());
     rules.setUserCode(loadOffer(worker, 0).bearbeiter);
-    rules.setFirstType([] { return QStringLiteral("AZ"); });
+    rules.setFirstType(QStringLiteral("AZ"));
     adresse.open();
 
     qint64 longestWait = 0, longestInsert = 0;
@@ -198,9 +198,12 @@ void editCounters(Database &angebot, int worker)
 void dispatchRuns(Database &angebot, int worker)
 {
     qint64 busy = 0;
-    const auto runOnce = [&angebot, &busy](const LoadRun &run) {
+    // A workstation's prospect table, with nothing pending.
+    Table adresse(&angebot, QStringLiteral("FaxAdresse"));
+    const auto runOnce = [&angebot, &adresse, &busy](const LoadRun &run) {
         dispatch::DispatchRun dispatchRun(
-            angebot, app::CurrentUser{QStringLiteral("LD"), QStringLiteral("Last Versand")}, {});
+            angebot, adresse,
+            app::CurrentUser{QStringLiteral("LD"), QStringLiteral("Last Versand")});
         try {
             dispatchRun.RunDispatch(run.number, QString::fromUtf16(run.typ),
                                     QString::fromUtf16(run.art));

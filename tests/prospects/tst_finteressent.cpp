@@ -880,6 +880,33 @@ private slots:
         QCOMPARE(fieldName(widget).trimmed(), name);
     }
 
+    // "Versand wählen": four flat buttons of one size in two columns, r0 above r1 on the left,
+    // r2 above r3 on the right, in red; a click leaves the focus in the field being edited.
+    void markerButtonsInTwoColumns()
+    {
+        ProspectOffice office(fiveProspects());
+        auto w = office.window();
+        auto *group = w->findChild<QGroupBox *>(QStringLiteral("GroupBox1"));
+        QVERIFY(group);
+        QList<QRect> places;
+        for (QToolButton *button : {w->r0, w->r1, w->r2, w->r3}) {
+            QCOMPARE(button->parentWidget(), group);
+            QVERIFY(button->autoRaise());
+            QVERIFY(!(button->focusPolicy() & Qt::ClickFocus));
+            QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText),
+                     QColor(Qt::red));
+            QVERIFY(group->rect().contains(button->geometry()));
+            places.append(button->geometry());
+        }
+        for (const QRect &place : places)
+            QCOMPARE(place.size(), places[0].size());
+        QCOMPARE(places[1].x(), places[0].x());
+        QVERIFY(places[1].y() > places[0].y());
+        QCOMPARE(places[2].y(), places[0].y());
+        QVERIFY(places[2].x() > places[0].x());
+        QCOMPARE(places[3].topLeft(), QPoint(places[2].x(), places[1].y()));
+    }
+
     // The marker label is named by its field and read out with the text it shows.
     void markerLabelIsReadWithItsText()
     {

@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 #include "app/rights.h"
 #include "dispatch/dispatchrun.h"
+#include "dispatch/markers.h"
 #include "fixture.h"
 #include "platform/dbwidgets/dbedit.h"
 #include "platform/dbwidgets/dbgrid.h"
@@ -8,6 +9,7 @@
 #include "pricelist/fanzeigenpreise.h"
 #include "prospects/fneuinteressent.h"
 #include "prospects/newoffer.h"
+#include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
 
 #include <QAbstractItemView>
@@ -568,14 +570,24 @@ private slots:
         w.Anrede2->setCurrentIndex(-1);
     }
 
-    void windowOwnsTheDispatchRun()
+    // The record rules, the new-offer action, the markers and the dispatch run go with the
+    // window, and so does the new-offer dialog once it was opened.
+    void windowOwnsItsHelpers()
     {
         WalkOffice office;
         auto w = office.window();
-        QPointer<dispatch::DispatchRun> run = w->dispatchRun;
-        QVERIFY(run);
+        QTimer::singleShot(0, w.get(), [&] {
+            if (w->newOffer->dialog())
+                w->newOffer->dialog()->reject();
+        });
+        w->SpeedButton10Click();
+        const QList<QPointer<QObject>> helpers{w->rules, w->newOffer, w->markers, w->dispatchRun,
+                                               w->newOffer->dialog()};
+        for (const QPointer<QObject> &helper : helpers)
+            QVERIFY(helper);
         w.reset();
-        QVERIFY(!run);
+        for (const QPointer<QObject> &helper : helpers)
+            QVERIFY(!helper);
     }
 };
 

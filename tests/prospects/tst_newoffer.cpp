@@ -26,8 +26,9 @@ using prospects::TFneuInteressent;
 
 namespace {
 
-// An offer database with the prospect table open and the new-offer action on it. New records
-// are numbered from 9001 by a stand-in for the record rules: stored at once, then back in edit.
+// An offer database with the prospect table, its record rules and the new-offer action on it.
+// New records are numbered from 9001 (the rows stored here stay below): stored at once, then
+// back in edit.
 struct Office
 {
     explicit Office(TestDatabases &databases)
@@ -35,17 +36,12 @@ struct Office
         db = databases.open(data::angebotAlias(), databases.freshName(QStringLiteral("angebot")));
         data::createOfficeDatabase(*db, data::OfficeDatabase::Angebot, false);
         adresse = std::make_unique<Table>(db.get(), QStringLiteral("FaxAdresse"));
+        rules = std::make_unique<prospects::RecordRules>(*adresse, *db);
+        rules->setNumberRule(QStringLiteral("> 0"), 9001);
         insquery = std::make_unique<Query>();
         insquery->setDatabase(db.get());
-        action = std::make_unique<NewOffer>(*adresse, *db, *insquery);
-        action->setInsertNew([this] {
-            adresse->append();
-            adresse->field(QStringLiteral("KDNr")).setAsInteger(++lastKdnr);
-            adresse->field(QStringLiteral("Versandart")).setAsInteger(1);
-            adresse->post();
-            adresse->edit();
-        });
-        action->setFocusName([this] { ++focusName; });
+        action = std::make_unique<NewOffer>(*rules, *adresse, *db, *insquery);
+        QObject::connect(action.get(), &NewOffer::created, [this] { ++focusName; });
     }
 
     // A row written by another program, before the table is opened or refreshed.
@@ -101,10 +97,10 @@ struct Office
 
     std::unique_ptr<Database> db;
     std::unique_ptr<Table> adresse;
+    std::unique_ptr<prospects::RecordRules> rules;
     std::unique_ptr<Query> insquery;
     std::unique_ptr<NewOffer> action;
-    int lastKdnr = 9000;
-    int focusName = 0;
+    int focusName = 0; // the window's name field would have taken the focus
 };
 
 const QRegularExpression kQuestion(
@@ -144,6 +140,7 @@ private slots:
         office.verifyQueryEmptied();
         // The number and marker wait in the edit for the user's save.
         QCOMPARE(office.count(QStringLiteral("KDNr = 9001 AND Telefax IS NULL")), 1);
+        office.adresse->field(QStringLiteral("Name")).setAsString(QStringLiteral("Neu"));
         office.adresse->post();
         QCOMPARE(office.count(QStringLiteral("KDNr = 9001 AND Telefax = '0711999'")), 1);
         // The next opening starts with an empty field.
@@ -341,8 +338,9 @@ private slots:
     void refusedRightOrPostShowsNoDialog()
     {
         Office office(*m_databases);
+        office.store(1, QString(), QStringLiteral("0711"));
         office.open();
-        // The main window's rights check is asked unless the window gives another.
+        // The main window's rights check is asked.
         QList<int> asked;
         app::setRightsOverride([&](int right) {
             asked.append(right);
@@ -352,54 +350,36 @@ private slots:
         app::setRightsOverride({});
         QCOMPARE(asked, QList<int>{35});
         QVERIFY(!office.action->dialog());
-        office.action->setCheckRight([&](int right) {
-            asked.append(right);
-            return false;
-        });
-        office.action->SpeedButton10Click();
-        QCOMPARE(asked, (QList<int>{35, 35}));
-        QVERIFY(!office.action->dialog());
 
-        office.action->setCheckRight([](int) { return true; });
+        // A pending record without a name: the name rule's message, and no dialog.
         testsupport::MessageAnswers answers;
         answers.setNextAnswer(MsgButton::Ok);
-        office.action->setPostIfPending([] {
-            platform::MessageDlg(QStringLiteral("Sie haben keinen Namen eingegeben!"),
-                                 platform::MsgKind::Error, MsgButton::Ok);
-            throw platform::Abort();
-        });
+        office.adresse->edit();
         QVERIFY_THROWS_EXCEPTION(platform::Abort, office.action->SpeedButton10Click());
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("Sie haben keinen Namen eingegeben!")});
         QVERIFY(!office.action->dialog());
-        QCOMPARE(office.count(), 0);
+        QCOMPARE(office.adresse->state(), Table::State::Edit);
+        QCOMPARE(office.count(), 1);
     }
 
     void withTheRecordRules()
     {
         Office office(*m_databases);
         office.store(41, QStringLiteral("Alt"), QStringLiteral("0711"));
+        office.rules->setNumberRule(QStringLiteral(">= 0"), 0);
+        office.rules->setUserCode(QStringLiteral("ABC"));
+        office.rules->setFirstType(QStringLiteral("ANZ"));
         office.open();
-        prospects::RecordRules rules(*office.adresse, *office.db);
-        rules.setNumberRule(QStringLiteral(">= 0"), 0);
-        rules.setUserCode(QStringLiteral("ABC"));
-        rules.setFirstType([] { return QStringLiteral("ANZ"); });
-        office.action->useRules(rules);
         testsupport::MessageAnswers answers;
-        bool created = false;
-        try {
-            created = office.action->checkAndCreate(QStringLiteral("0899"), 0);
-        } catch (const platform::db::DatabaseError &) {
-        }
-        if (!created && office.count() == 1)
-            QSKIP("needs the record rules");
-        QVERIFY(created);
+        QVERIFY(office.action->checkAndCreate(QStringLiteral("0899"), 0));
         QCOMPARE(office.adresse->state(), Table::State::Edit);
         QCOMPARE(office.currentKdnr(), 42);
         QCOMPARE(office.adresse->field(QStringLiteral("Telefax")).asString(),
                  QStringLiteral("0899"));
         QCOMPARE(office.adresse->field(QStringLiteral("Versandart")).asInteger(), 1);
-        QCOMPARE(office.count(QStringLiteral("KDNr = 42")), 1);
+        QCOMPARE(office.adresse->field(QStringLiteral("Typ")).asString(), QStringLiteral("ANZ"));
+        QCOMPARE(office.count(QStringLiteral("KDNr = 42 AND Bearbeiter = 'ABC'")), 1);
 
         // The new record has no name yet: the next "&Anlegen" stops at the name rule.
         answers.setNextAnswer(MsgButton::Ok);
@@ -465,6 +445,7 @@ private slots:
         QCOMPARE(kQuestion.match(answers.texts().value(0)).captured(2), QStringLiteral("5"));
         QVERIFY(!data::schema::hasFaxDigitsIndex(*office.db));
         QVERIFY(!office.db->inTransaction());
+        office.adresse->field(QStringLiteral("Name")).setAsString(QStringLiteral("Neu"));
         office.adresse->post();
         QCOMPARE(office.count(QStringLiteral("Telefax = '071155'")), 1);
     }

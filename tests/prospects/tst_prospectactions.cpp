@@ -1,14 +1,14 @@
-#include "fixture.h"
-
 #include "app/rights.h"
 #include "dispatch/fversand.h"
-#include "pricelist/fanzeigenpreise.h"
+#include "fixture.h"
 #include "platform/core/clock.h"
 #include "platform/db/query.h"
+#include "platform/dbwidgets/dbcombobox.h"
 #include "platform/dbwidgets/dbedit.h"
 #include "platform/dbwidgets/dbgrid.h"
 #include "platform/dbwidgets/dblookupcombobox.h"
 #include "platform/shell/documentopener.h"
+#include "pricelist/fanzeigenpreise.h"
 #include "prospects/fneuinteressent.h"
 #include "prospects/newoffer.h"
 #include "testsupport/messageanswers.h"
@@ -168,6 +168,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QCOMPARE(QApplication::focusWidget(), w->EdName);
         QCOMPARE(text(*w, "KDNr"), QStringLiteral("10003"));
+        // The first type of the list is chosen, and shown in its list.
+        QCOMPARE(w->typbox->currentIndex(), 0);
+        QVERIFY(w->save->isEnabled());
         QTest::keyClicks(w->EdName, QStringLiteral("Neumann"));
         QTest::keyClick(w->EdName, Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);

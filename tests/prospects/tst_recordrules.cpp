@@ -1,3 +1,4 @@
+#include "app/rights.h"
 #include "data/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
@@ -9,6 +10,7 @@
 #include "testsupport/testdatabases.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -80,12 +82,13 @@ public:
         rules = std::make_unique<RecordRules>(*adresse, *db);
         rules->setNumberRule(condition, minimum);
         rules->setUserCode(QStringLiteral("ABC"));
-        rules->setFirstType([] { return QStringLiteral("ANZ - Anzeigen"); });
-        rules->setSaveButton(&save);
-        rules->setAfterPostHook([this] {
+        rules->setFirstType(QStringLiteral("ANZ - Anzeigen"));
+        // As the window connects them: the marker label first, then the save button.
+        QObject::connect(rules.get(), &RecordRules::posted, [this] {
             ++afterPostCalls;
             saveEnabledInHook = save.isEnabled();
         });
+        QObject::connect(rules.get(), &RecordRules::editingChanged, &save, &QWidget::setEnabled);
         save.setEnabled(false); // as the window starts
         adresse->open();
     }
@@ -543,10 +546,11 @@ void RecordRulesTest::deleteCurrent()
     o.open();
     o.adresse->last();
     QList<int> asked;
-    o.rules->setCheckRight([&](int right) {
+    app::setRightsOverride([&](int right) {
         asked.append(right);
         return granted;
     });
+    const auto restore = qScopeGuard([] { app::setRightsOverride({}); });
 
     o.rules->deleteCurrent();
 

@@ -99,7 +99,6 @@ public:
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
     Field field(const QString &name); // throws DatabaseError for an unknown name
     Field field(int index) { return Field(this, index); }
-    Field fieldByName(const QString &name) { return field(name); }
 
     // A lookup field shows lookupResultField of the row of def.lookupSource whose
     // lookupKeyField equals this set's def.keyField; writing a text writes the key. Add before

@@ -31,8 +31,6 @@ public:
 
     // Writes a text typed but not yet written; throws DatabaseError when it does not convert.
     void updateRecord();
-    // The user has typed something that is not yet settled in the field.
-    bool hasPendingText() const { return m_modified; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
