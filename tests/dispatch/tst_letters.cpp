@@ -186,6 +186,32 @@ int demoFaxRecords(Database &db)
 }
 
 // Runs the dispatch of (type, kind) on db in office: protocol, mail-merge file, no clearing.
+void runDispatch(Database &db, int number, const QString &typ, const QString &kind);
+
+// A new demo office in folder after a run of AZ by fax: the records of its batch, or -1.
+int demoOfficeAfterFaxRun(const QString &office)
+{
+    const Result setup = runTool(QStringLiteral("bash"),
+                                 {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
+    if (setup.status != 0) {
+        qWarning("%s", qPrintable(setup.output));
+        return -1;
+    }
+    platform::setProgramFolder(office);
+    int records = -1;
+    {
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
+        db.open();
+        records = demoFaxRecords(db);
+        if (records > 0)
+            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+    }
+    platform::setProgramFolder({});
+    return records;
+}
+
+// Runs the dispatch of (type, kind) on db in office: protocol, mail-merge file, no clearing.
 void runDispatch(Database &db, int number, const QString &typ, const QString &kind)
 {
     testsupport::MessageAnswers answers;
@@ -343,27 +369,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString office = dir.filePath(QStringLiteral("demo"));
-        const Result setup = runTool(
-            QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
-        QVERIFY2(setup.status == 0, qPrintable(setup.output));
-        platform::setProgramFolder(office);
-        int records = 0;
-        {
-            Database db(QStringLiteral("Angebot"));
-            db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
-            db.open();
-            records = demoFaxRecords(db);
-            QVERIFY(records > 0);
-            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
-
-            const Result pdf = letters(
-                {QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
-            QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
-            checkDemoLetters(db, office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"), records);
-            if (QTest::currentTestFailed())
-                return;
-        }
-        platform::setProgramFolder({});
+        const int records = demoOfficeAfterFaxRun(office);
+        QVERIFY(records > 0);
+        const Result pdf =
+            letters({QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
+        QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
+        db.open();
+        checkDemoLetters(db, office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"), records);
     }
 
     // As on a desktop: the workstation connected once, the letter merged through the data
@@ -373,20 +387,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString office = dir.filePath(QStringLiteral("demo"));
-        const Result setup = runTool(
-            QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
-        QVERIFY2(setup.status == 0, qPrintable(setup.output));
-        platform::setProgramFolder(office);
-        int records = 0;
-        {
-            Database db(QStringLiteral("Angebot"));
-            db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
-            db.open();
-            records = demoFaxRecords(db);
-            QVERIFY(records > 0);
-            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
-        }
-        platform::setProgramFolder({});
+        const int records = demoOfficeAfterFaxRun(office);
+        QVERIFY(records > 0);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
         const QString moved = dir.filePath(QStringLiteral("elsewhere/buero"));
         for (const QString &folder : {office, moved}) {
