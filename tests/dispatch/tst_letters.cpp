@@ -36,11 +36,15 @@ struct Result
     QString output;
 };
 
-Result runTool(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+Result runTool(const QString &program, const QStringList &arguments,
+               const QString &configHome = QString(), int timeoutMs = 120000)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZZ_BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    // A LibreOffice profile of the test's own instead of the user's.
+    if (!configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -56,9 +60,9 @@ Result runTool(const QString &program, const QStringList &arguments, int timeout
     return result;
 }
 
-Result letters(const QStringList &arguments)
+Result letters(const QStringList &arguments, const QString &configHome = QString())
 {
-    return runTool(QStringLiteral(LETTERS_TOOL), arguments);
+    return runTool(QStringLiteral(LETTERS_TOOL), arguments, configHome);
 }
 
 // The pages of a PDF as pdftotext reads them, each as its lines without the empty ones.
@@ -155,6 +159,57 @@ int letterNumber(const QStringList &page)
             return line.mid(at + 11).section(u' ', 0, 0).toInt();
     }
     return -1;
+}
+
+// The letters of a PDF are one per record of the AZ fax batch of db, each with its fields.
+void checkDemoLetters(Database &db, const QString &pdf, int records)
+{
+    const QList<QStringList> pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), records);
+    QSet<int> seen;
+    for (const QStringList &page : pages) {
+        const int kdnr = letterNumber(page);
+        QVERIFY2(!seen.contains(kdnr), qPrintable(page.join(u'|')));
+        seen.insert(kdnr);
+        const QHash<QString, QString> fields = storedFields(db, kdnr);
+        QVERIFY2(!fields.isEmpty(), qPrintable(page.join(u'|')));
+        QCOMPARE(page.join(u' ').simplified(),
+                 expectedLetter(fields, QStringLiteral("AZ"), QStringLiteral("Fax")));
+    }
+}
+
+// The records of the AZ fax batch of the demo office's db.
+int demoFaxRecords(Database &db)
+{
+    QSqlQuery count = db.run(
+        QStringLiteral("SELECT COUNT(*) FROM FaxAdresse WHERE Versandart = 1 AND Typ = 'AZ'"), {});
+    return count.next() ? count.value(0).toInt() : -1;
+}
+
+// Runs the dispatch of (type, kind) on db in office: protocol, mail-merge file, no clearing.
+void runDispatch(Database &db, int number, const QString &typ, const QString &kind);
+
+// A new demo office in folder after a run of AZ by fax: the records of its batch, or -1.
+int demoOfficeAfterFaxRun(const QString &office)
+{
+    const Result setup = runTool(QStringLiteral("bash"),
+                                 {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
+    if (setup.status != 0) {
+        qWarning("%s", qPrintable(setup.output));
+        return -1;
+    }
+    platform::setProgramFolder(office);
+    int records = -1;
+    {
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
+        db.open();
+        records = demoFaxRecords(db);
+        if (records > 0)
+            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+    }
+    platform::setProgramFolder({});
+    return records;
 }
 
 // Runs the dispatch of (type, kind) on db in office: protocol, mail-merge file, no clearing.
@@ -316,41 +371,53 @@ private slots:
     {
         QTemporaryDir dir;
         const QString office = dir.filePath(QStringLiteral("demo"));
-        const Result setup = runTool(
-            QStringLiteral("bash"), {QStringLiteral(SETUP_SCRIPT), QStringLiteral("demo"), office});
-        QVERIFY2(setup.status == 0, qPrintable(setup.output));
-        platform::setProgramFolder(office);
-        int records = 0;
-        {
-            Database db(QStringLiteral("Angebot"));
-            db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
-            db.open();
-            QSqlQuery count = db.run(QStringLiteral("SELECT COUNT(*) FROM FaxAdresse WHERE "
-                                                    "Versandart = 1 AND Typ = 'AZ'"),
-                                     {});
-            QVERIFY(count.next());
-            records = count.value(0).toInt();
-            QVERIFY(records > 0);
-            runDispatch(db, 1, QStringLiteral("AZ"), QStringLiteral("Fax"));
+        const int records = demoOfficeAfterFaxRun(office);
+        QVERIFY(records > 0);
+        const Result pdf =
+            letters({QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
+        QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
+        Database db(QStringLiteral("Angebot"));
+        db.setDatabaseName(office + QStringLiteral("/daten/angebot.db"));
+        db.open();
+        checkDemoLetters(db, office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"), records);
+    }
 
-            const Result pdf = letters(
-                {QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
-            QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
-            const QList<QStringList> pages =
-                pdfPages(office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"));
-            QCOMPARE(pages.size(), records);
-            QSet<int> seen;
-            for (const QStringList &page : pages) {
-                const int kdnr = letterNumber(page);
-                QVERIFY2(!seen.contains(kdnr), qPrintable(page.join(u'|')));
-                seen.insert(kdnr);
-                const QHash<QString, QString> fields = storedFields(db, kdnr);
-                QVERIFY2(!fields.isEmpty(), qPrintable(page.join(u'|')));
-                QCOMPARE(page.join(u' ').simplified(),
-                         expectedLetter(fields, QStringLiteral("AZ"), QStringLiteral("Fax")));
-            }
+    // As on a desktop: the workstation connected once, the letter merged through the data
+    // source that it names itself, as Writer does when the user prints it; again after the
+    // office folder has moved, on a workstation that mounts it elsewhere.
+    void demoOfficeOwnDataSource()
+    {
+        QTemporaryDir dir;
+        const QString office = dir.filePath(QStringLiteral("demo"));
+        const int records = demoOfficeAfterFaxRun(office);
+        QVERIFY(records > 0);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        const QString moved = dir.filePath(QStringLiteral("elsewhere/buero"));
+        for (const QString &folder : {office, moved}) {
+            if (folder == moved)
+                QVERIFY(QDir().rename(office, moved));
+            const QString config =
+                dir.filePath(QStringLiteral("config-%1").arg(folder == office ? 1 : 2));
+            const Result connected = letters({QStringLiteral("connect"), folder}, config);
+            QVERIFY2(connected.status == 0, qPrintable(connected.output));
+            const QString pdf = dir.filePath(QStringLiteral("letters.pdf"));
+            QFile::remove(pdf);
+            const Result merged =
+                runTool(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(MERGE_SCRIPT), QStringLiteral(LETTERS_TOOL),
+                         config + QStringLiteral("/libreoffice/4"),
+                         folder + QStringLiteral("/vorlagen/AZ-Fax.odt"), pdf});
+            QVERIFY2(merged.status == 0, qPrintable(merged.output));
+            QVERIFY2(
+                merged.output.contains(QStringLiteral("document: Kalvor-Serienbrief / AZ-Fax")),
+                qPrintable(merged.output));
+            Database db(QStringLiteral("Angebot"));
+            db.setDatabaseName(folder + QStringLiteral("/daten/angebot.db"));
+            db.open();
+            checkDemoLetters(db, pdf, records);
+            if (QTest::currentTestFailed())
+                return;
         }
-        platform::setProgramFolder({});
     }
 
     void pdfOfNothing_data()

@@ -117,10 +117,9 @@ private slots:
         const QDir office(QDir(prefix).filePath(officeDir));
         for (const QString &program : {QStringLiteral("kalvor"), QStringLiteral("velmaroadmin")})
             QVERIFY2(QFileInfo(office.filePath(program)).isExecutable(), qPrintable(program));
-        for (const QString &tool :
-             {QStringLiteral("kalvor-db"), QStringLiteral("kalvor-staff"),
-              QStringLiteral("kalvor-import"), QStringLiteral("kalvor-setup"),
-              QStringLiteral("kalvor-letters")})
+        for (const QString &tool : {QStringLiteral("kalvor-db"), QStringLiteral("kalvor-staff"),
+                                    QStringLiteral("kalvor-import"), QStringLiteral("kalvor-setup"),
+                                    QStringLiteral("kalvor-letters")})
             QVERIFY2(QFileInfo(QDir(prefix).filePath(toolsDir + u'/' + tool)).isExecutable(),
                      qPrintable(tool));
         for (const QString &folder :
@@ -317,6 +316,76 @@ private slots:
         QVERIFY(QFile::exists(office + QStringLiteral("/kalvor.ini")));
         admin.run(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(own.name()));
         admin.run(QStringLiteral("DROP ROLE %1").arg(role));
+    }
+
+    // ./run on a demo office of a build before the letters: the [Word] keys that name the
+    // demo's letters without fields name the Writer letters, which are there, with the data
+    // source; a key of the office's own stays.
+    void demoOfficeOfAnEarlierBuild()
+    {
+        QTemporaryDir temp;
+        const QString office = temp.filePath(QStringLiteral("demo"));
+        QVERIFY(QDir().mkpath(office + QStringLiteral("/vorlagen")));
+        QVERIFY(QDir().mkpath(office + QStringLiteral("/txt")));
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("txt/typen.txt"), "AZ\r\nKL\r\n"},
+            {QStringLiteral("txt/angebot.txt"), "Fax\r\nPost\r\n"},
+            {QStringLiteral("kalvor.ini"), "[db]\r\nPath=daten/velmaro.db\r\n\r\n[Word]\r\n"
+                                           "AZ-Fax=vorlagen/AZ-Fax.rtf\r\n"
+                                           "AZ-Post=vorlagen/AZ-Post.rtf\r\n"
+                                           "KL-Fax=vorlagen/eigen.rtf\r\n"},
+            {QStringLiteral("vorlagen/AZ-Fax.rtf"), "{\\rtf1 <Vorname> <Name>}"},
+            {QStringLiteral("vorlagen/eigen.rtf"), "{\\rtf1 eigen}"},
+        };
+        for (const auto &[name, content] : files) {
+            QFile file(office + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const QStringList update{QStringLiteral("-c"),
+                                 QStringLiteral("source \"$0\"; zz_update_demo_letters \"$1\""),
+                                 QStringLiteral(ZZ_SOURCE_DIR "/tools/common.sh"), office};
+        for (int pass = 0; pass < 2; ++pass) {
+            const Run updated = run(QStringLiteral("bash"), update);
+            QVERIFY2(updated.status == 0, qPrintable(updated.output));
+            // Said once, when the keys change.
+            QCOMPARE(updated.output.contains(QStringLiteral("kalvor-letters connect")), pass == 0);
+            QCOMPARE(bytes(office + QStringLiteral("/kalvor.ini")),
+                     QByteArray("[db]\r\nPath=daten/velmaro.db\r\n\r\n[Word]\r\n"
+                                "AZ-Fax=vorlagen/AZ-Fax.odt\r\n"
+                                "AZ-Post=vorlagen/AZ-Post.odt\r\n"
+                                "KL-Fax=vorlagen/eigen.rtf\r\n"));
+        }
+        for (const QString &letter :
+             {QStringLiteral("AZ-Fax"), QStringLiteral("AZ-Post"), QStringLiteral("KL-Post")})
+            QVERIFY(QFile::exists(office + QStringLiteral("/vorlagen/%1.odt").arg(letter)));
+        QVERIFY(QFile::exists(office + QStringLiteral("/Serienbrief/Serienbrief.odb")));
+        QVERIFY(!QFile::exists(office + QStringLiteral("/vorlagen/AZ-Fax.rtf")));
+        QCOMPARE(bytes(office + QStringLiteral("/vorlagen/eigen.rtf")),
+                 QByteArray("{\\rtf1 eigen}"));
+    }
+
+    // ./run names the desktop's list first: a package that it chooses satisfies a later line
+    // that offers it, so a desktop is not given two variants of Writer that conflict.
+    void packagesOfADesktop()
+    {
+        QTemporaryDir temp;
+        const QString desktop = temp.filePath(QStringLiteral("desktop"));
+        const QString common = temp.filePath(QStringLiteral("common"));
+        QFile d(desktop), c(common);
+        QVERIFY(d.open(QIODevice::WriteOnly) && c.open(QIODevice::WriteOnly));
+        d.write("zz-none-writer|zz-none-core-nogui\n");
+        c.write("# a comment\nzz-none-writer-nogui|zz-none-writer\nzz-none-tool\n");
+        d.close();
+        c.close();
+        const QString script = QStringLiteral("source \"$0\"; zz_missing_packages \"$@\"");
+        const QString commonSh = QStringLiteral(ZZ_SOURCE_DIR "/tools/common.sh");
+        const Run both =
+            run(QStringLiteral("bash"), {QStringLiteral("-c"), script, commonSh, desktop, common});
+        QCOMPARE(both.output.trimmed(), QStringLiteral("zz-none-writer zz-none-tool"));
+        const Run server =
+            run(QStringLiteral("bash"), {QStringLiteral("-c"), script, commonSh, common});
+        QCOMPARE(server.output.trimmed(), QStringLiteral("zz-none-writer-nogui zz-none-tool"));
     }
 };
 
