@@ -80,6 +80,8 @@ public:
               "[db]\r\nPath=" + velmaro.toUtf8() + "\r\nABPath=" + angebot.toUtf8() +
                   "\r\nmin=10000\r\n[Word]\r\nAZ-Fax=vorlagen/fax.odt\r\n");
         write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nANZ\r\n");
+        // A document that is not there would be reported instead of opened.
+        write(QStringLiteral("vorlagen/fax.odt"), "Brief");
         platform::setProgramFolder(m_dir.path());
         platform::setDocumentOpener([this](const QString &) {
             ++opened;
