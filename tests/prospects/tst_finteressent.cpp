@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <cstdio>
 
 using fixtures::prospect;
 using fixtures::ProspectOffice;
@@ -966,8 +967,14 @@ QObject *newFInteressentTest()
     return new FInteressentTest;
 }
 
-QObject *newFInteressentTestOnPostgres(const QString &uri)
+// Null (not run) when ZZ_TEST_PG_URI names no test server.
+QObject *newFInteressentTestOnPostgres()
 {
+    const QString uri = qEnvironmentVariable("ZZ_TEST_PG_URI");
+    if (uri.isEmpty()) {
+        std::fprintf(stderr, "Prospect window on PostgreSQL not run: ZZ_TEST_PG_URI is not set.\n");
+        return nullptr;
+    }
     return new FInteressentTest(uri);
 }
 
