@@ -138,7 +138,12 @@ private slots:
         fixtures::postgresServer() = m_postgres;
         qInfo("%s", m_postgres.isEmpty() ? "SQLite" : "PostgreSQL");
     }
-    void cleanupTestCase() { fixtures::postgresServer().clear(); }
+    void cleanupTestCase()
+    {
+        m_shared.reset();
+        m_sharedOffice.reset();
+        fixtures::postgresServer().clear();
+    }
 
     void startsOnTheLastCustomerNumber()
     {
@@ -297,8 +302,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *widget = w->findChild<QWidget *>(control);
         QVERIFY(widget);
         if (!geometry.isNull())
@@ -461,9 +465,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, listOpens);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *w = &sharedWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         auto *source = w->findChild<QWidget *>(from);
         auto *target = w->findChild<QWidget *>(to);
         QVERIFY(source && target);
@@ -874,8 +877,7 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(QString, name);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *widget = w->findChild<QWidget *>(control);
         QVERIFY(widget);
         QCOMPARE(fieldName(widget).trimmed(), name);
@@ -959,7 +961,26 @@ private slots:
     }
 
 private:
+    // The window of the cases that only read it, or leave it as they found it, built once: a
+    // case finds it active, in browse state and with no list open.
+    prospects::TFInteressent &sharedWindow()
+    {
+        if (!m_shared) {
+            m_sharedOffice = std::make_unique<ProspectOffice>(fiveProspects());
+            m_shared = m_sharedOffice->window();
+            return *m_shared;
+        }
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        if (m_shared->Adresse->state() != platform::db::RecordSet::State::Browse)
+            m_shared->Adresse->cancel();
+        m_shared->activateWindow();
+        return *m_shared;
+    }
+
     QString m_postgres;
+    std::unique_ptr<ProspectOffice> m_sharedOffice;
+    std::unique_ptr<prospects::TFInteressent> m_shared;
 };
 
 QObject *newFInteressentTest()
