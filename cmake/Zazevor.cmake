@@ -8,24 +8,74 @@ function(zz_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zz_add_test(<name> SOURCES ... LIBS ... [ADDRESS_SPACE_KB <kb>] [SKIP_RETURN_CODE <code>])
-#   One Qt Test executable, registered with CTest; runs offscreen with the German locale.
+# zz_add_test(<name> SOURCES ... LIBS ... [SUITE <function>] [APPLICATION core|widgets|office]
+#             [ENGINE sqlite|postgres|optional] [DEFINITIONS ...] [DEPENDS ...]
+#             [ADDRESS_SPACE_KB <kb>] [SKIP_RETURN_CODE <code>] [TIMEOUT <seconds>])
+#   One Qt Test executable for one test class, registered with CTest; runs offscreen with the
+#   German locale. Named tst_<folder>_<class>: the folder under tests/ with _ for /, the class as
+#   its file tst_<class>.cpp names it (left out where it repeats the folder), then _sqlite or
+#   _postgres for a class that runs on one engine.
+#   SUITE: the executable gets the shared main (testsupport/testmain.cpp), which runs the class
+#   that <function> makes in an APPLICATION (default office: as kalvor sets up its own). With
+#   ENGINE the function takes the TestDatabases to run on: fresh SQLite databases, those of the
+#   PostgreSQL test server (skipped when ZZ_TEST_PG_URI is not set), or the server's or null.
+#   Without SUITE the sources bring their own main.
+#   DEFINITIONS are compile definitions of the executable, DEPENDS targets built before it.
 #   ADDRESS_SPACE_KB runs it under that `ulimit -v`, with every program it starts; an exit with
 #   SKIP_RETURN_CODE counts as skipped.
 function(zz_add_test name)
-  cmake_parse_arguments(ARG "" "ADDRESS_SPACE_KB;SKIP_RETURN_CODE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG ""
+    "SUITE;APPLICATION;ENGINE;ADDRESS_SPACE_KB;SKIP_RETURN_CODE;TIMEOUT"
+    "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  if(ARG_SUITE)
+    if(NOT ARG_APPLICATION)
+      set(ARG_APPLICATION office)
+    endif()
+    set(applications core widgets office)
+    list(FIND applications "${ARG_APPLICATION}" application)
+    if(application LESS 0)
+      message(FATAL_ERROR "zz_add_test(${name}): APPLICATION is core, widgets or office")
+    endif()
+    set(engine 0)
+    if(ARG_ENGINE)
+      set(engines sqlite postgres optional)
+      list(FIND engines "${ARG_ENGINE}" engine)
+      if(engine LESS 0)
+        message(FATAL_ERROR "zz_add_test(${name}): ENGINE is sqlite, postgres or optional")
+      endif()
+      math(EXPR engine "${engine} + 1")
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/testsupport/testmain.cpp)
+    target_compile_definitions(${name} PRIVATE ZZ_TEST_SUITE=${ARG_SUITE}
+      ZZ_TEST_APPLICATION=${application} ZZ_TEST_ENGINE=${engine})
+    if(application GREATER 0)
+      target_link_libraries(${name} PRIVATE platform_shell Qt6::Widgets)
+    endif()
+    if(ARG_ENGINE STREQUAL "postgres" AND NOT ARG_SKIP_RETURN_CODE)
+      set(ARG_SKIP_RETURN_CODE 77)
+    endif()
+  endif()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
   if(ARG_ADDRESS_SPACE_KB)
     add_test(NAME ${name}
       COMMAND sh -c "ulimit -v ${ARG_ADDRESS_SPACE_KB} && exec \"$0\"" $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false"
-    TIMEOUT 300)
+    TIMEOUT ${ARG_TIMEOUT})
   if(ARG_SKIP_RETURN_CODE)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
   endif()

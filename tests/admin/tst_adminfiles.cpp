@@ -382,3 +382,8 @@ void TestAdminFiles::failedWriteSaysWhy()
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
 }
+
+QObject *newAdminFilesTest()
+{
+    return new TestAdminFiles;
+}

@@ -928,3 +928,8 @@ void TestTForm1::qtTextsAreGerman()
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), u"Abbrechen"_s);
 }
+
+QObject *newTForm1Test()
+{
+    return new TestTForm1;
+}

@@ -232,3 +232,9 @@ void TestDataModules::postgresPaths()
     t.open();
     QCOMPARE(t.recordCount(), 0);
 }
+
+// The cases on PostgreSQL run when the test server is there.
+QObject *newDataModulesTest(TestDatabases *postgres)
+{
+    return new TestDataModules(postgres);
+}

@@ -257,3 +257,9 @@ void TestKalvorDb::postgres()
     QVERIFY2(rows(uri, QStringLiteral("FaxAdresse")) >= 200, qPrintable(demo.err));
     QVERIFY(rows(uri, QStringLiteral("Anzpreise")) >= 20);
 }
+
+// The cases on PostgreSQL run when the test server is there.
+QObject *newKalvorDbTest(TestDatabases *postgres)
+{
+    return new TestKalvorDb(postgres);
+}

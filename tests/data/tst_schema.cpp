@@ -546,3 +546,8 @@ void TestSchema::demoData()
     }
     QCOMPARE(nrs.size(), preise.recordCount());
 }
+
+QObject *newSchemaTest(TestDatabases *databases)
+{
+    return new TestSchema(databases);
+}

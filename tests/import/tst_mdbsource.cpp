@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 using accessimport::CsvRecord;
 using accessimport::ImportError;
@@ -313,4 +314,15 @@ void TestMdbSource::showCommand()
     QVERIFY2(lines.contains(QStringLiteral("  Umsätze: 830 Zeilen")), qPrintable(out));
     QVERIFY2(lines.contains(QStringLiteral("    Freight (Currency)")), qPrintable(out));
     QVERIFY2(lines.contains(QStringLiteral("    Notes (Memo/Hyperlink (255))")), qPrintable(out));
+}
+
+// Null (shown as skipped, with the reason) when the Access samples are not there.
+QObject *newMdbSourceTest(TestDatabases *databases)
+{
+    QString reason;
+    if (!mdbSamplesThere(&reason)) {
+        std::fprintf(stderr, "SKIPPED: %s\n", qPrintable(reason));
+        return nullptr;
+    }
+    return new TestMdbSource(databases);
 }

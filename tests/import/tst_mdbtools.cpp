@@ -144,3 +144,8 @@ void TestMdbTools::crashMidStreamIsTheProgramsFailure()
                  qPrintable(e.message()));
     }
 }
+
+QObject *newMdbToolsTest()
+{
+    return new TestMdbTools;
+}

@@ -606,3 +606,13 @@ void TestStaffImport::refusesBrokenOldTable()
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
 }
+
+QObject *newStaffImportTest()
+{
+    return new TestStaffImport;
+}
+
+QObject *newOfficeImportTest(TestDatabases *databases)
+{
+    return new TestOfficeImport(databases);
+}

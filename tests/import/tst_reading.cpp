@@ -202,3 +202,8 @@ void TestReading::refusedValues()
         QCOMPARE(e.message(), message);
     }
 }
+
+QObject *newReadingTest()
+{
+    return new TestReading;
+}

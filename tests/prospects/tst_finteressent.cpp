@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <cstdio>
 
 using fixtures::prospect;
 using fixtures::ProspectOffice;
@@ -137,7 +138,12 @@ private slots:
         fixtures::postgresServer() = m_postgres;
         qInfo("%s", m_postgres.isEmpty() ? "SQLite" : "PostgreSQL");
     }
-    void cleanupTestCase() { fixtures::postgresServer().clear(); }
+    void cleanupTestCase()
+    {
+        m_shared.reset();
+        m_sharedOffice.reset();
+        fixtures::postgresServer().clear();
+    }
 
     void startsOnTheLastCustomerNumber()
     {
@@ -296,8 +302,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *widget = w->findChild<QWidget *>(control);
         QVERIFY(widget);
         if (!geometry.isNull())
@@ -460,9 +465,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, listOpens);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *w = &sharedWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         auto *source = w->findChild<QWidget *>(from);
         auto *target = w->findChild<QWidget *>(to);
         QVERIFY(source && target);
@@ -873,8 +877,7 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(QString, name);
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *widget = w->findChild<QWidget *>(control);
         QVERIFY(widget);
         QCOMPARE(fieldName(widget).trimmed(), name);
@@ -985,7 +988,26 @@ private slots:
     }
 
 private:
+    // The window of the cases that only read it, or leave it as they found it, built once: a
+    // case finds it active, in browse state and with no list open.
+    prospects::TFInteressent &sharedWindow()
+    {
+        if (!m_shared) {
+            m_sharedOffice = std::make_unique<ProspectOffice>(fiveProspects());
+            m_shared = m_sharedOffice->window();
+            return *m_shared;
+        }
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        if (m_shared->Adresse->state() != platform::db::RecordSet::State::Browse)
+            m_shared->Adresse->cancel();
+        m_shared->activateWindow();
+        return *m_shared;
+    }
+
     QString m_postgres;
+    std::unique_ptr<ProspectOffice> m_sharedOffice;
+    std::unique_ptr<prospects::TFInteressent> m_shared;
 };
 
 QObject *newFInteressentTest()
@@ -993,8 +1015,14 @@ QObject *newFInteressentTest()
     return new FInteressentTest;
 }
 
-QObject *newFInteressentTestOnPostgres(const QString &uri)
+// Null (not run) when ZZ_TEST_PG_URI names no test server.
+QObject *newFInteressentTestOnPostgres()
 {
+    const QString uri = qEnvironmentVariable("ZZ_TEST_PG_URI");
+    if (uri.isEmpty()) {
+        std::fprintf(stderr, "Prospect window on PostgreSQL not run: ZZ_TEST_PG_URI is not set.\n");
+        return nullptr;
+    }
     return new FInteressentTest(uri);
 }
 

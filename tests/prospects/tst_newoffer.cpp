@@ -499,30 +499,9 @@ private slots:
     }
 };
 
-// The cases run on SQLite always and on PostgreSQL when the test server is there.
-int runNewOfferTests(int argc, char **argv)
+QObject *newNewOfferTest(TestDatabases *databases)
 {
-    int status = 0;
-    SqliteDatabases sqlite;
-    {
-        NewOfferTest onSqlite(&sqlite);
-        status |= QTest::qExec(&onSqlite, argc, argv);
-    }
-    const QString uri = PostgresDatabases::serverUri();
-    if (uri.isEmpty()) {
-        std::fprintf(stderr, "PostgreSQL half not run: ZZ_TEST_PG_URI is not set.\n");
-        return status;
-    }
-    try {
-        PostgresDatabases postgres(uri);
-        postgres.freshName(QStringLiteral("probe"));
-        NewOfferTest onPostgres(&postgres);
-        status |= QTest::qExec(&onPostgres, argc, argv);
-    } catch (const platform::Error &e) {
-        std::fprintf(stderr, "PostgreSQL half not run: %s\n", qPrintable(e.message()));
-        status = 1; // a server that was promised but does not answer is a failure
-    }
-    return status;
+    return new NewOfferTest(databases);
 }
 
 #include "tst_newoffer.moc"

@@ -213,3 +213,8 @@ void TestOrderKeys::storedAndHeldPartsAgree()
         QCOMPARE(stored.d, KeyPart().d);
     }
 }
+
+QObject *newOrderKeysTest()
+{
+    return new TestOrderKeys;
+}

@@ -282,3 +282,8 @@ void TestValues::openMessageNamesAliasDatabaseAndReason()
     Database none(QStringLiteral("Angebot"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, none.open());
 }
+
+QObject *newValuesTest()
+{
+    return new TestValues;
+}
