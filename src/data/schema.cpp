@@ -181,25 +181,12 @@ void createMailIndex(Database &db)
     createExpressionIndex(db, mailIndexName(), mailSql());
 }
 
-bool hasIndex(Database &db, const QString &name)
-{
-    QSqlQuery q =
-        db.backend() == platform::db::Backend::Postgres
-            ? db.run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
-                                    "AND indexname = ?"),
-                     {name})
-            : db.run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
-                                    "lower(name) = ?"),
-                     {name});
-    return q.next();
-}
-
 // Makes the index unless the database has it, inside the write lock so that two workstations do
 // not build it at once.
 void ensureIndex(Database &db, const QString &name, const QString &lockName,
                  void (*create)(Database &))
 {
-    if (hasIndex(db, name))
+    if (platform::db::indexExists(db, name))
         return;
     platform::db::WriteLock lock(db, lockName);
     create(db);
@@ -236,7 +223,7 @@ QString faxDigitsIndexName()
 
 bool hasFaxDigitsIndex(Database &db)
 {
-    return hasIndex(db, faxDigitsIndexName());
+    return platform::db::indexExists(db, faxDigitsIndexName());
 }
 
 void ensureFaxDigitsIndex(Database &db)
@@ -259,7 +246,7 @@ QString mailIndexName()
 
 bool hasMailIndex(Database &db)
 {
-    return hasIndex(db, mailIndexName());
+    return platform::db::indexExists(db, mailIndexName());
 }
 
 void ensureMailIndex(Database &db)

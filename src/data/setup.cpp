@@ -409,12 +409,6 @@ QString usage()
         "angelegt; dabei gehen ihre Daten verloren.\n");
 }
 
-bool isPostgres(const QString &name)
-{
-    return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
-           name.startsWith(u"postgres://", Qt::CaseInsensitive);
-}
-
 // One database to be made; remembers whether this run made its SQLite file.
 struct Target
 {
@@ -429,7 +423,7 @@ struct Target
         db = std::make_unique<Database>(which == OfficeDatabase::Velmaro ? velmaroAlias()
                                                                          : angebotAlias());
         QString value = name;
-        if (!isPostgres(name)) {
+        if (!platform::db::isPostgresName(name)) {
             // On the command line a relative path counts from the current folder.
             const QFileInfo info(name);
             file = info.absoluteFilePath();
@@ -533,7 +527,7 @@ int runKalvorDb(const QStringList &arguments, QTextStream &out, QTextStream &err
         return make(positional[1], positional[2], demo, replace, out, err);
     if (command == u"demo" && positional.size() == 2) {
         const QString office = positional[1];
-        if (isPostgres(office) || !QFileInfo(office).isDir()) {
+        if (platform::db::isPostgresName(office) || !QFileInfo(office).isDir()) {
             err << QStringLiteral("kalvor-db: Den Ordner „%1“ gibt es nicht.").arg(office)
                 << Qt::endl;
             return 1;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/field.h"
 #include "platform/db/rawrows.h"
+#include "platform/db/value.h"
 
 #include <QByteArrayView>
 #include <QDate>

@@ -221,26 +221,14 @@ void DispatchRun::ClearMarkers(int number, const QString &typeText, const QStrin
         } else if (!protocolPath.isEmpty() && number == m_batchNumber && typeText == m_batchType) {
             // Just what the protocol lists: a record marked meanwhile waits for the next run.
             // The ids go in one value, as a list the statement unpacks, in one statement.
-            QByteArray ids;
-            ids.reserve(m_batch.size() * 8 + 2);
-            const bool postgres = m_angebot.backend() == platform::db::Backend::Postgres;
-            ids += postgres ? '{' : '[';
-            for (qsizetype i = 0; i < m_batch.size(); ++i) {
-                if (i)
-                    ids += ',';
-                ids += QByteArray::number(m_batch[i]);
-            }
-            ids += postgres ? '}' : ']';
             platform::db::Query clear(
-                &m_angebot, postgres ? QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
-                                                      "Versandart = :number AND Typ = :type AND "
-                                                      "id = ANY(CAST(:ids AS bigint[]))")
-                                     : QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
-                                                      "Versandart = :number AND Typ = :type AND "
-                                                      "id IN (SELECT value FROM json_each(:ids))"));
+                &m_angebot,
+                QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "
+                               "Versandart = :number AND Typ = :type AND ") +
+                    m_angebot.idListCondition(QStringLiteral("id"), QStringLiteral(":ids")));
             clear.setParam(QStringLiteral("number"), number);
             clear.setParam(QStringLiteral("type"), typeText);
-            clear.setParam(QStringLiteral("ids"), QString::fromLatin1(ids));
+            clear.setParam(QStringLiteral("ids"), m_angebot.idListValue(m_batch));
             clear.execSql();
         } else {
             m_angebot.run(QStringLiteral("UPDATE FaxAdresse SET Versandart = 0 WHERE "

@@ -28,12 +28,6 @@ using platform::Error;
 const QString kContents = QStringLiteral("inhalt.ini");
 const QString kSection = QStringLiteral("Sicherung");
 
-bool isPostgres(const QString &name)
-{
-    return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
-           name.startsWith(u"postgres://", Qt::CaseInsensitive);
-}
-
 // One database of the office as kalvor.ini names it.
 struct OfficeDb
 {
@@ -71,7 +65,7 @@ QList<OfficeDb> officeDatabases(const QString &office)
                             .arg(folder, keys[i]));
         OfficeDb db;
         db.alias = aliases[i];
-        db.postgres = isPostgres(paths[i]);
+        db.postgres = platform::db::isPostgresName(paths[i]);
         db.name = db.postgres ? paths[i] : QDir(folder).absoluteFilePath(paths[i]);
         db.shown = shownName(db.alias, db.name);
         if (!dbs.isEmpty() && dbs.first().name == db.name)

@@ -457,16 +457,9 @@ private:
 // The counter of an auto-increment column continues after the highest kept id.
 void setCounters(Database &db, const data::TableDef &def)
 {
-    if (db.backend() != platform::db::Backend::Postgres)
-        return; // SQLite's AUTOINCREMENT counter follows the largest id inserted by itself
     for (const FieldDef &f : def.fields) {
-        if (f.type != FieldType::AutoInc)
-            continue;
-        db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
-                              "coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
-                   .arg(f.name, def.name),
-               // The table's name is read as an identifier, the column's as it stands.
-               {def.name, f.name.toLower()});
+        if (f.type == FieldType::AutoInc)
+            platform::db::continueIds(db, def.name, f.name);
     }
 }
 
@@ -529,11 +522,8 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
                               "sie durch die Daten der Quelle ersetzt.")
                    .arg(db.displayName(), filled.join(QStringLiteral(", "))));
 
-    if (db.backend() == platform::db::Backend::Sqlite) {
-        // A million rows spread over the table and its indexes: a page cache of 64 MB (instead of
-        // 2 MB) keeps most index pages in memory while they fill.
-        db.run(QStringLiteral("PRAGMA cache_size = -65536"));
-    }
+    // A million rows spread over the table and its indexes.
+    platform::db::prepareBulkLoad(db);
     platform::db::Transaction tx(db);
     if (options.replace) {
         data::schema::dropTables(db, targets);

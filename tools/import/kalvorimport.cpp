@@ -41,7 +41,7 @@ struct Target
     {
         db = std::make_unique<Database>(alias);
         db->setDatabaseName(name);
-        if (db->backend() == platform::db::Backend::Sqlite) {
+        if (!platform::db::isPostgresName(name)) {
             // On the command line a relative path counts from the current folder.
             const QFileInfo info(name);
             file = info.absoluteFilePath();

@@ -32,12 +32,6 @@ bool isKeyValueConnection(const QString &name)
     return key.match(name).hasMatch();
 }
 
-bool isPostgresName(const QString &name)
-{
-    return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
-           name.startsWith(u"postgres://", Qt::CaseInsensitive);
-}
-
 // What keeps this user from writing a SQLite file and the logs that SQLite keeps beside it; empty
 // when nothing does. Without it the first post fails with SQLite's own "readonly database".
 QString sqliteWriteProblem(const QString &path)
@@ -126,6 +120,12 @@ bool onNetworkShare(const QString &path)
 }
 
 } // namespace
+
+bool isPostgresName(const QString &name)
+{
+    return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
+           name.startsWith(u"postgres://", Qt::CaseInsensitive);
+}
 
 QList<std::pair<QString, QString>> parsePostgresUri(const QString &uri)
 {
@@ -267,6 +267,29 @@ Backend Database::backend() const
     if (name.isEmpty())
         return Backend::None;
     return isPostgresName(name) ? Backend::Postgres : Backend::Sqlite;
+}
+
+QString Database::idListCondition(const QString &column, const QString &placeholder) const
+{
+    // PostgreSQL reads the list as an array, SQLite as a JSON array.
+    return backend() == Backend::Postgres
+               ? QStringLiteral("%1 = ANY(CAST(%2 AS bigint[]))").arg(column, placeholder)
+               : QStringLiteral("%1 IN (SELECT value FROM json_each(%2))").arg(column, placeholder);
+}
+
+QString Database::idListValue(const QVector<qint64> &ids) const
+{
+    const bool postgres = backend() == Backend::Postgres;
+    QByteArray text;
+    text.reserve(ids.size() * 8 + 2);
+    text += postgres ? '{' : '[';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            text += ',';
+        text += QByteArray::number(ids[i]);
+    }
+    text += postgres ? '}' : ']';
+    return QString::fromLatin1(text);
 }
 
 QString Database::displayName() const

@@ -72,6 +72,13 @@ public:
     // Which engine the database name points at; known before the connection is made.
     Backend backend() const;
 
+    // A condition "column is one of a list of ids" that takes the whole list as one bound value
+    // at placeholder (":name" or "?"), so that one prepared text serves a list of any length.
+    // Both are the layer's own texts, never input from outside.
+    QString idListCondition(const QString &column, const QString &placeholder) const;
+    // The value to bind at that placeholder.
+    QString idListValue(const QVector<qint64> &ids) const;
+
     // Connects if not connected; throws DatabaseError naming alias, database and reason. Every
     // call after a failure tries again.
     void open();
@@ -220,6 +227,10 @@ private:
     bool m_done = false;
     qint64 m_waitedMs = 0;
 };
+
+// Whether a database name is a PostgreSQL address ("postgresql://" or "postgres://") rather than
+// a SQLite file.
+bool isPostgresName(const QString &name);
 
 // The libpq keyword/value parameters of a "postgresql://" URI (host, port, user, dbname and the
 // query options). Throws DatabaseError for a malformed URI or one that carries a password.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/field.h"
+#include "platform/db/value.h"
 
 #include <QByteArray>
 #include <QVariant>

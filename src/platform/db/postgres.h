@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
-#include "platform/db/field.h"
+#include "platform/db/value.h"
 
 #include <QStringList>
 #include <QVariant>

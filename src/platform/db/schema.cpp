@@ -139,6 +139,38 @@ bool tableExists(Database &db, const QString &table)
     return q.next();
 }
 
+bool indexExists(Database &db, const QString &index)
+{
+    QSqlQuery q =
+        db.backend() == Backend::Postgres
+            ? db.run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
+                                    "AND indexname = ?"),
+                     {index})
+            : db.run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                    "lower(name) = ?"),
+                     {index});
+    return q.next();
+}
+
+void continueIds(Database &db, const QString &table, const QString &column)
+{
+    if (db.backend() != Backend::Postgres)
+        return;
+    requireIdentifier(table);
+    requireIdentifier(column);
+    db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                          "coalesce((SELECT max(%1) FROM %2), 0) + 1, false)")
+               .arg(column, table),
+           // The table's name is read as an identifier, the column's as it stands.
+           {table, column.toLower()});
+}
+
+void prepareBulkLoad(Database &db)
+{
+    if (db.backend() == Backend::Sqlite)
+        db.run(QStringLiteral("PRAGMA cache_size = -65536"));
+}
+
 void dropTable(Database &db, const QString &table)
 {
     requireIdentifier(table);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
-#include "platform/db/field.h"
+#include "platform/db/value.h"
 
 #include <QVector>
 
@@ -26,6 +26,17 @@ void createTable(Database &db, const QString &table, const QVector<FieldDef> &fi
 void createIndex(Database &db, const QString &table, const QString &field);
 
 bool tableExists(Database &db, const QString &table);
+// Whether the database has an index of this name (case-insensitive on SQLite, as written on
+// PostgreSQL, which folds unquoted names to lower case).
+bool indexExists(Database &db, const QString &index);
 void dropTable(Database &db, const QString &table); // no error when it does not exist
+
+// After rows were inserted with their own ids: the next id the database gives in column of table
+// follows the highest one stored. SQLite's AUTOINCREMENT counter follows by itself.
+void continueIds(Database &db, const QString &table, const QString &column);
+
+// Before a load of many rows in one transaction: a page cache of 64 MB on SQLite (instead of
+// 2 MB) keeps most index pages in memory while they fill; PostgreSQL's server keeps its own.
+void prepareBulkLoad(Database &db);
 
 } // namespace platform::db

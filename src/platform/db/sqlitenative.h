@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/db/database.h"
-#include "platform/db/field.h"
 #include "platform/db/rawrows.h"
+#include "platform/db/value.h"
 
 #include <QStringList>
 #include <vector>

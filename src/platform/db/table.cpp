@@ -1,14 +1,12 @@
 #include "platform/db/table.h"
 
 #include "platform/db/catalog.h"
+#include "platform/db/engine.h"
 #include "platform/db/orderkeys.h"
 #include "platform/db/postgres.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/sortkeyupkeep.h"
-#include "platform/db/sqlitenative.h"
 
-#include <cstdlib>
-#include <optional>
 #include <utility>
 
 namespace platform::db {
@@ -180,82 +178,6 @@ void Table::fillSortKeys(int field)
     upkeep().fill(m_columns[field].name);
 }
 
-namespace {
-
-bool isWholeNumber(FieldType type)
-{
-    return type == FieldType::SmallInt || type == FieldType::Integer ||
-           type == FieldType::LargeInt || type == FieldType::AutoInc;
-}
-
-// The keys of a million rows through Qt's driver cost a QVariant per value, and one libpq result
-// would hold them all at once. Ids, whole numbers and sort keys come through COPY, row by row in
-// their binary form; other keys through a cursor in blocks.
-void readKeysPostgres(Database &db, const QString &sql, const std::vector<FieldType> &types,
-                      OrderKeys &keys)
-{
-    const int parts = keys.parts();
-    bool copyable = true;
-    for (int c = 0; c < parts; ++c)
-        copyable = copyable && (keys.kind(c) == KeyKind::Text || isWholeNumber(types[size_t(c)]));
-    if (copyable) {
-        // A result of a query still being read ends first, as before any statement of the table.
-        db.connection();
-        // Inside a transaction a failure undoes only the reading.
-        std::optional<Transaction> tx;
-        if (db.inTransaction())
-            tx.emplace(db);
-        bool whole = true;
-        pg::copyRows(db, sql, [&](const pg::CopyField *fields, int count) {
-            if (count != parts + 1 || fields[0].length < 0) {
-                whole = false;
-                return;
-            }
-            keys.pushId(pg::binaryInteger(fields[0]));
-            for (int c = 0; c < parts; ++c) {
-                const pg::CopyField &f = fields[c + 1];
-                if (keys.kind(c) == KeyKind::Text)
-                    keys.pushText(c, f.length < 0 ? "" : f.data, size_t(qMax(0, f.length)));
-                else if (f.length < 0)
-                    keys.pushPart(c, KeyPart());
-                else
-                    keys.pushInt(c, pg::binaryInteger(f));
-            }
-        });
-        if (!whole)
-            db.failStatement(QStringLiteral("Die Schlüssel der Tabelle sind unvollständig."));
-        if (tx)
-            tx->commit();
-        return;
-    }
-    constexpr int kBlock = 50000;
-    Transaction tx(db);
-    pg::exec(db, QStringLiteral("DECLARE zz_table_keys NO SCROLL CURSOR FOR ") + sql);
-    for (;;) {
-        const pg::Result block =
-            pg::exec(db, QStringLiteral("FETCH %1 FROM zz_table_keys").arg(kBlock));
-        PGresult *r = block.get();
-        const int rows = PQntuples(r);
-        for (int row = 0; row < rows; ++row) {
-            keys.pushId(std::strtoll(PQgetvalue(r, row, 0), nullptr, 10));
-            for (int c = 0; c < parts; ++c) {
-                const int col = c + 1;
-                if (keys.kind(c) == KeyKind::Text)
-                    keys.pushText(c, PQgetvalue(r, row, col), size_t(PQgetlength(r, row, col)));
-                else
-                    keys.pushPart(c, keyPartOfHeld(types[size_t(c)],
-                                                   pg::heldValue(r, row, col, types[size_t(c)])));
-            }
-        }
-        if (rows < kBlock)
-            break;
-    }
-    pg::exec(db, QStringLiteral("CLOSE zz_table_keys"));
-    tx.commit();
-}
-
-} // namespace
-
 std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 rowEstimate)
 {
     Database &db = *database();
@@ -263,7 +185,6 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
     std::vector<FieldType> types;
     QStringList order;
     QStringList select{m_keyColumn};
-    const bool pg = db.backend() == Backend::Postgres;
     for (int f : fields) {
         const FieldDef &def = fieldDef(f);
         kinds.push_back(keyKindOf(def.type));
@@ -271,7 +192,7 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
         if (def.isText()) {
             const QString column = sortKeyColumn(m_columns[f].name);
             select.append(column);
-            order.append(pg ? column + QStringLiteral(" COLLATE \"C\"") : column);
+            order.append(inByteOrder(db, column));
         } else {
             select.append(m_columns[f].name);
             order.append(m_columns[f].name);
@@ -291,16 +212,10 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
             .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
-    if (pg) {
+    {
+        // On PostgreSQL the reading runs in a transaction of its own.
         OwnWork own(m_ownTransactions);
-        readKeysPostgres(db, sql, types, *keys);
-    } else if (!sqlite::readKeys(db, sql, types, *keys)) {
-        QSqlQuery q = db.run(sql);
-        while (q.next()) {
-            keys->pushId(q.value(0).toLongLong());
-            for (int c = 0; c < int(types.size()); ++c)
-                keys->pushPart(c, keyPartOfStored(types[size_t(c)], q.value(c + 1)));
-        }
+        readOrderKeys(db, sql, types, *keys);
     }
     if (!keys->isSorted())
         keys->sort();
@@ -631,17 +546,7 @@ bool sameValue(FieldType type, const QVariant &a, const QVariant &b)
 bool Table::lockRow(qint64 id)
 {
     Database &db = *database();
-    if (db.backend() == Backend::Postgres) {
-        QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE")
-                                 .arg(m_keyColumn, m_tableName),
-                             {qlonglong(id)});
-        return q.next();
-    }
-    // The first write of the transaction takes the file's write lock and reads the newest state.
-    QSqlQuery q =
-        db.run(QStringLiteral("UPDATE %2 SET %1 = %1 WHERE %1 = ?").arg(m_keyColumn, m_tableName),
-               {qlonglong(id)});
-    return q.numRowsAffected() > 0;
+    return db::lockRow(db, m_tableName, m_keyColumn, id);
 }
 
 int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVariant> &original,
@@ -907,9 +812,7 @@ QString Table::whereClause(const Filter &filter, QVariantList *binds) const
                 throw DatabaseError(
                     QStringLiteral("Das Feld „%1“ kann nur auf Gleichheit verglichen werden.")
                         .arg(def.name));
-            const QString keyColumn =
-                sortKeyColumn(column) +
-                (be == Backend::Postgres ? QStringLiteral(" COLLATE \"C\"") : QString());
+            const QString keyColumn = inByteOrder(*database(), sortKeyColumn(column));
             parts.append(QStringLiteral("(%1 IS NOT NULL AND %2 %3 ?)").arg(column, keyColumn, op));
             binds->append(germanSortKey(v.toString()));
         } else {

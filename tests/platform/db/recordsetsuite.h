@@ -100,6 +100,10 @@ private slots:
     void queryIsReadOnly();
     void queryReadsFieldsAsTheTableDoes();
     void emptyQueryReadsZero();
+    void idListSelectsJustThoseRows_data();
+    void idListSelectsJustThoseRows();
+    void catalogKnowsIndexes();
+    void idsContinueAfterOwnIds();
 
     void keepConnection();
     void lostConnectionGivesErrorAndReopens();

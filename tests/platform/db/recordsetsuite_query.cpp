@@ -544,6 +544,59 @@ void RecordSetSuite::queryValuesStayBound()
     QVERIFY(tableExists(*m_db, QStringLiteral("Kunden")));
 }
 
+void RecordSetSuite::idListSelectsJustThoseRows_data()
+{
+    QTest::addColumn<QVector<qint64>>("ids");
+    QTest::addColumn<QVector<qint64>>("chosen");
+    QTest::newRow("none") << QVector<qint64>{} << QVector<qint64>{};
+    QTest::newRow("one") << QVector<qint64>{3} << QVector<qint64>{3};
+    QTest::newRow("several") << QVector<qint64>{12, 1, 5} << QVector<qint64>{1, 5, 12};
+    QTest::newRow("repeated and unknown") << QVector<qint64>{2, 2, 999, -4} << QVector<qint64>{2};
+}
+
+void RecordSetSuite::idListSelectsJustThoseRows()
+{
+    QFETCH(QVector<qint64>, ids);
+    QFETCH(QVector<qint64>, chosen);
+    // The whole list is one bound value, by name in a query and by position in the layer's own.
+    Query u(m_db.get(), QStringLiteral("update Kunden set Versandart = 7 where Gruppe >= :g and ") +
+                            m_db->idListCondition(QStringLiteral("id"), QStringLiteral(":ids")));
+    u.setParam(QStringLiteral("g"), 0);
+    u.setParam(QStringLiteral("ids"), m_db->idListValue(ids));
+    QCOMPARE(u.execSql(), chosen.size());
+    QVector<qint64> changed;
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT id FROM Kunden WHERE Versandart = 7 AND ") +
+                                m_db->idListCondition(QStringLiteral("id"), QStringLiteral("?")) +
+                                QStringLiteral(" ORDER BY id"),
+                            {m_db->idListValue(ids)});
+    while (q.next())
+        changed.append(q.value(0).toLongLong());
+    QCOMPARE(changed, chosen);
+    QCOMPARE(storedCount(QStringLiteral("Versandart = 7")), chosen.size());
+}
+
+void RecordSetSuite::catalogKnowsIndexes()
+{
+    QVERIFY(indexExists(*m_db, QStringLiteral("kunden_kdnr_idx")));
+    QVERIFY(!indexExists(*m_db, QStringLiteral("kunden_gruppe_idx")));
+    // A table's name is no index.
+    QVERIFY(!indexExists(*m_db, QStringLiteral("kunden")));
+    createIndex(*m_db, QStringLiteral("Kunden"), QStringLiteral("Gruppe"));
+    QVERIFY(indexExists(*m_db, QStringLiteral("kunden_gruppe_idx")));
+}
+
+void RecordSetSuite::idsContinueAfterOwnIds()
+{
+    // Rows brought in with their own ids, as an import keeps them.
+    m_db->run(QStringLiteral("INSERT INTO Kunden (id, KDNr, Name) VALUES (?, ?, ?)"),
+              {500, 9000, QStringLiteral("Eigen")});
+    continueIds(*m_db, QStringLiteral("Kunden"), QStringLiteral("id"));
+    m_table->insert();
+    m_table->field(QStringLiteral("Name")).setAsString(QStringLiteral("Neu"));
+    m_table->post();
+    QCOMPARE(m_table->field(QStringLiteral("id")).asInteger(), 501);
+}
+
 void RecordSetSuite::partlyReadQueryHoldsNoOtherWork()
 {
     addManyKunden(*m_db);
