@@ -13,8 +13,8 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/rawrows.h"
-#include "platform/db/runlock.h"
 #include "platform/db/recordset.h"
+#include "platform/db/runlock.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "platform/text/ansitext.h"
@@ -159,7 +159,8 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
             records.append(row);
         });
 
-    const QString protocol = ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
+    const QString protocol =
+        ProtocolFile::create(folder, m_user.shortCode, platform::Clock::now().date());
     // Complete and closed before anything reads it.
     ProtocolFile::write(
         QDir(folder).filePath(protocol),
@@ -169,9 +170,9 @@ QString DispatchRun::WriteProtocol(int number, const QString &typeText, const QS
     m_batchNumber = number;
     m_batchType = typeText;
 
-    platform::MessageDlg(QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!")
-                             .arg(batch.size()),
-                         platform::MsgKind::Information, platform::MsgButton::Ok);
+    platform::MessageDlg(
+        QStringLiteral("%1 Angebote werden jetzt in Word verarbeitet!").arg(batch.size()),
+        platform::MsgKind::Information, platform::MsgButton::Ok);
     freeBatch.dismiss();
     return protocol;
 }

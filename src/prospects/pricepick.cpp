@@ -34,8 +34,9 @@ void applySalutation(platform::db::RecordSet &adresse, int item)
     adresse.edit();
     if (item < int(Salutation::Herr) || item > int(Salutation::ZweiFrau))
         return;
-    const QString text = salutationText(Salutation(item), adresse.field(QStringLiteral("Name")).asString(),
-                                        adresse.field(QStringLiteral("Name2")).asString());
+    const QString text =
+        salutationText(Salutation(item), adresse.field(QStringLiteral("Name")).asString(),
+                       adresse.field(QStringLiteral("Name2")).asString());
     adresse.field(QStringLiteral("Anrede")).setAsString(text);
 }
 

@@ -2,9 +2,9 @@
 
 #include "backup.h"
 #include "data/setup.h"
-#include "testsupport/testdatabases.h"
 #include "platform/core/errors.h"
 #include "platform/db/database.h"
+#include "testsupport/testdatabases.h"
 
 #include <QDir>
 #include <QFile>

@@ -90,7 +90,8 @@ private slots:
         answers.setNextAnswer(MsgButton::Ok);
         dispatch::Tfversand dialog;
         QCOMPARE(answers.shown().size(), 1);
-        QVERIFY2(answers.texts().first().contains(u"typen.txt"), qPrintable(answers.texts().first()));
+        QVERIFY2(answers.texts().first().contains(u"typen.txt"),
+                 qPrintable(answers.texts().first()));
         QCOMPARE(captions(dialog.Versandbox), strings({"Fax"}));
         QCOMPARE(dialog.versandIndex(), -1);
         answers.setNextAnswer(MsgButton::Ok);

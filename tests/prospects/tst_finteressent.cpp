@@ -392,20 +392,32 @@ private slots:
         auto w = office.window();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->findChild<QWidget *>(QStringLiteral("EdVorname"))->setFocus();
-        QCOMPARE(testsupport::tabWalk(25),
-                 (QStringList{QStringLiteral("EdVorname"),     QStringLiteral("EdName"),
-                              QStringLiteral("EdName2"),       QStringLiteral("Anrede2"),
-                              QStringLiteral("EdAnrede"),      QStringLiteral("EdFax"),
-                              QStringLiteral("EdMail"),        QStringLiteral("edfon"),
-                              QStringLiteral("EdStrasse"),     QStringLiteral("edPLZ"),
-                              QStringLiteral("edOrt"),         QStringLiteral("Gruppenbox"),
-                              QStringLiteral("PListe"),        QStringLiteral("rubrikbox"),
-                              QStringLiteral("vermittlerbox"), QStringLiteral("laufzeitbox"),
-                              QStringLiteral("edpreis"),       QStringLiteral("edfolge"),
-                              QStringLiteral("Laufzeit2box"),  QStringLiteral("edpreis2"),
-                              QStringLiteral("edgroesse"),     QStringLiteral("r0"),
-                              QStringLiteral("r1"),            QStringLiteral("r2"),
-                              QStringLiteral("r3"),            QStringLiteral("typbox")}));
+        QCOMPARE(testsupport::tabWalk(25), (QStringList{QStringLiteral("EdVorname"),
+                                                        QStringLiteral("EdName"),
+                                                        QStringLiteral("EdName2"),
+                                                        QStringLiteral("Anrede2"),
+                                                        QStringLiteral("EdAnrede"),
+                                                        QStringLiteral("EdFax"),
+                                                        QStringLiteral("EdMail"),
+                                                        QStringLiteral("edfon"),
+                                                        QStringLiteral("EdStrasse"),
+                                                        QStringLiteral("edPLZ"),
+                                                        QStringLiteral("edOrt"),
+                                                        QStringLiteral("Gruppenbox"),
+                                                        QStringLiteral("PListe"),
+                                                        QStringLiteral("rubrikbox"),
+                                                        QStringLiteral("vermittlerbox"),
+                                                        QStringLiteral("laufzeitbox"),
+                                                        QStringLiteral("edpreis"),
+                                                        QStringLiteral("edfolge"),
+                                                        QStringLiteral("Laufzeit2box"),
+                                                        QStringLiteral("edpreis2"),
+                                                        QStringLiteral("edgroesse"),
+                                                        QStringLiteral("r0"),
+                                                        QStringLiteral("r1"),
+                                                        QStringLiteral("r2"),
+                                                        QStringLiteral("r3"),
+                                                        QStringLiteral("typbox")}));
     }
 
     void enterChain_data()
@@ -716,12 +728,24 @@ private slots:
         w->suchename->setFocus();
         QCoreApplication::processEvents();
 
-        QList<QWidget *> unchanged{w->Control,   w->Sortbutton,    w->ToolButton6,
-                                   w->save,      w->ToolButton10,  w->SpeedButton1,
-                                   w->r0,        w->r1,            w->r2,
-                                   w->r3,        w->typbox,        w->rubrikbox,
-                                   w->vermittlerbox, w->Gruppenbox, w->laufzeitbox,
-                                   w->Laufzeit2box, w->EdFax,       w->EdMail};
+        QList<QWidget *> unchanged{w->Control,
+                                   w->Sortbutton,
+                                   w->ToolButton6,
+                                   w->save,
+                                   w->ToolButton10,
+                                   w->SpeedButton1,
+                                   w->r0,
+                                   w->r1,
+                                   w->r2,
+                                   w->r3,
+                                   w->typbox,
+                                   w->rubrikbox,
+                                   w->vermittlerbox,
+                                   w->Gruppenbox,
+                                   w->laufzeitbox,
+                                   w->Laufzeit2box,
+                                   w->EdFax,
+                                   w->EdMail};
         for (const char *name : {"EdStrasse", "edOrt", "edpreis", "Memo1"})
             unchanged.append(w->findChild<QWidget *>(QLatin1String(name)));
         QVERIFY(!unchanged.contains(nullptr));

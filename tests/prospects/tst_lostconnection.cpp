@@ -36,7 +36,8 @@ class OwnServer
 public:
     OwnServer()
     {
-        const QString bin = qEnvironmentVariable("PGBIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
+        const QString bin =
+            qEnvironmentVariable("PGBIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
         if (!QFileInfo::exists(bin + QStringLiteral("/pg_ctl"))) {
             m_problem = QStringLiteral("PostgreSQL's programs are missing (%1/pg_ctl)").arg(bin);
             return;
@@ -75,8 +76,8 @@ private:
         // Earlier cases may leave the program in a folder that is gone.
         p.setWorkingDirectory(QStringLiteral("/"));
         p.start(QStringLiteral(ZZ_PG_TEST_SERVER), {command, m_dir});
-        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (out)
             *out = QString::fromUtf8(ok ? p.readAllStandardOutput() : p.readAllStandardError());
         return ok;
@@ -116,8 +117,8 @@ void anlegen(TFInteressent &w, const QString &fax)
         TFneuInteressent *dialog = w.newOffer->dialog();
         if (!dialog || !dialog->isVisible())
             return;
-        QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("VersandItem%1")
-                                                                .arg(TFneuInteressent::KindFax)),
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(
+                              QStringLiteral("VersandItem%1").arg(TFneuInteressent::KindFax)),
                           Qt::LeftButton);
         dialog->Fax->selectAll();
         QTest::keyClicks(dialog->Fax, fax);
@@ -200,8 +201,8 @@ private slots:
 
     void saveKeepsTheTypedRecordUntilTheServerIsBack()
     {
-        ProspectOffice office({prospect(10001, QStringLiteral("Adam")),
-                               prospect(10002, QStringLiteral("Schulz"))});
+        ProspectOffice office(
+            {prospect(10001, QStringLiteral("Adam")), prospect(10002, QStringLiteral("Schulz"))});
         ResumeAtEnd resumeAtEnd{*m_server};
         auto w = office.window();
         testsupport::MessageAnswers answers;
@@ -259,7 +260,8 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QVERIFY(w->Adresse->isPending());
         QCOMPARE(w->Adresse->field(QStringLiteral("KDNr")).asInteger(), 10003);
-        QCOMPARE(w->Adresse->field(QStringLiteral("Telefax")).asString(), QStringLiteral("0409876"));
+        QCOMPARE(w->Adresse->field(QStringLiteral("Telefax")).asString(),
+                 QStringLiteral("0409876"));
         retype(w->EdName, QStringLiteral("Neu"));
         QTest::mouseClick(w->save, Qt::LeftButton);
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));

@@ -33,8 +33,7 @@ struct PickFixture
         prices->open();
         addPrice(11, QStringLiteral("Kleinanzeige"), QStringLiteral("1/8 Seite"), 100.0, 20.0,
                  50.0);
-        addPrice(12, QStringLiteral("Stellenanzeige"), QStringLiteral("1/4 Seite"), 1234.5,
-                 {}, {});
+        addPrice(12, QStringLiteral("Stellenanzeige"), QStringLiteral("1/4 Seite"), 1234.5, {}, {});
         prices->first();
         adresse = std::make_unique<Table>(db.get(), QStringLiteral("FaxAdresse"));
         adresse->open();
@@ -76,17 +75,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("name2");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Frau") << int(Salutation::Frau) << "Schmidt" << "Müller"
+        QTest::newRow("Frau") << int(Salutation::Frau) << "Schmidt"
+                              << "Müller"
                               << "Sehr geehrte Frau Schmidt,";
-        QTest::newRow("Herr") << int(Salutation::Herr) << "Schmidt" << "Müller"
+        QTest::newRow("Herr") << int(Salutation::Herr) << "Schmidt"
+                              << "Müller"
                               << "Sehr geehrter Herr Schmidt,";
-        QTest::newRow("2 Herr uses Name2") << int(Salutation::ZweiHerr) << "Schmidt" << "Müller"
+        QTest::newRow("2 Herr uses Name2") << int(Salutation::ZweiHerr) << "Schmidt"
+                                           << "Müller"
                                            << "Sehr geehrter Herr Müller,";
-        QTest::newRow("2 Frau uses Name2") << int(Salutation::ZweiFrau) << "Schmidt" << "Müller"
+        QTest::newRow("2 Frau uses Name2") << int(Salutation::ZweiFrau) << "Schmidt"
+                                           << "Müller"
                                            << "Sehr geehrte Frau Müller,";
-        QTest::newRow("Firma ignores both") << int(Salutation::Firma) << "Schmidt" << "Müller"
+        QTest::newRow("Firma ignores both") << int(Salutation::Firma) << "Schmidt"
+                                            << "Müller"
                                             << "Sehr geehrte Damen und Herren,";
-        QTest::newRow("empty name") << int(Salutation::Herr) << "" << "" << "Sehr geehrter Herr ,";
+        QTest::newRow("empty name") << int(Salutation::Herr) << ""
+                                    << ""
+                                    << "Sehr geehrter Herr ,";
     }
     void salutationTable()
     {
@@ -152,7 +158,8 @@ private slots:
         PickFixture f;
         f.addPrice(13, QString(40, u'B'), QString(40, u'G'), 1.0, 1.0, 1.0);
         QVERIFY(prospects::takePriceByNumber(QStringLiteral("13"), *f.prices, *f.adresse));
-        const QString expected = (QString(40, u'B') + QStringLiteral("; ") + QString(40, u'G')).left(50);
+        const QString expected =
+            (QString(40, u'B') + QStringLiteral("; ") + QString(40, u'G')).left(50);
         QCOMPARE(f.text("Groesse"), expected);
     }
 

@@ -26,8 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-using fixtures::ProspectOffice;
 using fixtures::prospect;
+using fixtures::ProspectOffice;
 using platform::MsgButton;
 using prospects::TFInteressent;
 
@@ -36,16 +36,18 @@ namespace {
 // An office with two prospects and a price list of two entries; 12 has no Preis2 and no Folge.
 struct ActionOffice : ProspectOffice
 {
-    ActionOffice() : ProspectOffice({prospect(10001, QStringLiteral("Alt")),
-                                     prospect(10002, QStringLiteral("Schmidt"))})
+    ActionOffice()
+        : ProspectOffice(
+              {prospect(10001, QStringLiteral("Alt")), prospect(10002, QStringLiteral("Schmidt"))})
     {
         append(velmaroFile(), QStringLiteral("Anzpreise"),
                {price(11, QStringLiteral("Klein"), 100.0, 20.0, 50.0),
                 price(12, QStringLiteral("Stellen"), 250.5, {}, {})});
         folder.write(QStringLiteral("txt/angebot.txt"), "Fax\r\nEmail\r\nPost\r\n");
         folder.write(QStringLiteral("kalvor.ini"),
-                     "[db]\r\nPath=" + velmaroFile().toUtf8() + "\r\nABPath=" +
-                         angebotFile().toUtf8() + "\r\nmin=10000\r\nminsql=< 50000\r\n[Word]\r\n"
+                     "[db]\r\nPath=" + velmaroFile().toUtf8() +
+                         "\r\nABPath=" + angebotFile().toUtf8() +
+                         "\r\nmin=10000\r\nminsql=< 50000\r\n[Word]\r\n"
                          "AZ-Fax=vorlagen/AZ-Fax.odt\r\n");
         folder.write(QStringLiteral("vorlagen/AZ-Fax.odt"), "Brief");
     }
@@ -65,8 +67,8 @@ struct ActionOffice : ProspectOffice
     {
         platform::db::Database db(QStringLiteral("Check"));
         db.setDatabaseName(angebotFile());
-        QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM FaxAdresse WHERE KDNr = ?").arg(field),
-                             {kdnr});
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT %1 FROM FaxAdresse WHERE KDNr = ?").arg(field), {kdnr});
         return q.next() ? q.value(0) : QVariant(QStringLiteral("<none>"));
     }
 };
@@ -115,7 +117,10 @@ class ProspectActionsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { app::setRightsOverride([](int) { return true; }); }
+    void init()
+    {
+        app::setRightsOverride([](int) { return true; });
+    }
     void cleanup()
     {
         app::setRightsOverride({});
@@ -174,7 +179,8 @@ private slots:
         QTest::keyClicks(w->EdName, QStringLiteral("Neumann"));
         QTest::keyClick(w->EdName, Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
-        QCOMPARE(office.stored(QStringLiteral("Name"), 10003).toString(), QStringLiteral("Neumann"));
+        QCOMPARE(office.stored(QStringLiteral("Name"), 10003).toString(),
+                 QStringLiteral("Neumann"));
         QCOMPARE(office.stored(QStringLiteral("Telefax"), 10003).toString(),
                  QStringLiteral("0711123"));
         QCOMPARE(office.stored(QStringLiteral("Versandart"), 10003).toInt(), 1);
@@ -238,7 +244,8 @@ private slots:
         QCOMPARE(w->PListe->text(), QStringLiteral("1 or 1=1"));
         w->edpreis->setFocus();
         QCOMPARE(answers.shown().size(), 1);
-        QVERIFY2(answers.texts().first().contains(u"1 or 1=1"), qPrintable(answers.texts().first()));
+        QVERIFY2(answers.texts().first().contains(u"1 or 1=1"),
+                 qPrintable(answers.texts().first()));
         QCOMPARE(w->Adresse->state(), platform::db::RecordSet::State::Browse);
         // An unknown number copies nothing and says nothing.
         paste(QStringLiteral("99"));
@@ -311,8 +318,8 @@ private slots:
         QCOMPARE(office.stored(QStringLiteral("Versandart"), 10002).toInt(), 0);
         QCOMPARE(w->VArt->text(), QStringLiteral("Versendet!"));
         QVERIFY(QFile::exists(office.folder.path(QStringLiteral("Serienbrief/AZ-Fax.csv"))));
-        QCOMPARE(QDir(office.folder.path(QStringLiteral("Protokoll"))).entryList(QDir::Files).size(),
-                 1);
+        QCOMPARE(
+            QDir(office.folder.path(QStringLiteral("Protokoll"))).entryList(QDir::Files).size(), 1);
     }
 
     void dispatchRunShowsFreshValuesWithoutReadingTheKeys()

@@ -366,7 +366,6 @@ qint64 forEachRow(Database &db, const QString &sql, const QVector<QVariant> &val
     return count;
 }
 
-
 FieldDef fieldDef(const PGresult *result, int col)
 {
     FieldDef def;

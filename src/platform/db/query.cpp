@@ -6,7 +6,6 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
-
 #include <atomic>
 
 namespace platform::db {

@@ -59,8 +59,8 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     const QSize size = option ? option->rect.size() : QSize();
     // A look copied as pixels must land on whole pixels, blended as it would be drawn.
     if (!m_caches || (element != PE_PanelLineEdit && element != PE_FrameGroupBox) || !frame ||
-        size.isEmpty() || size.width() * size.height() > kMaxCachedPixels ||
-        !painter->device() || painter->worldTransform().type() > QTransform::TxTranslate ||
+        size.isEmpty() || size.width() * size.height() > kMaxCachedPixels || !painter->device() ||
+        painter->worldTransform().type() > QTransform::TxTranslate ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         frame->palette.base().style() != Qt::SolidPattern) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -122,7 +122,8 @@ QRect PanelCacheStyle::subControlRect(ComplexControl control, const QStyleOption
     if (found == m_parts.constEnd()) {
         if (m_parts.size() >= 1024)
             m_parts.clear();
-        found = m_parts.insert(key.text(), QProxyStyle::subControlRect(control, option, part, widget));
+        found =
+            m_parts.insert(key.text(), QProxyStyle::subControlRect(control, option, part, widget));
     }
     return *found;
 }
@@ -131,7 +132,8 @@ void installPanelCache()
 {
     if (dynamic_cast<PanelCacheStyle *>(QApplication::style()))
         return;
-    QApplication::setStyle(new PanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
+    QApplication::setStyle(
+        new PanelCacheStyle(QStyleFactory::create(QApplication::style()->name())));
 }
 
 } // namespace platform

@@ -7,11 +7,12 @@
 namespace platform {
 
 // The application's style with the panels of line edits and the frames of group boxes drawn
-// once per look and then copied, and the parts of group boxes measured once. Fusion draws each field's rounded, antialiased frame (and
-// loads and stretches the group box's frame image) anew on every repaint, and a record change
-// repaints every field that shows another value, with the group box beneath it: kept as
-// pixmaps (as Fusion already keeps its buttons), only the texts are drawn anew. Texts are never
-// kept, so that they are drawn as the desktop draws text. Other styles draw as they do.
+// once per look and then copied, and the parts of group boxes measured once. Fusion draws each
+// field's rounded, antialiased frame (and loads and stretches the group box's frame image) anew on
+// every repaint, and a record change repaints every field that shows another value, with the group
+// box beneath it: kept as pixmaps (as Fusion already keeps its buttons), only the texts are drawn
+// anew. Texts are never kept, so that they are drawn as the desktop draws text. Other styles draw
+// as they do.
 class PanelCacheStyle : public QProxyStyle
 {
 public:
@@ -22,8 +23,8 @@ public:
                        const QWidget *widget = nullptr) const override;
     // A group box's parts are measured on its title's text three times per repaint: measured
     // once per title, font and size.
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
-                         SubControl part, const QWidget *widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
+                         const QWidget *widget = nullptr) const override;
 
 private:
     bool m_caches = false;

@@ -1034,23 +1034,26 @@ void TestDbWidgets::unchangedValueLeavesTheControlAlone_data()
     QTest::addColumn<QVariant>("same");   // the first and the second record
     QTest::addColumn<QVariant>("other");  // the third record
     QTest::addColumn<QString>("shown");   // what the control shows of `same`
-    QTest::newRow("edit") << "edit" << "Beschreibung" << QVariant(QStringLiteral("Gleich"))
+    QTest::newRow("edit") << "edit"
+                          << "Beschreibung" << QVariant(QStringLiteral("Gleich"))
                           << QVariant(QStringLiteral("Anders")) << "Gleich";
-    QTest::newRow("combo: an item") << "combo" << "Beschreibung"
-                                    << QVariant(QStringLiteral("2 Monate"))
+    QTest::newRow("combo: an item") << "combo"
+                                    << "Beschreibung" << QVariant(QStringLiteral("2 Monate"))
                                     << QVariant(QStringLiteral("1 Monat")) << "2 Monate";
-    QTest::newRow("combo: free text")
-        << "combo" << "Beschreibung" << QVariant(QStringLiteral("Frei"))
-        << QVariant(QStringLiteral("3 Monate")) << "Frei";
-    QTest::newRow("combo: empty") << "combo" << "Beschreibung" << QVariant()
+    QTest::newRow("combo: free text") << "combo"
+                                      << "Beschreibung" << QVariant(QStringLiteral("Frei"))
+                                      << QVariant(QStringLiteral("3 Monate")) << "Frei";
+    QTest::newRow("combo: empty") << "combo"
+                                  << "Beschreibung" << QVariant()
                                   << QVariant(QStringLiteral("Frei")) << "";
-    QTest::newRow("list: not among the items")
-        << "list" << "Beschreibung" << QVariant(QStringLiteral("Frei"))
-        << QVariant(QStringLiteral("2 Monate")) << "";
-    QTest::newRow("lookup: a key") << "lookup" << "Gruppe" << QVariant(2) << QVariant(3)
-                                   << QStringLiteral("Grün");
-    QTest::newRow("lookup: a key not in the list")
-        << "lookup" << "Gruppe" << QVariant(99) << QVariant(1) << "";
+    QTest::newRow("list: not among the items") << "list"
+                                               << "Beschreibung" << QVariant(QStringLiteral("Frei"))
+                                               << QVariant(QStringLiteral("2 Monate")) << "";
+    QTest::newRow("lookup: a key")
+        << "lookup"
+        << "Gruppe" << QVariant(2) << QVariant(3) << QStringLiteral("Grün");
+    QTest::newRow("lookup: a key not in the list") << "lookup"
+                                                   << "Gruppe" << QVariant(99) << QVariant(1) << "";
 }
 
 void TestDbWidgets::unchangedValueLeavesTheControlAlone()

@@ -66,20 +66,19 @@ private slots:
         const int on = QStyle::State_Enabled;
         const QRect field(7, 5, 121, 21);
         QTest::newRow("plain") << on << QColor(Qt::white) << 1 << field << 1.0 << 1.0;
-        QTest::newRow("with focus") << (on | int(QStyle::State_HasFocus)) << QColor(Qt::white)
-                                    << 1 << field << 1.0 << 1.0;
+        QTest::newRow("with focus")
+            << (on | int(QStyle::State_HasFocus)) << QColor(Qt::white) << 1 << field << 1.0 << 1.0;
         QTest::newRow("disabled") << int(QStyle::State_None) << QColor(Qt::white) << 1 << field
                                   << 1.0 << 1.0;
-        QTest::newRow("other base colour") << on << QColor(255, 255, 192) << 1 << field << 1.0
-                                           << 1.0;
+        QTest::newRow("other base colour")
+            << on << QColor(255, 255, 192) << 1 << field << 1.0 << 1.0;
         QTest::newRow("frameless (inside a list)")
             << on << QColor(Qt::white) << 0 << field << 1.0 << 1.0;
-        QTest::newRow("elsewhere, same size") << on << QColor(Qt::white) << 1
-                                              << QRect(40, 12, 121, 21) << 1.0 << 1.0;
-        QTest::newRow("other size") << on << QColor(Qt::white) << 1 << QRect(3, 3, 57, 17)
-                                    << 1.0 << 1.0;
-        QTest::newRow("double pixel ratio") << on << QColor(Qt::white) << 1 << field << 2.0
-                                            << 1.0;
+        QTest::newRow("elsewhere, same size")
+            << on << QColor(Qt::white) << 1 << QRect(40, 12, 121, 21) << 1.0 << 1.0;
+        QTest::newRow("other size")
+            << on << QColor(Qt::white) << 1 << QRect(3, 3, 57, 17) << 1.0 << 1.0;
+        QTest::newRow("double pixel ratio") << on << QColor(Qt::white) << 1 << field << 2.0 << 1.0;
         QTest::newRow("scaled painter, drawn directly")
             << on << QColor(Qt::white) << 1 << field << 1.0 << 1.5;
     }
@@ -91,7 +90,8 @@ private slots:
         QFETCH(QRect, rect);
         QFETCH(qreal, ratio);
         QFETCH(qreal, scale);
-        static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        static const std::unique_ptr<QStyle> fusion(
+            QStyleFactory::create(QStringLiteral("Fusion")));
         static platform::PanelCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
         QVERIFY(fusion);
 
@@ -106,7 +106,7 @@ private slots:
         if (option.palette.color(QPalette::Base) != base)
             option.palette.setColor(QPalette::Base, base);
         option.palette.setCurrentColorGroup(state & QStyle::State_Enabled ? QPalette::Active
-                                                                           : QPalette::Disabled);
+                                                                          : QPalette::Disabled);
 
         const QImage reference = drawn(*fusion, option, ratio, scale);
         // Once to fill the cache, once from it.
@@ -126,15 +126,16 @@ private slots:
     void controlsLookAsUnderFusion()
     {
         QFETCH(QString, kind);
-        static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        static const std::unique_ptr<QStyle> fusion(
+            QStyleFactory::create(QStringLiteral("Fusion")));
         static platform::PanelCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
         std::unique_ptr<QWidget> control;
         if (kind == u"edit") {
             control = std::make_unique<QLineEdit>(QStringLiteral("Müller-Lüdenscheidt"));
             control->resize(140, 21);
         } else {
-            auto box = std::make_unique<QGroupBox>(kind == u"untitled" ? QString()
-                                                                      : QStringLiteral("&Angebot"));
+            auto box = std::make_unique<QGroupBox>(
+                kind == u"untitled" ? QString() : QStringLiteral("&Angebot"));
             box->setCheckable(kind == u"checkable");
             new QLineEdit(QStringLiteral("inside"), box.get());
             box->resize(220, 90);
@@ -160,12 +161,12 @@ private slots:
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<QSize>("size");
         QTest::newRow("titled") << QStringLiteral("&Angebot") << 8 << false << QSize(220, 90);
-        QTest::newRow("longer title") << QStringLiteral("&Angebot und Preise") << 8 << false
-                                      << QSize(220, 90);
-        QTest::newRow("larger font") << QStringLiteral("&Angebot und Preise") << 12 << false
-                                     << QSize(220, 90);
-        QTest::newRow("checkable") << QStringLiteral("&Angebot und Preise") << 12 << true
-                                   << QSize(220, 90);
+        QTest::newRow("longer title")
+            << QStringLiteral("&Angebot und Preise") << 8 << false << QSize(220, 90);
+        QTest::newRow("larger font")
+            << QStringLiteral("&Angebot und Preise") << 12 << false << QSize(220, 90);
+        QTest::newRow("checkable")
+            << QStringLiteral("&Angebot und Preise") << 12 << true << QSize(220, 90);
         QTest::newRow("no title") << QString() << 12 << false << QSize(220, 90);
         QTest::newRow("other size") << QStringLiteral("&Angebot") << 8 << false << QSize(300, 60);
     }
@@ -175,7 +176,8 @@ private slots:
         QFETCH(int, pointSize);
         QFETCH(bool, checkable);
         QFETCH(QSize, size);
-        static const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        static const std::unique_ptr<QStyle> fusion(
+            QStyleFactory::create(QStringLiteral("Fusion")));
         static platform::PanelCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
         static QGroupBox box;
         box.setTitle(title);
