@@ -31,7 +31,23 @@ private:
     QByteArray m_bytes;
 };
 
+PasswordHashCost &cost()
+{
+    static PasswordHashCost value = defaultPasswordHashCost();
+    return value;
+}
+
 } // namespace
+
+PasswordHashCost defaultPasswordHashCost()
+{
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+void setPasswordHashCost(const PasswordHashCost &value)
+{
+    cost() = value;
+}
 
 int passwordLength(const QString &password)
 {
@@ -43,8 +59,7 @@ QByteArray hashPassword(const QString &password)
     initSodium();
     const SecretBytes secret(password);
     char out[crypto_pwhash_STRBYTES] = {};
-    if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, secret.data(), secret.size(), cost().operations, cost().memory) != 0)
         throw platform::Error(QStringLiteral("Das Passwort konnte nicht verschlüsselt werden "
                                              "(zu wenig Arbeitsspeicher)."));
     return QByteArray(out);
@@ -70,8 +85,8 @@ bool passwordNeedsRehash(const QByteArray &stored)
     if (!stored.startsWith("$argon2id$"))
         return true;
     initSodium();
-    return crypto_pwhash_str_needs_rehash(stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+    return crypto_pwhash_str_needs_rehash(stored.constData(), cost().operations, cost().memory) !=
+           0;
 }
 
 QByteArray ScramblePassword(const QByteArray &ansiText, quint8 keyByte)

@@ -371,6 +371,9 @@ void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString
 void TestLogin::initTestCase()
 {
     g_previousHandler = qInstallMessageHandler(quietRaise);
+    // Each login checks a hash: at the program's cost the suite would spend most of its time
+    // there. The staff tool, a process of its own, keeps the program's cost.
+    setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
     m_geheim = hashPassword(QStringLiteral("geheim"));
     QVERIFY(m_geheim.startsWith("$argon2id$"));
 }
@@ -883,6 +886,14 @@ void TestLogin::legacyKeyForms()
 
 void TestLogin::weakHashIsStoredAgain()
 {
+    // At the program's own cost, which the weak hash falls short of.
+    setPasswordHashCost(defaultPasswordHashCost());
+    const auto back = qScopeGuard([] {
+        setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+    });
+    QCOMPARE(defaultPasswordHashCost().memory, size_t(crypto_pwhash_MEMLIMIT_INTERACTIVE));
+    QCOMPARE(defaultPasswordHashCost().operations,
+             (unsigned long long)crypto_pwhash_OPSLIMIT_INTERACTIVE);
     Office o;
     char weak[crypto_pwhash_STRBYTES];
     QCOMPARE(crypto_pwhash_str(weak, "geheim", 6, crypto_pwhash_OPSLIMIT_MIN,
