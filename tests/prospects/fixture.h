@@ -41,6 +41,20 @@ inline Row prospect(int kdnr, const QString &name, const QString &vorname = {})
             {QStringLiteral("Vorname"), vorname}};
 }
 
+// A price-list entry of a quarter page, one month and three months.
+inline Row price(double nr, const QString &text, const QVariant &preis,
+                 const QVariant &folge = 10.0, const QVariant &preis2 = 5.0)
+{
+    return {{QStringLiteral("Nr"), nr},
+            {QStringLiteral("Beschreibung"), text},
+            {QStringLiteral("Groesse"), QStringLiteral("1/4 Seite")},
+            {QStringLiteral("Laufzeit"), QStringLiteral("1 Monat")},
+            {QStringLiteral("Laufzeit2"), QStringLiteral("3 Monate")},
+            {QStringLiteral("Preis"), preis},
+            {QStringLiteral("Folge"), folge},
+            {QStringLiteral("Preis2"), preis2}};
+}
+
 // An office with both databases, kalvor.ini, the type list and a staff member DEMO (password
 // "geheim"), filled with the given prospects in the order given (which is the order of their
 // ids), two groups, two rubrics and two active agents. The data modules are made on request, after

@@ -45,8 +45,8 @@ struct WalkOffice : ProspectOffice
     WalkOffice() : ProspectOffice({prospect(10001, QStringLiteral("Alt")), brandt()})
     {
         append(velmaroFile(), QStringLiteral("Anzpreise"),
-               {price(11, QStringLiteral("Klein"), 100.0),
-                price(12, QStringLiteral("Stellen"), 250.5)});
+               {fixtures::price(11, QStringLiteral("Klein"), 100.0),
+                fixtures::price(12, QStringLiteral("Stellen"), 250.5)});
     }
     static fixtures::Row brandt()
     {
@@ -57,17 +57,6 @@ struct WalkOffice : ProspectOffice
         row.insert(QStringLiteral("Groesse"), QStringLiteral("1/2 Seite"));
         row.insert(QStringLiteral("Laufzeit"), QStringLiteral("3 Monate"));
         return row;
-    }
-    static fixtures::Row price(double nr, const QString &text, double preis)
-    {
-        return {{QStringLiteral("Nr"), nr},
-                {QStringLiteral("Beschreibung"), text},
-                {QStringLiteral("Groesse"), QStringLiteral("1/4 Seite")},
-                {QStringLiteral("Laufzeit"), QStringLiteral("1 Monat")},
-                {QStringLiteral("Laufzeit2"), QStringLiteral("3 Monate")},
-                {QStringLiteral("Preis"), preis},
-                {QStringLiteral("Folge"), 10.0},
-                {QStringLiteral("Preis2"), 5.0}};
     }
 };
 

@@ -41,8 +41,8 @@ struct ActionOffice : ProspectOffice
               {prospect(10001, QStringLiteral("Alt")), prospect(10002, QStringLiteral("Schmidt"))})
     {
         append(velmaroFile(), QStringLiteral("Anzpreise"),
-               {price(11, QStringLiteral("Klein"), 100.0, 20.0, 50.0),
-                price(12, QStringLiteral("Stellen"), 250.5, {}, {})});
+               {fixtures::price(11, QStringLiteral("Klein"), 100.0, 20.0, 50.0),
+                fixtures::price(12, QStringLiteral("Stellen"), 250.5, {}, {})});
         folder.write(QStringLiteral("txt/angebot.txt"), "Fax\r\nEmail\r\nPost\r\n");
         folder.write(QStringLiteral("kalvor.ini"),
                      "[db]\r\nPath=" + velmaroFile().toUtf8() +
@@ -50,18 +50,6 @@ struct ActionOffice : ProspectOffice
                          "\r\nmin=10000\r\nminsql=< 50000\r\n[Word]\r\n"
                          "AZ-Fax=vorlagen/AZ-Fax.odt\r\n");
         folder.write(QStringLiteral("vorlagen/AZ-Fax.odt"), "Brief");
-    }
-    static fixtures::Row price(double nr, const QString &text, const QVariant &preis,
-                               const QVariant &folge, const QVariant &preis2)
-    {
-        return {{QStringLiteral("Nr"), nr},
-                {QStringLiteral("Beschreibung"), text},
-                {QStringLiteral("Groesse"), QStringLiteral("1/4 Seite")},
-                {QStringLiteral("Laufzeit"), QStringLiteral("1 Monat")},
-                {QStringLiteral("Laufzeit2"), QStringLiteral("3 Monate")},
-                {QStringLiteral("Preis"), preis},
-                {QStringLiteral("Folge"), folge},
-                {QStringLiteral("Preis2"), preis2}};
     }
     QVariant stored(const QString &field, int kdnr)
     {
