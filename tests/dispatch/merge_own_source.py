@@ -16,8 +16,8 @@ import tempfile
 
 def main(tool, profile, document, output):
     loader = importlib.machinery.SourceFileLoader("kalvor_letters", tool)
-    spec = importlib.util.spec_from_loader("kalvor_letters", loader)
-    letters = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("kalvor_letters", loader)
+    letters = importlib.util.module_from_spec(found)
     loader.exec_module(letters)
     uno = letters.load_uno()
     lo = letters.Office(uno.systemPathToFileUrl(os.path.abspath(profile)))
