@@ -4,6 +4,9 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
+#include "platform/db/sortkeyupkeep.h"
+#include "platform/db/table.h"
+#include "platform/db/catalog.h"
 
 namespace data {
 
@@ -254,32 +257,91 @@ void ensureMailIndex(Database &db)
     ensureIndex(db, mailIndexName(), QStringLiteral("FaxAdresse.email"), createMailIndex);
 }
 
-void createTables(Database &db, const QVector<TableDef> &tables)
+namespace {
+
+// The table with the sort-key columns of its ordered text fields, without any index or trigger.
+void createBareTable(Database &db, const TableDef &t)
+{
+    platform::db::createTable(db, t.name, t.fields);
+    platform::db::SortKeyUpkeep keys(db, t.name, platform::db::readTableCatalog(db, t.name).keyColumn);
+    for (const QString &field : t.indexFields) {
+        const FieldDef *def = t.field(field);
+        if (def && def->isText())
+            keys.addColumn(def->name);
+    }
+}
+
+void addIndexesOf(Database &db, const TableDef &t)
+{
+    platform::db::SortKeyUpkeep keys(db, t.name, platform::db::readTableCatalog(db, t.name).keyColumn);
+    for (const QString &field : t.indexFields) {
+        const FieldDef *def = t.field(field);
+        if (def && def->isText()) {
+            keys.watch(def->name);
+            keys.addIndex(def->name);
+        } else {
+            platform::db::createIndex(db, t.name, field);
+        }
+    }
+    if (t.name == faxAdresse().name) {
+        createFaxDigitsIndex(db);
+        createMailIndex(db);
+    }
+    // The first opening adds what the record sets keep beside the rows (the triggers that tell
+    // other workstations of inserted and deleted rows) and fills the keys still missing.
+    platform::db::Table table(&db, t.name);
+    table.open();
+    table.close();
+}
+
+void refuseExisting(Database &db, const QVector<TableDef> &tables)
 {
     const QStringList existing = existingTables(db, tables);
     if (!existing.isEmpty())
         throw DatabaseError(QStringLiteral("Die Datenbank „%1“ enthält schon die Tabelle(n) %2.")
                                 .arg(db.displayName(), existing.join(QStringLiteral(", "))));
+}
+
+// Runs make for each table; on a failure the tables made so far are taken back, since half a
+// schema would make the next attempt refuse.
+void forEachTable(Database &db, const QVector<TableDef> &tables,
+                  void (*make)(Database &, const TableDef &))
+{
     QVector<TableDef> made;
     try {
         for (const TableDef &t : tables) {
-            platform::db::createTable(db, t.name, t.fields);
             made.append(t);
-            for (const QString &field : t.indexFields)
-                platform::db::createIndex(db, t.name, field);
-            if (t.name == faxAdresse().name) {
-                createFaxDigitsIndex(db);
-                createMailIndex(db);
-            }
+            make(db, t);
         }
     } catch (...) {
-        // Half a schema would make the next attempt refuse; take back what was made.
         try {
             dropTables(db, made);
         } catch (const DatabaseError &) {
         }
         throw;
     }
+}
+
+} // namespace
+
+void createTables(Database &db, const QVector<TableDef> &tables)
+{
+    refuseExisting(db, tables);
+    forEachTable(db, tables, [](Database &d, const TableDef &t) {
+        createBareTable(d, t);
+        addIndexesOf(d, t);
+    });
+}
+
+void createTablesForLoad(Database &db, const QVector<TableDef> &tables)
+{
+    refuseExisting(db, tables);
+    forEachTable(db, tables, createBareTable);
+}
+
+void addIndexes(Database &db, const TableDef &table)
+{
+    addIndexesOf(db, table);
 }
 
 void addGruppenName(platform::db::RecordSet &adresse, platform::db::RecordSet *gruppen)

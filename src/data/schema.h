@@ -47,6 +47,11 @@ QVector<TableDef> tablesOf(OfficeDatabase which);
 
 // Creates the tables with their indexes; throws DatabaseError if one of them exists already.
 void createTables(platform::db::Database &db, const QVector<TableDef> &tables);
+// For a large load: creates the tables with the sort-key columns of their ordered text fields
+// (which the load fills itself), but without indexes and triggers; addIndexes then adds them, and
+// the table is as createTables makes it. Throws DatabaseError if one of them exists already.
+void createTablesForLoad(platform::db::Database &db, const QVector<TableDef> &tables);
+void addIndexes(platform::db::Database &db, const TableDef &table);
 // The names of those tables that the database holds already.
 QStringList existingTables(platform::db::Database &db, const QVector<TableDef> &tables);
 void dropTables(platform::db::Database &db, const QVector<TableDef> &tables);

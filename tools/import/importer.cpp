@@ -4,7 +4,10 @@
 #include "app/stafftable.h"
 #include "data/setup.h"
 #include "platform/db/database.h"
+#include "platform/db/catalog.h"
 #include "platform/db/schema.h"
+#include "platform/db/sortkey.h"
+#include "platform/db/sqlitenative.h"
 #include "platform/db/table.h"
 
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace accessimport {
@@ -223,6 +227,312 @@ QVariant convertValue(const FieldDef &target, SourceKind kind, const QString &te
 
 namespace {
 
+// One converted field of a row, as the import binds it and adds it up. The usual forms of
+// mdb-export's text are converted straight from their bytes; anything else goes through
+// convertValue, which holds every rule and every message, and is kept as its held value.
+struct Cell
+{
+    enum class Kind
+    {
+        Null,
+        Whole,  // n
+        Amount, // n in ten-thousandths
+        Flag,   // n: 0 or 1
+        Text,   // text: UTF-8, the field's bytes
+        When,   // text: "yyyy-MM-ddTHH:mm:ss.000", as the records sets store a date on SQLite
+        Held,   // held: convertValue's value
+    };
+    Kind kind = Kind::Null;
+    qint64 n = 0;
+    QByteArrayView text;
+    char when[24] = {};
+    QVariant held;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimmedAscii(QByteArrayView t)
+{
+    qsizetype from = 0;
+    qsizetype to = t.size();
+    while (from < to && isBlank(t[from]))
+        ++from;
+    while (to > from && isBlank(t[to - 1]))
+        --to;
+    return t.sliced(from, to - from);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The UTF-16 length of valid UTF-8 (what QString::size() counts); false for bytes that are none.
+bool utf16Length(QByteArrayView t, qsizetype *length)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        int follow;
+        if (b < 0x80)
+            follow = 0;
+        else if (b >= 0xC2 && b < 0xE0)
+            follow = 1;
+        else if (b >= 0xE0 && b < 0xF0)
+            follow = 2;
+        else if (b >= 0xF0 && b < 0xF5)
+            follow = 3;
+        else
+            return false;
+        if (follow > 0 && i + follow >= t.size())
+            return false;
+        quint32 cp = follow == 0 ? b : (b & (0x3F >> follow));
+        for (int k = 1; k <= follow; ++k) {
+            const auto c = static_cast<unsigned char>(t[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are no valid UTF-8.
+        if ((follow == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+            (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        n += follow == 3 ? 2 : 1;
+        i += follow + 1;
+    }
+    *length = n;
+    return true;
+}
+
+// [+-]digits, at most 18 of them.
+bool wholeBytes(QByteArrayView t, qint64 *n)
+{
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    if (negative || (!t.isEmpty() && t[0] == '+'))
+        i = 1;
+    if (i == t.size() || t.size() - i > 18)
+        return false;
+    qint64 v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        v = v * 10 + (t[i] - '0');
+    }
+    *n = negative ? -v : v;
+    return true;
+}
+
+// The forms parseAmount takes, of at most 18 whole digits; the rest is left to it.
+bool amountBytes(QByteArrayView t, qint64 *units)
+{
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    if (negative || (!t.isEmpty() && t[0] == '+'))
+        i = 1;
+    qint64 value = 0;
+    int wholeDigits = 0;
+    int fracDigits = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+        if (++wholeDigits > 14)
+            return false;
+        value = value * 10 + (t[i] - '0');
+    }
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && isDigit(t[i]); ++i) {
+            if (fracDigits < 4) {
+                value = value * 10 + (t[i] - '0');
+                ++fracDigits;
+            } else if (t[i] != '0') {
+                return false;
+            }
+        }
+    }
+    if (i != t.size() || wholeDigits + fracDigits == 0)
+        return false;
+    for (; fracDigits < 4; ++fracDigits)
+        value *= 10;
+    *units = negative ? -value : value;
+    return true;
+}
+
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd" into the stored form; false for anything else.
+bool whenBytes(QByteArrayView t, char *out)
+{
+    if (t.size() != 10 && t.size() != 19)
+        return false;
+    bool ok = true;
+    const auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            ok = ok && isDigit(t[i]);
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const int year = num(0, 4), month = num(5, 2), day = num(8, 2);
+    if (!ok || t[4] != '-' || t[7] != '-' || !QDate(year, month, day).isValid())
+        return false;
+    int hour = 0, minute = 0, second = 0;
+    if (t.size() == 19) {
+        hour = num(11, 2);
+        minute = num(14, 2);
+        second = num(17, 2);
+        if (!ok || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
+            !QTime::isValid(hour, minute, second, 0))
+            return false;
+    }
+    // The date's digits as they stand; the time's as given or zero.
+    std::memcpy(out, t.data(), 10);
+    std::memcpy(out + 10, "T00:00:00.000", 14);
+    if (t.size() == 19)
+        std::memcpy(out + 11, t.data() + 11, 8);
+    return true;
+}
+
+// The cell of a field in its usual form; false for the forms convertValue has to judge.
+bool fastCell(const FieldDef &target, SourceKind kind, QByteArrayView bytes, bool null, Cell *cell)
+{
+    cell->kind = Cell::Kind::Null;
+    if (null)
+        return true;
+    switch (target.type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        qsizetype length = 0;
+        if (!utf16Length(bytes, &length) ||
+            (target.type == FieldType::String && target.size > 0 && length > target.size))
+            return false;
+        if (!bytes.isEmpty()) {
+            cell->kind = Cell::Kind::Text;
+            cell->text = bytes;
+        }
+        return true;
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc: {
+        const QByteArrayView t = trimmedAscii(bytes);
+        if (t.isEmpty())
+            return true;
+        if (kind == SourceKind::Boolean || !wholeBytes(t, &cell->n) || !fitsField(target.type, cell->n))
+            return false;
+        cell->kind = Cell::Kind::Whole;
+        return true;
+    }
+    case FieldType::Currency: {
+        const QByteArrayView t = trimmedAscii(bytes);
+        if (t.isEmpty())
+            return true;
+        if (!amountBytes(t, &cell->n))
+            return false;
+        cell->kind = Cell::Kind::Amount;
+        return true;
+    }
+    case FieldType::Boolean: {
+        const QByteArrayView t = trimmedAscii(bytes);
+        if (t.isEmpty())
+            return true;
+        if (t != "0" && t != "1" && t != "-1")
+            return false;
+        cell->kind = Cell::Kind::Flag;
+        cell->n = t == "0" ? 0 : 1;
+        return true;
+    }
+    case FieldType::DateTime: {
+        const QByteArrayView t = trimmedAscii(bytes);
+        if (t.isEmpty())
+            return true;
+        if (!whenBytes(t, cell->when))
+            return false;
+        cell->kind = Cell::Kind::When;
+        cell->text = QByteArrayView(cell->when, 23);
+        return true;
+    }
+    case FieldType::Float:
+    case FieldType::Lookup:
+        break;
+    }
+    return false;
+}
+
+// What convertValue makes of the cell's field (the held form of the record sets).
+QVariant heldOf(const Cell &cell)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        return {};
+    case Cell::Kind::Whole:
+    case Cell::Kind::Amount:
+        return cell.n;
+    case Cell::Kind::Flag:
+        return cell.n != 0;
+    case Cell::Kind::Text:
+        return QString::fromUtf8(cell.text);
+    case Cell::Kind::When:
+        return QDateTime(QDate::fromString(QString::fromLatin1(cell.when, 10), Qt::ISODate),
+                         QTime::fromString(QString::fromLatin1(cell.when + 11, 8), Qt::ISODate));
+    case Cell::Kind::Held:
+        return cell.held;
+    }
+    return {};
+}
+
+// Binds the cell as value::toDb would give it to SQLite's driver.
+void bindNative(platform::db::sqlite::BulkStatement &stmt, int i, FieldType type, const Cell &cell,
+                platform::db::Backend backend)
+{
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        stmt.bindNull(i);
+        return;
+    case Cell::Kind::Whole:
+    case Cell::Kind::Flag:
+        stmt.bindInteger(i, cell.n);
+        return;
+    case Cell::Kind::Amount:
+        if (cell.n % kScale == 0)
+            stmt.bindInteger(i, cell.n / kScale);
+        else
+            stmt.bindFloat(i, double(cell.n) / double(kScale));
+        return;
+    case Cell::Kind::Text:
+    case Cell::Kind::When:
+        stmt.bindText(i, cell.text);
+        return;
+    case Cell::Kind::Held:
+        stmt.bindValue(i, platform::db::value::toDb(type, cell.held, backend));
+        return;
+    }
+}
+
+// The sort key of a text cell (see germanSortKey), as UTF-8; plain ASCII is only lowered.
+void sortKeyOf(const Cell &cell, QByteArray *key)
+{
+    if (cell.kind == Cell::Kind::Text) {
+        bool plain = true;
+        for (const char c : cell.text)
+            plain = plain && static_cast<unsigned char>(c) < 0x80;
+        if (plain) {
+            key->resize(cell.text.size());
+            for (qsizetype i = 0; i < cell.text.size(); ++i) {
+                const char c = cell.text[i];
+                (*key)[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+            }
+            return;
+        }
+    }
+    *key = platform::db::germanSortKeyUtf8(heldOf(cell).toString());
+}
+
+} // namespace
+
+namespace {
+
 // Keeps the connection made for the whole import, transaction included.
 class Use
 {
@@ -329,9 +639,25 @@ private:
             names.append(m.target.name);
             marks.append(QStringLiteral("?"));
         }
-        QSqlQuery insert = m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(m_def.name, names.join(QStringLiteral(", ")),
-                                                 marks.join(QStringLiteral(", "))));
+        // The sort keys of the texts the table is ordered by are written with the rows.
+        QVector<int> keyed;
+        const QStringList keyColumns = platform::db::readTableCatalog(m_db, m_def.name).sortKeyColumns;
+        for (int k = 0; k < m_mappings.size(); ++k) {
+            const QString column = platform::db::sortKeyColumn(m_mappings[k].target.name);
+            if (m_mappings[k].target.isText() &&
+                keyColumns.contains(column, Qt::CaseInsensitive)) {
+                keyed.append(k);
+                names.append(column);
+                marks.append(QStringLiteral("?"));
+            }
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(m_def.name, names.join(QStringLiteral(", ")),
+                                     marks.join(QStringLiteral(", ")));
+        platform::db::sqlite::BulkStatement native(m_db, sql);
+        QSqlQuery insert;
+        if (!native.isValid())
+            insert = m_db.prepare(sql);
         const platform::db::Backend backend = m_db.backend();
         int idMapping = -1;
         for (int k = 0; k < m_mappings.size(); ++k) {
@@ -339,7 +665,8 @@ private:
                 idMapping = k;
         }
         CsvRecord record;
-        QVector<QVariant> held(m_mappings.size());
+        QVector<Cell> cells(m_mappings.size());
+        QByteArray key;
         qint64 row = 0;
         bool progressShown = false;
         while (reader.next(record)) {
@@ -352,17 +679,26 @@ private:
                            .arg(reader.line())
                            .arg(record.size())
                            .arg(columns));
-            m_rowId = idMapping >= 0 ? record.text(m_mappings[idMapping].sourceIndex) : QString();
+            const QByteArrayView rowId =
+                idMapping >= 0 ? record.bytes(m_mappings[idMapping].sourceIndex) : QByteArrayView();
             bool good = true;
             int sum = 0;
             for (int k = 0; k < m_mappings.size(); ++k) {
                 const Mapping &m = m_mappings[k];
+                Cell &cell = cells[k];
                 try {
-                    held[k] = convertValue(m.target, m.kind, record.text(m.sourceIndex),
-                                           record.isNull(m.sourceIndex));
-                    if (m.target.type == FieldType::AutoInc && !held[k].isValid())
+                    const int i = m.sourceIndex;
+                    if (!fastCell(m.target, m.kind, record.bytes(i), record.isNull(i), &cell)) {
+                        cell.kind = Cell::Kind::Held;
+                        cell.held =
+                            convertValue(m.target, m.kind, record.text(i), record.isNull(i));
+                        if (!cell.held.isValid())
+                            cell.kind = Cell::Kind::Null;
+                    }
+                    if (m.target.type == FieldType::AutoInc && cell.kind == Cell::Kind::Null)
                         refuse(QStringLiteral("Die Nummer fehlt."));
                 } catch (const ImportError &e) {
+                    m_rowId = QString::fromUtf8(rowId);
                     problem(row, m.target.name, e.message());
                     good = false;
                     if (m.target.type == FieldType::Currency)
@@ -371,24 +707,41 @@ private:
                 }
                 if (m.target.type == FieldType::Currency) {
                     qint64 &total = m_report.sums[sum++].units;
-                    if (held[k].isValid() &&
-                        __builtin_add_overflow(total, held[k].toLongLong(), &total))
+                    const qint64 units = cell.kind == Cell::Kind::Amount ? cell.n
+                                         : cell.kind == Cell::Kind::Held ? cell.held.toLongLong()
+                                                                         : 0;
+                    if (__builtin_add_overflow(total, units, &total))
                         refuse(QStringLiteral("Die Summe der Spalte %1 der Tabelle %2 ist zu groß.")
                                    .arg(m.target.name, m_def.name));
                 }
             }
             if (good && m_problemCount == 0) {
-                for (int k = 0; k < m_mappings.size(); ++k)
-                    insert.bindValue(
-                        k, platform::db::value::toDb(m_mappings[k].target.type, held[k], backend));
                 try {
-                    m_db.exec(insert);
+                    if (native.isValid()) {
+                        for (int k = 0; k < m_mappings.size(); ++k)
+                            bindNative(native, k, m_mappings[k].target.type, cells[k], backend);
+                        for (int j = 0; j < keyed.size(); ++j) {
+                            sortKeyOf(cells[keyed[j]], &key);
+                            native.bindText(int(m_mappings.size()) + j, key);
+                        }
+                        native.run();
+                    } else {
+                        for (int k = 0; k < m_mappings.size(); ++k)
+                            insert.bindValue(k, platform::db::value::toDb(m_mappings[k].target.type,
+                                                                          heldOf(cells[k]), backend));
+                        for (int j = 0; j < keyed.size(); ++j)
+                            insert.bindValue(int(m_mappings.size()) + j,
+                                             platform::db::germanSortKey(
+                                                 heldOf(cells[keyed[j]]).toString()));
+                        m_db.exec(insert);
+                    }
                 } catch (const DatabaseError &e) {
                     refuse(QStringLiteral("Tabelle %1, Datensatz %2%3: %4")
                                .arg(m_def.name)
                                .arg(row)
-                               .arg(m_rowId.isEmpty() ? QString()
-                                                      : QStringLiteral(" (id %1)").arg(m_rowId),
+                               .arg(rowId.isEmpty() ? QString()
+                                                    : QStringLiteral(" (id %1)").arg(
+                                                          QString::fromUtf8(rowId)),
                                     e.message()));
                 }
             }
@@ -427,18 +780,43 @@ private:
                        .arg(m_def.name)
                        .arg(m_report.rows)
                        .arg(stored));
-        for (const ColumnSum &sum : std::as_const(m_report.sums)) {
-            qint64 total = 0;
-            QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM %2").arg(sum.column, m_def.name));
+        if (m_report.sums.isEmpty())
+            return;
+        // Every amount column in one pass over the stored rows.
+        QStringList columns;
+        for (const ColumnSum &sum : std::as_const(m_report.sums))
+            columns.append(sum.column);
+        const QString select =
+            QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_def.name);
+        QVector<qint64> totals(columns.size(), 0);
+        QVector<bool> overflow(columns.size(), false);
+        const auto add = [&](int c, const QVariant &raw) {
+            const QVariant v = platform::db::value::fromDb(FieldType::Currency, raw);
+            if (v.isValid() && !overflow[c] &&
+                __builtin_add_overflow(totals[c], v.toLongLong(), &totals[c]))
+                overflow[c] = true;
+        };
+        qint64 read = 0;
+        if (!platform::db::sqlite::forEachRow(
+                m_db, select, {},
+                [&](const platform::db::RawRow &row) {
+                    for (int c = 0; c < columns.size(); ++c)
+                        add(c, row.raw(c));
+                },
+                &read)) {
+            QSqlQuery q = m_db.run(select);
             while (q.next()) {
-                const QVariant v = platform::db::value::fromDb(FieldType::Currency, q.value(0));
-                if (v.isValid() && __builtin_add_overflow(total, v.toLongLong(), &total))
-                    break;
+                for (int c = 0; c < columns.size(); ++c)
+                    add(c, q.value(c));
             }
-            if (total != sum.units)
+        }
+        for (int c = 0; c < columns.size(); ++c) {
+            const ColumnSum &sum = m_report.sums[c];
+            if (overflow[c] || totals[c] != sum.units)
                 refuse(QStringLiteral("Tabelle %1: Die Summe der Spalte %2 stimmt nicht: Quelle "
                                       "%3, gespeichert %4.")
-                           .arg(m_def.name, sum.column, amountText(sum.units), amountText(total)));
+                           .arg(m_def.name, sum.column, amountText(sum.units),
+                                amountText(totals[c])));
         }
     }
 
@@ -525,17 +903,19 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
     // A million rows spread over the table and its indexes.
     platform::db::prepareBulkLoad(db);
     platform::db::Transaction tx(db);
+    // The tables made here get their indexes and triggers after their rows, which is several
+    // times faster than keeping them up row by row.
+    QVector<data::TableDef> fresh;
     if (options.replace) {
         data::schema::dropTables(db, targets);
-        data::schema::createTables(db, targets);
+        fresh = targets;
     } else {
-        QVector<data::TableDef> missing;
         for (const data::TableDef &def : targets) {
             if (!existing.contains(def.name))
-                missing.append(def);
+                fresh.append(def);
         }
-        data::schema::createTables(db, missing);
     }
+    data::schema::createTablesForLoad(db, fresh);
     for (const data::TableDef &def : targets) {
         TableReport table;
         table.target = def.name;
@@ -546,7 +926,13 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
         }
         if (options.note && options.progressEvery > 0 && table.rows >= options.progressEvery)
             options.note(QStringLiteral("%1: Sortierschlüssel werden eingetragen …").arg(def.name));
-        fillDerivedColumns(db, def);
+        bool made = false;
+        for (const data::TableDef &f : std::as_const(fresh))
+            made = made || f.name == def.name;
+        if (made)
+            data::schema::addIndexes(db, def);
+        else
+            fillDerivedColumns(db, def);
         report.tables.append(table);
     }
     tx.commit();

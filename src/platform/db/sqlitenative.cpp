@@ -213,4 +213,74 @@ QStringList declaredTypes(Database &db, const QString &sql)
     return types;
 }
 
+BulkStatement::BulkStatement(Database &db, const QString &sql) : m_db(db), m_handle(handleOf(db))
+{
+    if (!m_handle)
+        return;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+BulkStatement::~BulkStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void BulkStatement::bindNull(int i)
+{
+    sqlite3_bind_null(m_stmt, i + 1);
+}
+
+void BulkStatement::bindInteger(int i, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, i + 1, value);
+}
+
+void BulkStatement::bindFloat(int i, double value)
+{
+    sqlite3_bind_double(m_stmt, i + 1, value);
+}
+
+void BulkStatement::bindText(int i, QByteArrayView utf8)
+{
+    // A non-null pointer even for an empty text, which SQLite would take as NULL otherwise.
+    sqlite3_bind_text(m_stmt, i + 1, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void BulkStatement::bindValue(int i, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        bindNull(i);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        bindInteger(i, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        bindFloat(i, value.toDouble());
+        return;
+    default:
+        bindText(i, value.toString().toUtf8());
+    }
+}
+
+void BulkStatement::run()
+{
+    const int rc = sqlite3_step(m_stmt);
+    const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
+                                .arg(m_db.displayName(), m_db.alias(), error));
+}
+
 } // namespace platform::db::sqlite

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <vector>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace platform::db {
 
 class OrderKeys;
@@ -30,6 +33,36 @@ QStringList declaredTypes(Database &db, const QString &sql);
 // SQLite refuses the text (the driver then runs it and reports in its words).
 bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
                 const std::function<void(const RawRow &)> &each, qint64 *count);
+
+// Represents one statement run for many rows, its values bound straight from their bytes, for a
+// large load (Qt's driver takes as long to bind a value as SQLite to insert it). The purpose of
+// this class is to keep SQLite's prepared statement for the whole load; on PostgreSQL, or when
+// SQLite refuses the text, isValid() is false and callers go through the driver.
+class BulkStatement
+{
+public:
+    BulkStatement(Database &db, const QString &sql);
+    ~BulkStatement();
+    BulkStatement(const BulkStatement &) = delete;
+    BulkStatement &operator=(const BulkStatement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    // Parameters count from 0; texts are UTF-8 and copied.
+    void bindNull(int i);
+    void bindInteger(int i, qint64 value);
+    void bindFloat(int i, double value);
+    void bindText(int i, QByteArrayView utf8);
+    // A held value as the driver would bind it (what value::toDb gives).
+    void bindValue(int i, const QVariant &value);
+    // Runs the statement with the bound values and keeps it for the next row; throws
+    // DatabaseError in the driver's words when SQLite refuses the row.
+    void run();
+
+private:
+    Database &m_db;
+    ::sqlite3 *m_handle = nullptr;
+    ::sqlite3_stmt *m_stmt = nullptr;
+};
 
 } // namespace sqlite
 } // namespace platform::db
