@@ -2,10 +2,15 @@
 // into a new SQLite file by kalvor-import's code (the sort keys filled, counts and sums checked).
 // Run by hand:
 //   bench_import [--rows 1000000] [--dir <folder>] [--source <folder of exported tables>]
+//                [--runs N] [--floor]
+//   bench_import --mdb <Access file> [--runs N] [--dir <folder>]
 // Without --source the tables are generated into <folder>/quelle first (kept for the next run).
+// --floor runs sqlite3's own CSV import of the same tables after each import (package sqlite3);
+// --mdb imports an Access file's own tables through mdb-export, as kalvor-import reads them.
 
 #include "data/schema.h"
 #include "importer.h"
+#include "platform/db/catalog.h"
 #include "platform/db/database.h"
 
 #include <QCoreApplication>
@@ -13,7 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -121,6 +130,174 @@ double peakRssMb()
     return u.ru_maxrss / 1024.0;
 }
 
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The SQL that makes the imported database's tables and indexes, without the sort keys, which
+// sqlite3 cannot make: its indexes on a name's text stand for those on the name's key.
+QStringList floorSchema(const QString &imported)
+{
+    QStringList sql;
+    platform::db::Database db(QStringLiteral("Vorlage"));
+    db.setDatabaseName(imported);
+    QSqlQuery q = db.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('table', "
+                                        "'index') AND sql IS NOT NULL AND name NOT LIKE "
+                                        "'zz_%' AND name NOT LIKE 'sqlite_%' ORDER BY type DESC"));
+    while (q.next()) {
+        QString text = q.value(0).toString();
+        static const QRegularExpression keyColumn(QStringLiteral(", *\\w+_sortkey TEXT"));
+        text.replace(keyColumn, QString());
+        text.replace(QStringLiteral("_sortkey"), QString());
+        sql.append(text + u';');
+    }
+    return sql;
+}
+
+// The floor: sqlite3's own CSV import of the same tables into the same layout, the indexes built
+// after the rows, in one transaction as the import has it.
+double runFloor(const QString &source, const QString &dir, const QStringList &schema)
+{
+    const QString target = QDir(dir).filePath(QStringLiteral("floor.db"));
+    QFile::remove(target);
+    QStringList script{QStringLiteral("BEGIN;")};
+    QStringList indexes;
+    for (const QString &s : schema)
+        (s.startsWith(u"CREATE TABLE") ? script : indexes).append(s);
+    script.append(QStringLiteral(".mode csv"));
+    for (const QString &table : {QStringLiteral("FaxAdresse"), QStringLiteral("Gruppen")})
+        script.append(QStringLiteral(".import --skip 1 '%1' %2")
+                          .arg(QDir(source).filePath(table + QStringLiteral(".csv")), table));
+    script += indexes;
+    script.append(QStringLiteral("COMMIT;"));
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), target});
+    if (!p.waitForStarted())
+        fail(QStringLiteral("sqlite3 lässt sich nicht starten (Debian-Paket sqlite3)"));
+    p.write((script.join(u'\n') + u'\n').toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const double seconds = timer.elapsed() / 1000.0;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("sqlite3: %1").arg(QString::fromUtf8(p.readAllStandardError())));
+    return seconds;
+}
+
+struct Imported
+{
+    double seconds = 0;
+    qint64 rows = 0;
+    QString report;
+};
+
+Imported runImport(accessimport::Source &from, const QString &target,
+                   const QVector<data::TableDef> &tables)
+{
+    QFile::remove(target);
+    platform::db::Database db(data::angebotAlias());
+    db.setCreateIfMissing(true);
+    db.setKeepConnection(true);
+    db.setDatabaseName(target);
+    QElapsedTimer timer;
+    timer.start();
+    const accessimport::ImportReport report = accessimport::importTables(from, db, tables, {});
+    Imported done;
+    done.seconds = timer.elapsed() / 1000.0;
+    done.rows = report.tables.value(0).rows;
+    done.report = accessimport::formatReport(report);
+    return done;
+}
+
+// The target tables for an Access file's own tables: each column by its Access type (binary ones
+// left out). Tables whose names or columns are no plain identifiers are left out.
+QVector<data::TableDef> tablesOfFile(accessimport::MdbSource &mdb)
+{
+    using platform::db::FieldType;
+    QVector<data::TableDef> defs;
+    for (const QString &name : mdb.tables()) {
+        if (!platform::db::isIdentifier(name))
+            continue;
+        data::TableDef def;
+        def.name = name;
+        bool usable = true;
+        for (const accessimport::SourceColumn &c : mdb.columns(name)) {
+            if (!platform::db::isIdentifier(c.name)) {
+                usable = false;
+                break;
+            }
+            platform::db::FieldDef f(c.name, FieldType::String, c.size);
+            switch (c.kind) {
+            case accessimport::SourceKind::Memo:
+                f.type = FieldType::Memo;
+                break;
+            case accessimport::SourceKind::Integer:
+                f.type = FieldType::LargeInt;
+                break;
+            case accessimport::SourceKind::Float:
+                f.type = FieldType::Float;
+                break;
+            case accessimport::SourceKind::Currency:
+                f.type = FieldType::Currency;
+                break;
+            case accessimport::SourceKind::Boolean:
+                f.type = FieldType::Boolean;
+                break;
+            case accessimport::SourceKind::DateTime:
+                f.type = FieldType::DateTime;
+                break;
+            case accessimport::SourceKind::Binary:
+                continue;
+            default:
+                break;
+            }
+            def.fields.append(f);
+        }
+        if (usable && !def.fields.isEmpty())
+            defs.append(def);
+    }
+    return defs;
+}
+
+void runMdb(const QString &file, const QString &dir, int runs)
+{
+    accessimport::MdbSource mdb(file);
+    const QVector<data::TableDef> tables = tablesOfFile(mdb);
+    qint64 sourceRows = 0;
+    for (const data::TableDef &t : tables)
+        sourceRows += mdb.rowCount(t.name);
+    // mdb-export alone, each table to nothing, as the import runs it.
+    QVector<double> exports, imports;
+    QString report;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const data::TableDef &t : tables) {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(QStringLiteral("mdb-export"),
+                    accessimport::MdbSource::exportOptions() << file << t.name);
+            if (!p.waitForFinished(-1) || p.exitCode() != 0)
+                fail(QStringLiteral("mdb-export %1 %2 ist gescheitert").arg(file, t.name));
+        }
+        exports.append(timer.elapsed() / 1000.0);
+        accessimport::MdbSource from(file);
+        const Imported done =
+            runImport(from, QDir(dir).filePath(QStringLiteral("access.db")), tables);
+        imports.append(done.seconds);
+        report = done.report;
+    }
+    std::printf("%s", qPrintable(report));
+    const double e = median(exports), i = median(imports);
+    std::printf("Access file %s (%.1f MB): %d tables, %lld rows: import through mdb-export %.3f s "
+                "(%.0f rows/s), mdb-export alone %.3f s; median of %d\n",
+                qPrintable(file), QFileInfo(file).size() / 1e6, int(tables.size()),
+                qlonglong(sourceRows), i, sourceRows / i, e, runs);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -128,56 +305,75 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     qint64 rows = 1000000;
+    int runs = 1;
+    bool floor = false;
     QString dir = QDir::temp().filePath(QStringLiteral("zazevor-import-bench"));
     QString source;
+    QString mdb;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rows" && i + 1 < args.size())
             rows = args[++i].toLongLong();
+        else if (args[i] == u"--runs" && i + 1 < args.size())
+            runs = args[++i].toInt();
+        else if (args[i] == u"--floor")
+            floor = true;
         else if (args[i] == u"--dir" && i + 1 < args.size())
             dir = args[++i];
         else if (args[i] == u"--source" && i + 1 < args.size())
             source = args[++i];
+        else if (args[i] == u"--mdb" && i + 1 < args.size())
+            mdb = args[++i];
         else
             fail(QStringLiteral("unbekanntes Argument %1").arg(args[i]));
     }
-    if (rows <= 0)
-        fail(QStringLiteral("--rows braucht eine Zahl größer als 0"));
+    if (rows <= 0 || runs <= 0)
+        fail(QStringLiteral("--rows und --runs brauchen eine Zahl größer als 0"));
     QDir().mkpath(dir);
-
-    QElapsedTimer timer;
-    if (source.isEmpty()) {
-        source = QDir(dir).filePath(QStringLiteral("quelle-%1").arg(rows));
-        if (!QFileInfo::exists(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")))) {
-            timer.start();
-            generate(source, rows);
-            std::printf("generated %lld rows in %.1f s\n", qlonglong(rows),
-                        timer.elapsed() / 1000.0);
-        }
-    }
-    const QFileInfo csv(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")));
-    if (!csv.exists() || csv.size() == 0)
-        fail(QStringLiteral("keine Daten: %1 fehlt oder ist leer").arg(csv.filePath()));
-
-    const QString target = QDir(dir).filePath(QStringLiteral("angebot.db"));
-    QFile::remove(target);
-    platform::db::Database db(data::angebotAlias());
-    db.setCreateIfMissing(true);
-    db.setKeepConnection(true);
-    db.setDatabaseName(target);
     try {
-        accessimport::CsvFolderSource from(source);
-        timer.start();
-        const accessimport::ImportReport report = accessimport::importTables(
-            from, db, data::schema::tablesOf(data::OfficeDatabase::Angebot), {});
-        const double seconds = timer.elapsed() / 1000.0;
-        const qint64 imported = report.tables.value(0).rows;
-        if (imported == 0)
-            fail(QStringLiteral("keine Daten: %1 enthält keine Zeilen").arg(csv.filePath()));
-        std::printf("%s", qPrintable(accessimport::formatReport(report)));
-        std::printf("source %.0f MB, %lld prospects imported in %.1f s (%.0f rows/s), peak RSS "
-                    "%.0f MB, database %.0f MB\n",
-                    csv.size() / 1e6, qlonglong(imported), seconds, imported / seconds, peakRssMb(),
-                    QFileInfo(target).size() / 1e6);
+        if (!mdb.isEmpty()) {
+            runMdb(mdb, dir, runs);
+            return 0;
+        }
+        QElapsedTimer timer;
+        if (source.isEmpty()) {
+            source = QDir(dir).filePath(QStringLiteral("quelle-%1").arg(rows));
+            if (!QFileInfo::exists(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")))) {
+                timer.start();
+                generate(source, rows);
+                std::printf("generated %lld rows in %.1f s\n", qlonglong(rows),
+                            timer.elapsed() / 1000.0);
+            }
+        }
+        const QFileInfo csv(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")));
+        if (!csv.exists() || csv.size() == 0)
+            fail(QStringLiteral("keine Daten: %1 fehlt oder ist leer").arg(csv.filePath()));
+
+        const QString target = QDir(dir).filePath(QStringLiteral("angebot.db"));
+        QVector<double> imports, floors;
+        for (int run = 0; run < runs; ++run) {
+            accessimport::CsvFolderSource from(source);
+            const Imported done =
+                runImport(from, target, data::schema::tablesOf(data::OfficeDatabase::Angebot));
+            if (done.rows == 0)
+                fail(QStringLiteral("keine Daten: %1 enthält keine Zeilen").arg(csv.filePath()));
+            if (run == 0)
+                std::printf("%s", qPrintable(done.report));
+            imports.append(done.seconds);
+            std::printf("source %.0f MB, %lld prospects imported in %.1f s (%.0f rows/s), peak "
+                        "RSS %.0f MB, database %.0f MB\n",
+                        csv.size() / 1e6, qlonglong(done.rows), done.seconds,
+                        done.rows / done.seconds, peakRssMb(), QFileInfo(target).size() / 1e6);
+            if (floor) {
+                floors.append(runFloor(source, dir, floorSchema(target)));
+                std::printf("floor: sqlite3 .import of the same tables, indexes after the rows, "
+                            "%.1f s\n",
+                            floors.last());
+            }
+            std::fflush(stdout);
+        }
+        if (floor)
+            std::printf("median of %d: import %.1f s, floor %.1f s, ratio %.2f\n", runs,
+                        median(imports), median(floors), median(imports) / median(floors));
     } catch (const platform::Error &e) {
         fail(e.message());
     }

@@ -900,8 +900,7 @@ ImportReport importTables(Source &source, Database &db, const QVector<data::Tabl
                               "sie durch die Daten der Quelle ersetzt.")
                    .arg(db.displayName(), filled.join(QStringLiteral(", "))));
 
-    // A million rows spread over the table and its indexes.
-    platform::db::prepareBulkLoad(db);
+    const platform::db::BulkLoad load(db);
     platform::db::Transaction tx(db);
     // The tables made here get their indexes and triggers after their rows, which is several
     // times faster than keeping them up row by row.

@@ -165,10 +165,32 @@ void continueIds(Database &db, const QString &table, const QString &column)
            {table, column.toLower()});
 }
 
-void prepareBulkLoad(Database &db)
+BulkLoad::BulkLoad(Database &db) : m_db(db)
 {
-    if (db.backend() == Backend::Sqlite)
-        db.run(QStringLiteral("PRAGMA cache_size = -65536"));
+    if (db.backend() != Backend::Sqlite)
+        return;
+    db.run(QStringLiteral("PRAGMA cache_size = -65536"));
+    // Each statement's answer is read and the statement ended: a statement still open holds a
+    // read transaction, in which the mode cannot change.
+    const auto mode = [&db](const QString &sql) {
+        QSqlQuery q = db.run(sql);
+        const QString answer = q.next() ? q.value(0).toString().toLower() : QString();
+        q.finish();
+        return answer;
+    };
+    if (mode(QStringLiteral("PRAGMA journal_mode")) == u"wal")
+        m_wal = mode(QStringLiteral("PRAGMA journal_mode = DELETE")) == u"delete";
+}
+
+BulkLoad::~BulkLoad()
+{
+    if (!m_wal)
+        return;
+    try {
+        m_db.run(QStringLiteral("PRAGMA journal_mode = WAL")).finish();
+    } catch (const DatabaseError &) {
+        // The file works in either mode; the next opening sets the log again.
+    }
 }
 
 void dropTable(Database &db, const QString &table)

@@ -35,8 +35,24 @@ void dropTable(Database &db, const QString &table); // no error when it does not
 // follows the highest one stored. SQLite's AUTOINCREMENT counter follows by itself.
 void continueIds(Database &db, const QString &table, const QString &column);
 
-// Before a load of many rows in one transaction: a page cache of 64 MB on SQLite (instead of
-// 2 MB) keeps most index pages in memory while they fill; PostgreSQL's server keeps its own.
-void prepareBulkLoad(Database &db);
+// Represents a load of many rows in one transaction of the connection, made while no transaction
+// is open. The purpose of this class is to set SQLite up for it while it lasts: a page cache of
+// 64 MB (instead of 2 MB) keeps most index pages in memory while they fill, and a rollback
+// journal stands in for the write-ahead log, which would write every new page twice (once into
+// the log, once into the file); a rollback journal keeps only the pages that were there before
+// the load, and a failed load is taken back all the same. The log comes back at the end, unless
+// another connection holds the file and it never changed. PostgreSQL's server keeps its own.
+class BulkLoad
+{
+public:
+    explicit BulkLoad(Database &db);
+    ~BulkLoad();
+    BulkLoad(const BulkLoad &) = delete;
+    BulkLoad &operator=(const BulkLoad &) = delete;
+
+private:
+    Database &m_db;
+    bool m_wal = false;
+};
 
 } // namespace platform::db
