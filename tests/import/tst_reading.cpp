@@ -147,6 +147,33 @@ void TestReading::values_data()
     c("text as long as its field", FieldType::String, SourceKind::Text, u"ABCDE",
       QStringLiteral("ABCDE"));
     c("empty text is null", FieldType::String, SourceKind::Text, u"", QVariant());
+    // Forms beside the usual ones, which the reading of the bytes must take alike or leave to
+    // the text's rules.
+    c("amount with blanks and a sign", FieldType::Currency, SourceKind::Currency, u" +12.5 ",
+      qint64(125000));
+    c("amount without whole digits", FieldType::Currency, SourceKind::Currency, u".5",
+      qint64(5000));
+    c("amount without places after the point", FieldType::Currency, SourceKind::Currency, u"-7.",
+      qint64(-70000));
+    c("amount of fifteen whole digits", FieldType::Currency, SourceKind::Currency,
+      u"-922337203685477.5808", std::numeric_limits<qint64>::min());
+    c("amount of blanks is null", FieldType::Currency, SourceKind::Currency, u"  ", QVariant());
+    c("number with blanks", FieldType::Integer, SourceKind::Integer, u" -42 ", qint64(-42));
+    c("number of eighteen digits", FieldType::LargeInt, SourceKind::Integer,
+      u"999999999999999999", qint64(999999999999999999));
+    c("number of nineteen digits", FieldType::LargeInt, SourceKind::Integer,
+      u"9223372036854775807", std::numeric_limits<qint64>::max());
+    c("number of blanks is null", FieldType::Integer, SourceKind::Integer, u" ", QVariant());
+    c("flag minus one", FieldType::Boolean, SourceKind::Boolean, u"-1", true);
+    c("flag minus one into a number", FieldType::SmallInt, SourceKind::Boolean, u"-1",
+      qint64(1));
+    c("date with blanks", FieldType::DateTime, SourceKind::DateTime, u" 2024-02-29 23:59:59 ",
+      QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    c("umlauts count as one character each", FieldType::String, SourceKind::Text, u"Ärgeß",
+      QStringLiteral("Ärgeß"));
+    c("character of four bytes counts twice", FieldType::String, SourceKind::Text,
+      u"ABC\U0001F600", QString::fromUtf16(u"ABC\U0001F600"));
+    c("text of blanks stays", FieldType::String, SourceKind::Text, u"  ", QStringLiteral("  "));
 }
 
 void TestReading::values()
@@ -158,6 +185,8 @@ void TestReading::values()
     const FieldDef def(QStringLiteral("F"), type, type == FieldType::String ? 5 : 0);
     const QVariant got = accessimport::convertValue(def, kind, text, text.isEmpty());
     QCOMPARE(got, held);
+    // The import reads the exported bytes; it must hold the same value.
+    QCOMPARE(accessimport::convertBytes(def, kind, text.toUtf8(), text.isEmpty()), held);
 }
 
 void TestReading::refusedValues_data()
@@ -187,6 +216,28 @@ void TestReading::refusedValues_data()
     c("float", FieldType::Float, u"1,5", u"„1,5“ ist keine gültige Zahl.");
     c("text longer than its field", FieldType::String, u"ABCDEF",
       u"Der Text „ABCDEF“ hat 6 Zeichen; das Feld fasst nur 5.");
+    c("umlauts longer than the field", FieldType::String, u"ÄÖÜäöß",
+      u"Der Text „ÄÖÜäöß“ hat 6 Zeichen; das Feld fasst nur 5.");
+    // A character beyond the first 65536 counts twice, as the field's length is counted.
+    c("character of four bytes", FieldType::String, u"ABCD\U0001F600",
+      u"Der Text „ABCD\U0001F600“ hat 6 Zeichen; das Feld fasst nur 5.");
+    c("amount of two points", FieldType::Currency, u"1.2.3",
+      u"„1.2.3“ ist kein gültiger Betrag (höchstens vier Nachkommastellen).");
+    c("amount with a blank inside", FieldType::Currency, u"1 000",
+      u"„1 000“ ist kein gültiger Betrag (höchstens vier Nachkommastellen).");
+    c("amount of a sign only", FieldType::Currency, u"-",
+      u"„-“ ist kein gültiger Betrag (höchstens vier Nachkommastellen).");
+    c("number beyond a whole number field", FieldType::Integer, u"2147483648",
+      u"„2147483648“ ist keine ganze Zahl, die das Feld fasst.");
+    c("number of a sign only", FieldType::Integer, u"+",
+      u"„+“ ist keine ganze Zahl, die das Feld fasst.");
+    c("day that does not exist", FieldType::DateTime, u"2023-02-29",
+      u"„2023-02-29“ ist kein gültiges Datum.");
+    c("hour that does not exist", FieldType::DateTime, u"2024-01-01 24:00:00",
+      u"„2024-01-01 24:00:00“ ist kein gültiges Datum.");
+    c("date with a T", FieldType::DateTime, u"2024-01-01T10:00:00",
+      u"„2024-01-01T10:00:00“ ist kein gültiges Datum.");
+    c("flag two", FieldType::Boolean, u"2", u"„2“ ist kein gültiger Wahrheitswert.");
 }
 
 void TestReading::refusedValues()
@@ -201,6 +252,33 @@ void TestReading::refusedValues()
     } catch (const ImportError &e) {
         QCOMPARE(e.message(), message);
     }
+    try {
+        accessimport::convertBytes(def, SourceKind::Unknown, text.toUtf8(), false);
+        QFAIL("no error from the bytes");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+// Bytes that are no UTF-8 are read as Qt reads them (each bad sequence as U+FFFD), never stored
+// as they are.
+void TestReading::bytesThatAreNoUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("byte of Latin-1") << QByteArray("M\xfcller");
+    QTest::newRow("sequence cut short") << QByteArray("M\xc3");
+    QTest::newRow("overlong form") << QByteArray("A\xc0\x80" "B");
+    QTest::newRow("surrogate") << QByteArray("A\xed\xa0\x80");
+    QTest::newRow("beyond the last character") << QByteArray("\xf4\x90\x80\x80");
+}
+
+void TestReading::bytesThatAreNoUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    const FieldDef def(QStringLiteral("F"), FieldType::Memo);
+    const QVariant got = accessimport::convertBytes(def, SourceKind::Memo, bytes, false);
+    QCOMPARE(got, QVariant(QString::fromUtf8(bytes)));
+    QVERIFY(got.toString().contains(QChar::ReplacementCharacter));
 }
 
 QObject *newReadingTest()

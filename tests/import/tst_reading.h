@@ -16,4 +16,6 @@ private slots:
     void values();
     void refusedValues_data();
     void refusedValues();
+    void bytesThatAreNoUtf8_data();
+    void bytesThatAreNoUtf8();
 };

@@ -460,6 +460,15 @@ bool fastCell(const FieldDef &target, SourceKind kind, QByteArrayView bytes, boo
     return false;
 }
 
+// The cell of an exported field; throws ImportError as convertValue does.
+void cellOf(const FieldDef &target, SourceKind kind, QByteArrayView bytes, bool null, Cell *cell)
+{
+    if (fastCell(target, kind, bytes, null, cell))
+        return;
+    cell->held = convertValue(target, kind, QString::fromUtf8(bytes), null);
+    cell->kind = cell->held.isValid() ? Cell::Kind::Held : Cell::Kind::Null;
+}
+
 // What convertValue makes of the cell's field (the held form of the record sets).
 QVariant heldOf(const Cell &cell)
 {
@@ -530,6 +539,13 @@ void sortKeyOf(const Cell &cell, QByteArray *key)
 }
 
 } // namespace
+
+QVariant convertBytes(const FieldDef &target, SourceKind kind, QByteArrayView bytes, bool null)
+{
+    Cell cell;
+    cellOf(target, kind, bytes, null, &cell);
+    return heldOf(cell);
+}
 
 namespace {
 
@@ -687,14 +703,8 @@ private:
                 const Mapping &m = m_mappings[k];
                 Cell &cell = cells[k];
                 try {
-                    const int i = m.sourceIndex;
-                    if (!fastCell(m.target, m.kind, record.bytes(i), record.isNull(i), &cell)) {
-                        cell.kind = Cell::Kind::Held;
-                        cell.held =
-                            convertValue(m.target, m.kind, record.text(i), record.isNull(i));
-                        if (!cell.held.isValid())
-                            cell.kind = Cell::Kind::Null;
-                    }
+                    cellOf(m.target, m.kind, record.bytes(m.sourceIndex),
+                           record.isNull(m.sourceIndex), &cell);
                     if (m.target.type == FieldType::AutoInc && cell.kind == Cell::Kind::Null)
                         refuse(QStringLiteral("Die Nummer fehlt."));
                 } catch (const ImportError &e) {

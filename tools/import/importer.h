@@ -18,6 +18,11 @@ namespace accessimport {
 QVariant convertValue(const platform::db::FieldDef &target, SourceKind kind, const QString &text,
                       bool null);
 
+// The same for a field's bytes as the import reads them (UTF-8): the usual forms are converted
+// straight from the bytes, the rest through convertValue; values and refusals are convertValue's.
+QVariant convertBytes(const platform::db::FieldDef &target, SourceKind kind, QByteArrayView bytes,
+                      bool null);
+
 // Reads an exact decimal ("12.7500", "-3", "0.5") into ten-thousandths; false when it is not one
 // or has non-zero digits beyond the fourth place.
 bool parseAmount(const QString &text, qint64 *units);
