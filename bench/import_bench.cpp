@@ -133,7 +133,9 @@ double peakRssMb()
 double median(QVector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return v.isEmpty()    ? 0
+           : v.size() % 2 ? v[v.size() / 2]
+                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The SQL that makes the imported database's tables and indexes, without the sort keys, which
@@ -278,8 +280,8 @@ void runMdb(const QString &file, const QString &dir, int runs)
         for (const data::TableDef &t : tables) {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(QStringLiteral("mdb-export"),
-                    accessimport::MdbSource::exportOptions() << file << t.name);
+            p.start(QStringLiteral("mdb-export"), accessimport::MdbSource::exportOptions()
+                                                      << file << t.name);
             if (!p.waitForFinished(-1) || p.exitCode() != 0)
                 fail(QStringLiteral("mdb-export %1 %2 ist gescheitert").arg(file, t.name));
         }

@@ -1,12 +1,12 @@
 #include "data/schema.h"
 
+#include "platform/db/catalog.h"
 #include "platform/db/query.h"
 #include "platform/db/recordset.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/sortkeyupkeep.h"
 #include "platform/db/table.h"
-#include "platform/db/catalog.h"
 
 namespace data {
 
@@ -263,7 +263,8 @@ namespace {
 void createBareTable(Database &db, const TableDef &t)
 {
     platform::db::createTable(db, t.name, t.fields);
-    platform::db::SortKeyUpkeep keys(db, t.name, platform::db::readTableCatalog(db, t.name).keyColumn);
+    platform::db::SortKeyUpkeep keys(db, t.name,
+                                     platform::db::readTableCatalog(db, t.name).keyColumn);
     for (const QString &field : t.indexFields) {
         const FieldDef *def = t.field(field);
         if (def && def->isText())
@@ -273,7 +274,8 @@ void createBareTable(Database &db, const TableDef &t)
 
 void addIndexesOf(Database &db, const TableDef &t)
 {
-    platform::db::SortKeyUpkeep keys(db, t.name, platform::db::readTableCatalog(db, t.name).keyColumn);
+    platform::db::SortKeyUpkeep keys(db, t.name,
+                                     platform::db::readTableCatalog(db, t.name).keyColumn);
     for (const QString &field : t.indexFields) {
         const FieldDef *def = t.field(field);
         if (def && def->isText()) {

@@ -4,12 +4,15 @@
 #include "app/stafftable.h"
 #include "data/schema.h"
 #include "importer.h"
+#include "platform/db/catalog.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/table.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <shapefil.h>
@@ -226,6 +229,101 @@ void TestOfficeImport::countersContinueAfterKeptIds()
     QCOMPARE(count(*db, QStringLiteral("SELECT id FROM Gruppen WHERE Gruppe = ?"),
                    {QStringLiteral("Neu")}),
              6);
+}
+
+namespace {
+
+// What a table has beside its columns: indexes, triggers, sort-key columns, by name.
+QStringList outfitOf(platform::db::Database &db, const QString &table)
+{
+    const platform::db::TableCatalog catalog = platform::db::readTableCatalog(db, table);
+    QStringList names;
+    for (const QString &t : catalog.triggers)
+        names.append(QStringLiteral("trigger ") + t.toLower());
+    for (const QString &k : catalog.sortKeyColumns)
+        names.append(QStringLiteral("column ") + k.toLower());
+    QSqlQuery q =
+        db.backend() == platform::db::Backend::Postgres
+            ? db.run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                    "current_schema() AND tablename = lower(?)"),
+                     {table})
+            : db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                    "tbl_name = ? AND sql IS NOT NULL"),
+                     {table});
+    while (q.next())
+        names.append(QStringLiteral("index ") + q.value(0).toString().toLower());
+    names.sort();
+    return names;
+}
+
+// The journal mode the SQLite file holds, read through Qt's driver alone (opening a Database
+// would set it).
+QString journalMode(const QString &file)
+{
+    QString mode;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                mode = q.value(0).toString().toLower();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    return mode;
+}
+
+} // namespace
+
+// The import adds indexes and triggers after the rows; the tables end up as createTables makes
+// them, and an SQLite file keeps its write-ahead log.
+void TestOfficeImport::tablesAsNewOnes()
+{
+    const QString target = m_databases->freshName(QStringLiteral("angebot"));
+    const Run r =
+        kalvorImport({QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    if (m_databases->engine() == u"SQLite")
+        QCOMPARE(journalMode(target), QStringLiteral("wal"));
+    const QString made = m_databases->freshName(QStringLiteral("neu"));
+    {
+        auto db = m_databases->open(QStringLiteral("Angebot"), made);
+        data::schema::createTables(*db, data::schema::tablesOf(data::OfficeDatabase::Angebot));
+    }
+    auto imported = openExisting(target);
+    auto fresh = openExisting(made);
+    for (const data::TableDef &t : data::schema::tablesOf(data::OfficeDatabase::Angebot)) {
+        const QStringList outfit = outfitOf(*imported, t.name);
+        QCOMPARE(outfit, outfitOf(*fresh, t.name));
+        QVERIFY2(!outfit.filter(QStringLiteral("trigger")).isEmpty(),
+                 qPrintable(outfit.join(u',')));
+    }
+    QVERIFY(outfitOf(*imported, QStringLiteral("FaxAdresse")).size() >= 7);
+}
+
+// A replacing import that fails leaves the database as it was.
+void TestOfficeImport::failedReplaceKeepsData()
+{
+    const QString target = m_databases->freshName(QStringLiteral("angebot"));
+    const QStringList args{QStringLiteral("angebot"), fixture(QStringLiteral("angebot")), target};
+    QCOMPARE(kalvorImport(args).status, 0);
+    QTemporaryDir dir;
+    const QString source = copyOf(dir, QStringLiteral("angebot"));
+    rewrite(QDir(source).filePath(QStringLiteral("FaxAdresse.csv")), QByteArray("1999.9900"),
+            QByteArray("19x99"));
+    const Run r =
+        kalvorImport({QStringLiteral("angebot"), source, target, QStringLiteral("--replace")});
+    QCOMPARE(r.status, 1);
+    if (m_databases->engine() == u"SQLite")
+        QCOMPARE(journalMode(target), QStringLiteral("wal"));
+    auto db = openExisting(target);
+    QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM FaxAdresse")), 4);
+    QVERIFY(outfitOf(*db, QStringLiteral("FaxAdresse")).size() >= 7);
+    const QString key = platform::db::sortKeyColumn(QStringLiteral("Name"));
+    QCOMPARE(
+        count(*db, QStringLiteral("SELECT count(*) FROM FaxAdresse WHERE %1 IS NULL").arg(key)), 0);
 }
 
 void TestOfficeImport::refusesDatabaseWithData()

@@ -19,6 +19,8 @@ private slots:
     void velmaroDatabase();
     void report();
     void countersContinueAfterKeptIds();
+    void tablesAsNewOnes();
+    void failedReplaceKeepsData();
     void refusesDatabaseWithData();
     void badSources_data();
     void badSources();

@@ -159,20 +159,19 @@ void TestReading::values_data()
       u"-922337203685477.5808", std::numeric_limits<qint64>::min());
     c("amount of blanks is null", FieldType::Currency, SourceKind::Currency, u"  ", QVariant());
     c("number with blanks", FieldType::Integer, SourceKind::Integer, u" -42 ", qint64(-42));
-    c("number of eighteen digits", FieldType::LargeInt, SourceKind::Integer,
-      u"999999999999999999", qint64(999999999999999999));
-    c("number of nineteen digits", FieldType::LargeInt, SourceKind::Integer,
-      u"9223372036854775807", std::numeric_limits<qint64>::max());
+    c("number of eighteen digits", FieldType::LargeInt, SourceKind::Integer, u"999999999999999999",
+      qint64(999999999999999999));
+    c("number of nineteen digits", FieldType::LargeInt, SourceKind::Integer, u"9223372036854775807",
+      std::numeric_limits<qint64>::max());
     c("number of blanks is null", FieldType::Integer, SourceKind::Integer, u" ", QVariant());
     c("flag minus one", FieldType::Boolean, SourceKind::Boolean, u"-1", true);
-    c("flag minus one into a number", FieldType::SmallInt, SourceKind::Boolean, u"-1",
-      qint64(1));
+    c("flag minus one into a number", FieldType::SmallInt, SourceKind::Boolean, u"-1", qint64(1));
     c("date with blanks", FieldType::DateTime, SourceKind::DateTime, u" 2024-02-29 23:59:59 ",
       QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
     c("umlauts count as one character each", FieldType::String, SourceKind::Text, u"Ärgeß",
       QStringLiteral("Ärgeß"));
-    c("character of four bytes counts twice", FieldType::String, SourceKind::Text,
-      u"ABC\U0001F600", QString::fromUtf16(u"ABC\U0001F600"));
+    c("character of four bytes counts twice", FieldType::String, SourceKind::Text, u"ABC\U0001F600",
+      QString::fromUtf16(u"ABC\U0001F600"));
     c("text of blanks stays", FieldType::String, SourceKind::Text, u"  ", QStringLiteral("  "));
 }
 
@@ -267,7 +266,8 @@ void TestReading::bytesThatAreNoUtf8_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("byte of Latin-1") << QByteArray("M\xfcller");
     QTest::newRow("sequence cut short") << QByteArray("M\xc3");
-    QTest::newRow("overlong form") << QByteArray("A\xc0\x80" "B");
+    QTest::newRow("overlong form") << QByteArray("A\xc0\x80"
+                                                 "B");
     QTest::newRow("surrogate") << QByteArray("A\xed\xa0\x80");
     QTest::newRow("beyond the last character") << QByteArray("\xf4\x90\x80\x80");
 }

@@ -26,7 +26,10 @@ struct CsvRecord
 
     int size() const { return int(start.size()); }
     QString text(int i) const { return QString::fromUtf8(data.constData() + start[i], length[i]); }
-    QByteArrayView bytes(int i) const { return QByteArrayView(data.constData() + start[i], length[i]); }
+    QByteArrayView bytes(int i) const
+    {
+        return QByteArrayView(data.constData() + start[i], length[i]);
+    }
     bool isNull(int i) const { return !quoted[i] && length[i] == 0; }
     void clear();
 };

@@ -3,8 +3,8 @@
 #include "app/passwordhash.h"
 #include "app/stafftable.h"
 #include "data/setup.h"
-#include "platform/db/database.h"
 #include "platform/db/catalog.h"
+#include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/sqlitenative.h"
@@ -419,7 +419,8 @@ bool fastCell(const FieldDef &target, SourceKind kind, QByteArrayView bytes, boo
         const QByteArrayView t = trimmedAscii(bytes);
         if (t.isEmpty())
             return true;
-        if (kind == SourceKind::Boolean || !wholeBytes(t, &cell->n) || !fitsField(target.type, cell->n))
+        if (kind == SourceKind::Boolean || !wholeBytes(t, &cell->n) ||
+            !fitsField(target.type, cell->n))
             return false;
         cell->kind = Cell::Kind::Whole;
         return true;
@@ -657,11 +658,11 @@ private:
         }
         // The sort keys of the texts the table is ordered by are written with the rows.
         QVector<int> keyed;
-        const QStringList keyColumns = platform::db::readTableCatalog(m_db, m_def.name).sortKeyColumns;
+        const QStringList keyColumns =
+            platform::db::readTableCatalog(m_db, m_def.name).sortKeyColumns;
         for (int k = 0; k < m_mappings.size(); ++k) {
             const QString column = platform::db::sortKeyColumn(m_mappings[k].target.name);
-            if (m_mappings[k].target.isText() &&
-                keyColumns.contains(column, Qt::CaseInsensitive)) {
+            if (m_mappings[k].target.isText() && keyColumns.contains(column, Qt::CaseInsensitive)) {
                 keyed.append(k);
                 names.append(column);
                 marks.append(QStringLiteral("?"));
@@ -737,21 +738,22 @@ private:
                         native.run();
                     } else {
                         for (int k = 0; k < m_mappings.size(); ++k)
-                            insert.bindValue(k, platform::db::value::toDb(m_mappings[k].target.type,
-                                                                          heldOf(cells[k]), backend));
+                            insert.bindValue(k,
+                                             platform::db::value::toDb(m_mappings[k].target.type,
+                                                                       heldOf(cells[k]), backend));
                         for (int j = 0; j < keyed.size(); ++j)
-                            insert.bindValue(int(m_mappings.size()) + j,
-                                             platform::db::germanSortKey(
-                                                 heldOf(cells[keyed[j]]).toString()));
+                            insert.bindValue(
+                                int(m_mappings.size()) + j,
+                                platform::db::germanSortKey(heldOf(cells[keyed[j]]).toString()));
                         m_db.exec(insert);
                     }
                 } catch (const DatabaseError &e) {
                     refuse(QStringLiteral("Tabelle %1, Datensatz %2%3: %4")
                                .arg(m_def.name)
                                .arg(row)
-                               .arg(rowId.isEmpty() ? QString()
-                                                    : QStringLiteral(" (id %1)").arg(
-                                                          QString::fromUtf8(rowId)),
+                               .arg(rowId.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (id %1)").arg(QString::fromUtf8(rowId)),
                                     e.message()));
                 }
             }
@@ -823,10 +825,10 @@ private:
         for (int c = 0; c < columns.size(); ++c) {
             const ColumnSum &sum = m_report.sums[c];
             if (overflow[c] || totals[c] != sum.units)
-                refuse(QStringLiteral("Tabelle %1: Die Summe der Spalte %2 stimmt nicht: Quelle "
-                                      "%3, gespeichert %4.")
-                           .arg(m_def.name, sum.column, amountText(sum.units),
-                                amountText(totals[c])));
+                refuse(
+                    QStringLiteral("Tabelle %1: Die Summe der Spalte %2 stimmt nicht: Quelle "
+                                   "%3, gespeichert %4.")
+                        .arg(m_def.name, sum.column, amountText(sum.units), amountText(totals[c])));
         }
     }
 

@@ -276,7 +276,8 @@ void BulkStatement::bindValue(int i, const QVariant &value)
 void BulkStatement::run()
 {
     const int rc = sqlite3_step(m_stmt);
-    const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));
+    const QString error =
+        rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));
     sqlite3_reset(m_stmt);
     if (rc != SQLITE_DONE)
         throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
