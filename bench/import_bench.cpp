@@ -264,28 +264,45 @@ QVector<data::TableDef> tablesOfFile(accessimport::MdbSource &mdb)
     return defs;
 }
 
+// mdb-export of one table as the import runs it; the bytes it wrote.
+qint64 exportTable(const QString &file, const QString &table)
+{
+    QProcess p;
+    p.start(QStringLiteral("mdb-export"),
+            accessimport::MdbSource::exportOptions() << QStringLiteral("--") << file << table);
+    qint64 bytes = 0;
+    while (p.waitForReadyRead(-1))
+        bytes += p.readAllStandardOutput().size();
+    p.waitForFinished(-1);
+    bytes += p.readAllStandardOutput().size();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("mdb-export %1 %2 ist gescheitert").arg(file, table));
+    return bytes;
+}
+
+// The import of an Access file's own tables through mdb-export (kalvor-import's way), and
+// mdb-export alone: per table, and what one more megabyte of output costs it, between the file's
+// smallest and largest table.
 void runMdb(const QString &file, const QString &dir, int runs)
 {
     accessimport::MdbSource mdb(file);
     const QVector<data::TableDef> tables = tablesOfFile(mdb);
+    if (tables.isEmpty())
+        fail(QStringLiteral("%1 hat keine Tabelle mit einfachen Namen").arg(file));
     qint64 sourceRows = 0;
     for (const data::TableDef &t : tables)
         sourceRows += mdb.rowCount(t.name);
-    // mdb-export alone, each table to nothing, as the import runs it.
-    QVector<double> exports, imports;
+    QVector<qint64> bytes(tables.size());
+    QVector<QVector<double>> seconds(tables.size());
+    QVector<double> imports;
     QString report;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const data::TableDef &t : tables) {
-            QProcess p;
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(QStringLiteral("mdb-export"), accessimport::MdbSource::exportOptions()
-                                                      << file << t.name);
-            if (!p.waitForFinished(-1) || p.exitCode() != 0)
-                fail(QStringLiteral("mdb-export %1 %2 ist gescheitert").arg(file, t.name));
+        for (int t = 0; t < tables.size(); ++t) {
+            QElapsedTimer timer;
+            timer.start();
+            bytes[t] = exportTable(file, tables[t].name);
+            seconds[t].append(timer.nsecsElapsed() / 1e9);
         }
-        exports.append(timer.elapsed() / 1000.0);
         accessimport::MdbSource from(file);
         const Imported done =
             runImport(from, QDir(dir).filePath(QStringLiteral("access.db")), tables);
@@ -293,11 +310,28 @@ void runMdb(const QString &file, const QString &dir, int runs)
         report = done.report;
     }
     std::printf("%s", qPrintable(report));
-    const double e = median(exports), i = median(imports);
-    std::printf("Access file %s (%.1f MB): %d tables, %lld rows: import through mdb-export %.3f s "
-                "(%.0f rows/s), mdb-export alone %.3f s; median of %d\n",
+    int smallest = 0, largest = 0;
+    double exportAll = 0;
+    for (int t = 0; t < tables.size(); ++t) {
+        exportAll += median(seconds[t]);
+        if (bytes[t] < bytes[smallest])
+            smallest = t;
+        if (bytes[t] > bytes[largest])
+            largest = t;
+        std::printf("  mdb-export %s: %lld rows, %.0f kB in %.1f ms\n",
+                    qPrintable(tables[t].name), qlonglong(mdb.rowCount(tables[t].name)),
+                    bytes[t] / 1e3, median(seconds[t]) * 1e3);
+    }
+    const double i = median(imports);
+    std::printf("Access file %s (%.1f MB): %d tables, %lld rows; import through mdb-export %.3f s "
+                "(%.0f rows/s), mdb-export of the same tables alone %.3f s; median of %d\n",
                 qPrintable(file), QFileInfo(file).size() / 1e6, int(tables.size()),
-                qlonglong(sourceRows), i, sourceRows / i, e, runs);
+                qlonglong(sourceRows), i, sourceRows / i, exportAll, runs);
+    const double extra = median(seconds[largest]) - median(seconds[smallest]);
+    if (largest != smallest && extra > 0)
+        std::printf("mdb-export writes %.1f MB/s beyond its start (%s against %s)\n",
+                    (bytes[largest] - bytes[smallest]) / 1e6 / extra,
+                    qPrintable(tables[largest].name), qPrintable(tables[smallest].name));
 }
 
 } // namespace
