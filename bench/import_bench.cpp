@@ -268,8 +268,8 @@ QVector<data::TableDef> tablesOfFile(accessimport::MdbSource &mdb)
 qint64 exportTable(const QString &file, const QString &table)
 {
     QProcess p;
-    p.start(QStringLiteral("mdb-export"),
-            accessimport::MdbSource::exportOptions() << QStringLiteral("--") << file << table);
+    p.start(QStringLiteral("mdb-export"), accessimport::MdbSource::exportOptions()
+                                              << QStringLiteral("--") << file << table);
     qint64 bytes = 0;
     while (p.waitForReadyRead(-1))
         bytes += p.readAllStandardOutput().size();
@@ -318,9 +318,9 @@ void runMdb(const QString &file, const QString &dir, int runs)
             smallest = t;
         if (bytes[t] > bytes[largest])
             largest = t;
-        std::printf("  mdb-export %s: %lld rows, %.0f kB in %.1f ms\n",
-                    qPrintable(tables[t].name), qlonglong(mdb.rowCount(tables[t].name)),
-                    bytes[t] / 1e3, median(seconds[t]) * 1e3);
+        std::printf("  mdb-export %s: %lld rows, %.0f kB in %.1f ms\n", qPrintable(tables[t].name),
+                    qlonglong(mdb.rowCount(tables[t].name)), bytes[t] / 1e3,
+                    median(seconds[t]) * 1e3);
     }
     const double i = median(imports);
     std::printf("Access file %s (%.1f MB): %d tables, %lld rows; import through mdb-export %.3f s "

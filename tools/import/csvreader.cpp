@@ -1,5 +1,8 @@
 #include "csvreader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace accessimport {
 
 namespace {
@@ -50,19 +53,30 @@ bool CsvReader::next(CsvRecord &record)
         if (c == '"') {
             quoted = true;
             for (;;) {
+                // The text up to the next quote at once; line breaks inside count as lines.
+                const char *from = m_buffer.constData() + m_pos;
+                const qint64 left = m_end - m_pos;
+                const auto *quote = static_cast<const char *>(std::memchr(from, '"', size_t(left)));
+                const qint64 span = quote ? quote - from : left;
+                record.data.append(from, span);
+                m_line += std::count(from, from + span, '\n');
+                m_pos += span;
                 c = get();
                 if (c == kEnd)
                     throw ImportError(QStringLiteral("Zeile %1: Ein Anführungszeichen wird nicht "
                                                      "geschlossen.")
                                           .arg(m_recordLine));
-                if (c == '\n')
-                    ++m_line;
-                if (c == '"') {
-                    c = get();
-                    if (c != '"')
-                        break;
+                if (c != '"') {
+                    // The first byte of a new block.
+                    if (c == '\n')
+                        ++m_line;
+                    record.data.append(char(c));
+                    continue;
                 }
-                record.data.append(char(c));
+                c = get();
+                if (c != '"')
+                    break;
+                record.data.append('"');
             }
             if (c != ',' && c != '\n' && c != '\r' && c != kEnd)
                 throw ImportError(QStringLiteral("Zeile %1: Nach dem schließenden "
@@ -73,6 +87,14 @@ bool CsvReader::next(CsvRecord &record)
             // it or alone, as old files end their lines.
             while (c != ',' && c != '\n' && c != '\r' && c != kEnd) {
                 record.data.append(char(c));
+                // The rest of the field within the block at once.
+                const char *from = m_buffer.constData() + m_pos;
+                const char *end = m_buffer.constData() + m_end;
+                const char *stop = from;
+                while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r')
+                    ++stop;
+                record.data.append(from, stop - from);
+                m_pos += stop - from;
                 c = get();
             }
         }
