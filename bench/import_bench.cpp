@@ -385,7 +385,7 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("keine Daten: %1 fehlt oder ist leer").arg(csv.filePath()));
 
         const QString target = QDir(dir).filePath(QStringLiteral("angebot.db"));
-        QVector<double> imports, floors;
+        QVector<double> imports, floors, ratios;
         for (int run = 0; run < runs; ++run) {
             accessimport::CsvFolderSource from(source);
             const Imported done =
@@ -401,15 +401,17 @@ int main(int argc, char *argv[])
                         done.rows / done.seconds, peakRssMb(), QFileInfo(target).size() / 1e6);
             if (floor) {
                 floors.append(runFloor(source, dir, floorSchema(target)));
+                ratios.append(imports.last() / floors.last());
                 std::printf("floor: sqlite3 .import of the same tables, indexes after the rows, "
-                            "%.1f s\n",
-                            floors.last());
+                            "%.1f s (ratio %.2f)\n",
+                            floors.last(), ratios.last());
             }
             std::fflush(stdout);
         }
         if (floor)
-            std::printf("median of %d: import %.1f s, floor %.1f s, ratio %.2f\n", runs,
-                        median(imports), median(floors), median(imports) / median(floors));
+            std::printf("median of %d: import %.1f s, floor %.1f s, ratio %.2f (median of the "
+                        "pairs' ratios)\n",
+                        runs, median(imports), median(floors), median(ratios));
     } catch (const platform::Error &e) {
         fail(e.message());
     }
