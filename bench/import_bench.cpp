@@ -334,6 +334,93 @@ void runMdb(const QString &file, const QString &dir, int runs)
                     qPrintable(tables[largest].name), qPrintable(tables[smallest].name));
 }
 
+quint32 le32(const QByteArray &d, qint64 at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(d[at + i]);
+    return v;
+}
+
+quint16 le16(const QByteArray &d, qint64 at)
+{
+    return quint16(static_cast<unsigned char>(d[at]) |
+                   (static_cast<unsigned char>(d[at + 1]) << 8));
+}
+
+// A large Access file made from a small one (nothing packaged for Debian writes Access files,
+// and mdbtools' own writer cannot add pages): the data pages of one table are appended again and
+// again, the table's row count set to match, and its usage map marked as of an unknown kind, so
+// that mdbtools reads every page of the file for the table's rows, as it does with a map it
+// cannot read. Every copy holds the same rows; the table's ids repeat.
+QString growMdb(const QString &file, const QString &table, qint64 rows, const QString &dir)
+{
+    const QString target = QDir(dir).filePath(
+        QStringLiteral("%1-%2-%3.mdb").arg(QFileInfo(file).completeBaseName(), table).arg(rows));
+    if (QFileInfo::exists(target))
+        return target;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1 lässt sich nicht lesen").arg(file));
+    QByteArray d = in.readAll();
+    const bool jet4 = d.size() > 0x14 && d[0x14] != 0;
+    const qint64 page = jet4 ? 4096 : 2048;
+    const int rowCountAt = jet4 ? 0x0c : 0x08, numRowsAt = jet4 ? 16 : 12,
+              numColsAt = jet4 ? 45 : 25, usageMapAt = jet4 ? 55 : 35;
+    accessimport::MdbSource mdb(file);
+    const qint64 count = mdb.rowCount(table);
+    const int columns = int(mdb.columns(table).size());
+    if (count <= 0)
+        fail(QStringLiteral("%1 hat keine Zeilen in %2").arg(file, table));
+    // The table's definition page, as the catalog's row of the table gives it.
+    qint64 tdef = -1;
+    {
+        const std::unique_ptr<accessimport::RowReader> catalog =
+            mdb.read(QStringLiteral("MSysObjects"));
+        const int id = int(catalog->header().indexOf(QStringLiteral("Id")));
+        const int name = int(catalog->header().indexOf(QStringLiteral("Name")));
+        const int type = int(catalog->header().indexOf(QStringLiteral("Type")));
+        accessimport::CsvRecord r;
+        while (id >= 0 && name >= 0 && type >= 0 && catalog->next(r)) {
+            if (r.text(name) == table && r.text(type) == u"1")
+                tdef = r.text(id).toLongLong() & 0xFFFFFF;
+        }
+        catalog->finish();
+    }
+    if (tdef <= 0 || (tdef + 1) * page > d.size() || d[tdef * page] != 0x02 ||
+        le32(d, tdef * page + numRowsAt) != quint32(count) ||
+        le16(d, tdef * page + numColsAt) != columns)
+        fail(QStringLiteral("%1 ist in %2 nicht zu finden").arg(table, file));
+    QByteArray pages;
+    for (qint64 p = 0; p < d.size() / page; ++p) {
+        if (d[p * page] == 0x01 && le32(d, p * page + 4) == quint32(tdef))
+            pages += d.mid(p * page, page);
+    }
+    // The usage map is a row of another page: its first byte names its kind.
+    const qint64 mapRow = static_cast<unsigned char>(d[tdef * page + usageMapAt]);
+    const qint64 mapPage = le32(d, tdef * page + usageMapAt + 1) & 0xFFFFFF;
+    const qint64 mapAt =
+        mapPage * page + (le16(d, mapPage * page + rowCountAt + 2 + 2 * mapRow) & 0x1FFF);
+    d[mapAt] = char(0x7F);
+    const qint64 copies = (rows + count - 1) / count - 1;
+    const quint32 total = quint32(count * (copies + 1));
+    for (int i = 0; i < 4; ++i)
+        d[tdef * page + numRowsAt + i] = char((total >> (8 * i)) & 0xFF);
+    QFile out(target + QStringLiteral(".part"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(d) != d.size())
+        fail(QStringLiteral("%1 lässt sich nicht schreiben").arg(out.fileName()));
+    for (qint64 c = 0; c < copies; ++c) {
+        if (out.write(pages) != pages.size())
+            fail(QStringLiteral("%1 lässt sich nicht schreiben").arg(out.fileName()));
+    }
+    out.close();
+    if (!QFile::rename(out.fileName(), target))
+        fail(QStringLiteral("%1 lässt sich nicht umbenennen").arg(out.fileName()));
+    std::printf("made %s: %s with %u rows (%lld data pages, %lld times)\n", qPrintable(target),
+                qPrintable(table), total, qlonglong(pages.size() / page), qlonglong(copies + 1));
+    return target;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -346,6 +433,7 @@ int main(int argc, char *argv[])
     QString dir = QDir::temp().filePath(QStringLiteral("zazevor-import-bench"));
     QString source;
     QString mdb;
+    QString grow; // a table of the --mdb file, grown to --rows rows
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rows" && i + 1 < args.size())
             rows = args[++i].toLongLong();
@@ -359,6 +447,8 @@ int main(int argc, char *argv[])
             source = args[++i];
         else if (args[i] == u"--mdb" && i + 1 < args.size())
             mdb = args[++i];
+        else if (args[i] == u"--grow" && i + 1 < args.size())
+            grow = args[++i];
         else
             fail(QStringLiteral("unbekanntes Argument %1").arg(args[i]));
     }
@@ -367,6 +457,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir);
     try {
         if (!mdb.isEmpty()) {
+            if (!grow.isEmpty())
+                mdb = growMdb(mdb, grow, rows, dir);
             runMdb(mdb, dir, runs);
             return 0;
         }

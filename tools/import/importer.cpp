@@ -307,13 +307,19 @@ bool utf16Length(QByteArrayView t, qsizetype *length)
     return true;
 }
 
+// Whether the number begins with a minus; *i is set past its sign.
+bool negativeSign(QByteArrayView t, qsizetype *i)
+{
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    *i = negative || (!t.isEmpty() && t[0] == '+') ? 1 : 0;
+    return negative;
+}
+
 // [+-]digits, at most 18 of them.
 bool wholeBytes(QByteArrayView t, qint64 *n)
 {
     qsizetype i = 0;
-    const bool negative = !t.isEmpty() && t[0] == '-';
-    if (negative || (!t.isEmpty() && t[0] == '+'))
-        i = 1;
+    const bool negative = negativeSign(t, &i);
     if (i == t.size() || t.size() - i > 18)
         return false;
     qint64 v = 0;
@@ -326,13 +332,12 @@ bool wholeBytes(QByteArrayView t, qint64 *n)
     return true;
 }
 
-// The forms parseAmount takes, of at most 18 whole digits; the rest is left to it.
+// The forms parseAmount takes, of at most 14 whole digits (which cannot overflow); the rest is
+// left to it.
 bool amountBytes(QByteArrayView t, qint64 *units)
 {
     qsizetype i = 0;
-    const bool negative = !t.isEmpty() && t[0] == '-';
-    if (negative || (!t.isEmpty() && t[0] == '+'))
-        i = 1;
+    const bool negative = negativeSign(t, &i);
     qint64 value = 0;
     int wholeDigits = 0;
     int fracDigits = 0;
