@@ -72,8 +72,9 @@ struct ImportOptions
 // columns compared without regard to case), in one transaction: creates missing tables, refuses
 // with ImportError when one of them holds rows already (unless options.replace), keeps the
 // auto-increment ids and sets the counters past them, checks row counts and each currency
-// column's sum against the source, and lets the record-set layer fill the derived columns
-// (sort keys). On any failure nothing of the import stays in the database.
+// column's sum against the source, and writes the derived columns (sort keys) with the rows.
+// The tables it makes get their indexes and triggers after their rows. On any failure nothing
+// of the import stays in the database.
 ImportReport importTables(Source &source, platform::db::Database &db,
                           const QVector<data::TableDef> &targets, const ImportOptions &options);
 
