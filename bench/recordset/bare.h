@@ -135,9 +135,9 @@ public:
         }
         bool isNull(int c) const
         {
-            return cells  ? lengths[c] < 0
-                   : res  ? PQgetisnull(res, row, c) != 0
-                          : sqlite3_column_type(stmt, c) == SQLITE_NULL;
+            return cells ? lengths[c] < 0
+                   : res ? PQgetisnull(res, row, c) != 0
+                         : sqlite3_column_type(stmt, c) == SQLITE_NULL;
         }
         // The bytes of a text (NUL-terminated except in a COPY row: use size()).
         const char *text(int c) const
@@ -217,9 +217,9 @@ public:
                 texts.push_back(v.toString().toUtf8());
             for (const QByteArray &t : texts)
                 ptrs.push_back(t.constData());
-            PGresult *r = PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
-                                         ptrs.data(), nullptr, nullptr,
-                                         format == Format::Binary ? 1 : 0);
+            PGresult *r =
+                PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
+                               ptrs.data(), nullptr, nullptr, format == Format::Binary ? 1 : 0);
             const auto status = PQresultStatus(r);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 PQclear(r);
@@ -306,15 +306,15 @@ public:
                 cells.resize(size_t(n));
                 lengths.resize(size_t(n));
                 for (int i = 0; i < n; ++i) {
-                    const int l = int(Row::bigEndian(p, 4));
+                    const int l = end - p >= 4 ? int(Row::bigEndian(p, 4)) : 0;
+                    if (end - p < 4 || l > end - p - 4)
+                        fail(QStringLiteral("COPY: eine Zeile reicht über ihre Nachricht hinaus"));
                     p += 4;
                     cells[size_t(i)] = p;
                     lengths[size_t(i)] = l;
                     if (l > 0)
                         p += l;
                 }
-                if (p > end)
-                    fail(QStringLiteral("COPY: eine Zeile reicht über ihre Nachricht hinaus"));
                 Row row;
                 row.cells = cells.data();
                 row.lengths = lengths.data();
