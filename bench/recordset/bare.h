@@ -336,14 +336,28 @@ public:
         return rows;
     }
 
-    // The write lock as the data layer takes it: BEGIN IMMEDIATE, or a transaction holding an
-    // advisory lock (both statements in one message: one round trip).
+    // The write lock as the data layer takes it: BEGIN IMMEDIATE (prepared once), or a
+    // transaction holding an advisory lock (both statements in one message: one round trip).
     void beginWriteLock()
     {
-        if (m_pg)
+        if (m_pg) {
             exec("BEGIN; SELECT pg_advisory_xact_lock(hashtext('" + kLockName.toUtf8() + "'))");
-        else
-            exec("BEGIN IMMEDIATE");
+            return;
+        }
+        if (m_begin < 0)
+            m_begin = prepare("BEGIN IMMEDIATE");
+        run(m_begin, {}, [](const Row &) { return false; });
+    }
+    // Ends the write lock's transaction (on SQLite a statement prepared once).
+    void commit()
+    {
+        if (m_pg) {
+            exec("COMMIT");
+            return;
+        }
+        if (m_commit < 0)
+            m_commit = prepare("COMMIT");
+        run(m_commit, {}, [](const Row &) { return false; });
     }
 
     PGconn *pgConnection() const { return m_conn; }
@@ -354,6 +368,8 @@ private:
     PGconn *m_conn = nullptr;
     std::vector<sqlite3_stmt *> m_lites;
     std::vector<QByteArray> m_names;
+    int m_begin = -1;
+    int m_commit = -1;
 };
 
 } // namespace bench

@@ -254,7 +254,7 @@ int measureFloor(bool pg, int rows, const QString &target)
                  {8000000 + i, name, QString::fromUtf8(germanSortKeyUtf8(name)),
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))},
                  [](const Bare::Row &) { return false; });
-        bare.exec("COMMIT");
+        bare.commit();
         times.append(ms(timer));
     }
     sayTimes("insert_post", times);
@@ -304,7 +304,7 @@ int measureFloor(bool pg, int rows, const QString &target)
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                   pg ? QStringLiteral("true") : QStringLiteral("1")},
                  [](const Bare::Row &) { return false; });
-        bare.exec("COMMIT");
+        bare.commit();
         times.append(ms(timer));
         qint64 same = 0;
         bare.run(sameNumber, {number}, [&](const Bare::Row &r) {
