@@ -356,7 +356,8 @@ int main(int argc, char *argv[])
         << QDateTime::currentDateTimeUtc().toString(Qt::ISODate) << "\n";
     out << "Floor: the same work through SQLite's C interface and libpq, every statement "
            "prepared once (outside the clock) and bound per repeat; PostgreSQL results in "
-           "binary, the million keys of open and order by COPY (FORMAT binary)\n";
+           "binary, the million keys of opens and order by the faster of COPY (FORMAT binary) "
+           "and the prepared statement\n";
     out << "Window cases: the prospect window under the offscreen platform after a real login, "
            "typed letters through the window system interface and the event loop\n";
     out << "Each figure: the median of " << runs
