@@ -15,13 +15,38 @@ using namespace platform::db;
 
 namespace bench {
 
-QVector<int> screenStarts(int rows)
+namespace {
+
+// The starts of kScreens 40-row pages at random places of a table of `rows` rows.
+QVector<int> pageStarts(int rows, quint32 seed)
 {
-    QRandomGenerator rng(kSeed + 1);
+    QRandomGenerator rng(seed);
     QVector<int> out;
     for (int i = 0; i < kScreens; ++i)
         out.append(rng.bounded(qMax(1, rows - 40)));
     return out;
+}
+
+} // namespace
+
+QVector<int> screenStarts(int rows)
+{
+    return pageStarts(rows, kSeed + 1);
+}
+
+QVector<int> gridPageStarts(int rows)
+{
+    return pageStarts(rows, kSeed + 7);
+}
+
+void requireNewNumber(qint64 number, qint64 previous, qint64 rowsWithNumber)
+{
+    if (number == previous || rowsWithNumber != 1)
+        fail(QStringLiteral("Der neue Datensatz bekam die Nummer %1, die %2 Zeilen tragen "
+                            "(vorher %3): keine neue Nummer.")
+                 .arg(number)
+                 .arg(rowsWithNumber)
+                 .arg(previous));
 }
 
 double quantile(QVector<double> v, double q)
@@ -222,6 +247,9 @@ void checkData(Bare &bare, int rows)
         return v;
     };
     requireData(scalar, rows);
+    // The new records of earlier runs (no name, made by the bench's user) go first: their empty
+    // name keys would sort before the fresh rows that the order cases must land on.
+    bare.exec(kDropNewRecordsSql);
     // The dispatch case changes a tenth of the rows; the server's vacuum, which an office's
     // server runs by itself, sets the pages visible again before anything is timed.
     if (bare.pg())
@@ -250,8 +278,9 @@ void checkData(Bare &bare, int rows)
 QVariantList freshRow()
 {
     static int n = 0;
+    // Fourteen digits, smaller with every call: each new row sorts before the one before it.
     const QString name = QStringLiteral("Aa%1").arg(
-        9000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
+        90000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
     return {name, QString::fromUtf8(germanSortKeyUtf8(name))};
 }
 
@@ -260,13 +289,15 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
                  const std::function<qint64()> &current)
 {
     QElapsedTimer timer;
-    QVector<double> cold, first;
+    QVector<double> cold, first, all;
     int same = 0, wrong = 0;
     qint64 shown = current ? current() : -1;
     for (const Typing &t : typings) {
         timer.start();
         type(t.text);
-        (t.firstLetter ? first : cold).append(ms(timer));
+        const double took = ms(timer);
+        (t.firstLetter ? first : cold).append(took);
+        all.append(took);
         if (current) {
             const qint64 id = current();
             same += id == shown;
@@ -275,7 +306,8 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
         }
     }
     sayTimes((key + "_cold").constData(), cold);
-    say((key + "_first_med").constData(), median(first));
+    sayTimes((key + "_first").constData(), first);
+    sayTimes((key + "_all").constData(), all);
     if (current) {
         say((key + "_same").constData(), same);
         say((key + "_wrong").constData(), wrong);
@@ -306,7 +338,7 @@ void timeNumberRule(int rows, const NumberReader &firstNumber)
         const int bound = numberBound(rows, i);
         const long before = heldKb();
         timer.start();
-        const qint64 number = firstNumber(kNumberSql.arg(bound), [&] {
+        const qint64 number = firstNumber(bound, kNumberSql.arg(bound), [&] {
             times.append(ms(timer));
             held = qMax(held, heldKb() - before);
         });
