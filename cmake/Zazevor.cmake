@@ -8,9 +8,29 @@ function(zz_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# The folder for the tests' scratch files (TMPDIR): a memory file system where there is room,
+# since the tests write and sync many small databases and a busy disk makes each sync wait. Set
+# it empty to keep the system's own temporary folder.
+if(NOT DEFINED ZAZEVOR_TEST_TMPDIR)
+  set(zz_test_tmpdir "")
+  if(IS_DIRECTORY /dev/shm)
+    execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE zz_df RESULT_VARIABLE zz_df_status
+                    ERROR_QUIET)
+    if(zz_df_status EQUAL 0 AND zz_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+      # Room for the install test's copy of the programs and a few LibreOffice profiles.
+      if(CMAKE_MATCH_1 GREATER 1048576)
+        set(zz_test_tmpdir /dev/shm)
+      endif()
+    endif()
+  endif()
+  set(ZAZEVOR_TEST_TMPDIR "${zz_test_tmpdir}" CACHE PATH
+      "Scratch folder (TMPDIR) of the tests; empty: the system's temporary folder")
+endif()
+
 # zz_add_test(<name> SOURCES ... LIBS ... [SUITE <function>] [APPLICATION core|widgets|office]
 #             [ENGINE sqlite|postgres|optional] [DEFINITIONS ...] [DEPENDS ...]
-#             [ADDRESS_SPACE_KB <kb>] [SKIP_RETURN_CODE <code>] [TIMEOUT <seconds>])
+#             [ADDRESS_SPACE_KB <kb>] [SKIP_RETURN_CODE <code>] [TIMEOUT <seconds>]
+#             [COST <seconds>])
 #   One Qt Test executable for one test class, registered with CTest; runs offscreen with the
 #   German locale. Named tst_<folder>_<class>: the folder under tests/ with _ for /, the class as
 #   its file tst_<class>.cpp names it (left out where it repeats the folder), then _sqlite or
@@ -22,10 +42,12 @@ endfunction()
 #   Without SUITE the sources bring their own main.
 #   DEFINITIONS are compile definitions of the executable, DEPENDS targets built before it.
 #   ADDRESS_SPACE_KB runs it under that `ulimit -v`, with every program it starts; an exit with
-#   SKIP_RETURN_CODE counts as skipped.
+#   SKIP_RETURN_CODE counts as skipped. COST is about the seconds it takes: CTest starts the
+#   long ones first, so that a parallel run does not end waiting on one that started last.
+#   Every test keeps its scratch files in ZAZEVOR_TEST_TMPDIR (see below).
 function(zz_add_test name)
   cmake_parse_arguments(ARG ""
-    "SUITE;APPLICATION;ENGINE;ADDRESS_SPACE_KB;SKIP_RETURN_CODE;TIMEOUT"
+    "SUITE;APPLICATION;ENGINE;ADDRESS_SPACE_KB;SKIP_RETURN_CODE;TIMEOUT;COST"
     "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -73,9 +95,14 @@ function(zz_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false"
-    TIMEOUT ${ARG_TIMEOUT})
+  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+  if(ZAZEVOR_TEST_TMPDIR)
+    list(APPEND environment "TMPDIR=${ZAZEVOR_TEST_TMPDIR}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
   if(ARG_SKIP_RETURN_CODE)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
   endif()

@@ -43,6 +43,14 @@ namespace {
 // A worker that is never told to stop gives up on its own, well inside the test's time.
 constexpr qint64 kLongestRunMs = 50000;
 
+// The pause of a browsing, editing or dispatching workstation between two of its steps, as its
+// user looks at what came: the inserts, which set the length of the test, get the machine's
+// time, and the others still run all through them. Long enough that on two cores the
+// workstations that wait are not what the inserts queue behind.
+constexpr int kBrowsePauseMs = 40;
+constexpr int kEditPauseMs = 10;
+constexpr int kDispatchPauseMs = 60;
+
 int g_failures = 0;
 bool g_confirm = true;
 
@@ -148,6 +156,7 @@ void browse(Database &angebot, int worker)
         seen += search.recordCount();
         search.close();
         ++steps;
+        QThread::msleep(kBrowsePauseMs);
     }
     figure("browse_steps", steps);
     figure("rows_seen", seen);
@@ -181,6 +190,7 @@ void editCounters(Database &angebot, int worker)
             try {
                 adresse.post();
                 ++accepted[record];
+                QThread::msleep(kEditPauseMs);
                 break;
             } catch (const platform::db::DatabaseError &e) {
                 if (!e.message().contains(u"inzwischen von einem anderen Arbeitsplatz geändert"))
@@ -230,7 +240,7 @@ void dispatchRuns(Database &angebot, int worker)
                 ++runs;
             }
         }
-        QThread::msleep(20);
+        QThread::msleep(kDispatchPauseMs);
     }
     // Once every workstation has finished, one last round takes what is still marked; a batch
     // the other dispatcher holds is tried again once it is done.

@@ -75,6 +75,7 @@ struct ProspectOffice
         } else {
             m_velmaro = freshSchema(QStringLiteral("velmaro"));
             m_angebot = freshSchema(QStringLiteral("angebot"));
+            m_admin.reset();
         }
         QDir().mkpath(folder.path(QStringLiteral("daten")));
         QDir().mkpath(folder.path(QStringLiteral("system")));
@@ -91,20 +92,27 @@ struct ProspectOffice
                      "[db]\r\nPath=" + m_velmaro.toUtf8() + "\r\nABPath=" + m_angebot.toUtf8() +
                          "\r\nmin=10000\r\n[Help]\r\ntyp=AZ = Anzeige, SO = Sonderseite\r\n");
         folder.write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nKL\r\n");
-        append(angebotFile(), QStringLiteral("Gruppen"),
+        // One connection a database: on a server each costs a process and its round trips.
+        platform::db::Database angebot(QStringLiteral("Fixture"));
+        angebot.setDatabaseName(angebotFile());
+        angebot.setKeepConnection(true);
+        platform::db::Database velmaro(QStringLiteral("Fixture"));
+        velmaro.setDatabaseName(velmaroFile());
+        velmaro.setKeepConnection(true);
+        append(angebot, QStringLiteral("Gruppen"),
                {{{QStringLiteral("Gruppe"), QStringLiteral("Autohaus")}},
                 {{QStringLiteral("Gruppe"), QStringLiteral("Bäckerei")}}});
-        append(velmaroFile(), QStringLiteral("Rubriken"),
+        append(velmaro, QStringLiteral("Rubriken"),
                {{{QStringLiteral("Rubrik"), QStringLiteral("Motor")}},
                 {{QStringLiteral("Rubrik"), QStringLiteral("Wohnen")}}});
-        append(velmaroFile(), QStringLiteral("MA"),
+        append(velmaro, QStringLiteral("MA"),
                {{{QStringLiteral("Name"), QStringLiteral("Kramer")},
                  {QStringLiteral("Vorname"), QStringLiteral("Lena")},
                  {QStringLiteral("aktiv"), true}},
                 {{QStringLiteral("Name"), QStringLiteral("Ahrens")},
                  {QStringLiteral("Vorname"), QStringLiteral("Tom")},
                  {QStringLiteral("aktiv"), true}}});
-        append(angebotFile(), QStringLiteral("FaxAdresse"), rows);
+        append(angebot, QStringLiteral("FaxAdresse"), rows);
     }
 
     ~ProspectOffice()
@@ -114,6 +122,7 @@ struct ProspectOffice
         Data.reset();
         if (m_schemas.isEmpty())
             return;
+        // A connection of its own: the test may have ended every session of the server.
         platform::db::Database admin(QStringLiteral("Fixture"));
         admin.setDatabaseName(postgresServer());
         for (const QString &schema : std::as_const(m_schemas))
@@ -130,6 +139,11 @@ struct ProspectOffice
     {
         platform::db::Database db(QStringLiteral("Fixture"));
         db.setDatabaseName(file);
+        append(db, table, rows);
+    }
+
+    static void append(platform::db::Database &db, const QString &table, const QList<Row> &rows)
+    {
         platform::db::Table t(&db, table);
         t.open();
         for (const Row &row : rows) {
@@ -160,9 +174,7 @@ struct ProspectOffice
                                    .arg(QCoreApplication::applicationPid())
                                    .arg(++schemaCounter())
                                    .arg(hint);
-        platform::db::Database admin(QStringLiteral("Fixture"));
-        admin.setDatabaseName(postgresServer());
-        admin.run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+        admin().run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
         m_schemas.append(schema);
         const QString &uri = postgresServer();
         return uri + (uri.contains(u'?') ? u'&' : u'?') +
@@ -173,6 +185,17 @@ struct ProspectOffice
         static int count = 0;
         return count;
     }
+    // The connection that makes the schemas of both databases, while the office is made.
+    platform::db::Database &admin()
+    {
+        if (!m_admin) {
+            m_admin = std::make_unique<platform::db::Database>(QStringLiteral("Fixture"));
+            m_admin->setDatabaseName(postgresServer());
+            m_admin->setKeepConnection(true);
+        }
+        return *m_admin;
+    }
+    std::unique_ptr<platform::db::Database> m_admin;
 
     // The window on its own, shown as start-up shows it: on its last record.
     std::unique_ptr<prospects::TFInteressent> window()

@@ -120,8 +120,17 @@ void RecordSetSuite::init()
 {
     m_db = newDatabase();
     createTables();
-    for (int i = 0; i < kKunden.size(); ++i)
-        addKunde(kKunden[i].first, kKunden[i].second, i % 3);
+    // The rows in one statement (on a server each statement is a round trip, and every case
+    // starts here), in this order, as addKunde() writes each.
+    QStringList rows;
+    QVariantList values;
+    for (int i = 0; i < kKunden.size(); ++i) {
+        rows.append(QStringLiteral("(?, ?, ?)"));
+        values << kKunden[i].second << kKunden[i].first << i % 3;
+    }
+    m_db->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name, Gruppe) VALUES ") +
+                  rows.join(QStringLiteral(", ")),
+              values);
     m_table = std::make_unique<Table>(m_db.get(), QStringLiteral("Kunden"));
     m_table->open();
 }
