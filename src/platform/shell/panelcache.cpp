@@ -3,9 +3,16 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QTabWidget>
+#include <optional>
 
 namespace platform {
 
@@ -15,36 +22,134 @@ namespace {
 constexpr int kMaxCachedPixels = 1024 * 768;
 constexpr qint64 kMaxCachedBytes = 16 * 1024 * 1024;
 
-// What tells one look from another, packed as the characters of a hash key: building it must
-// cost far less than drawing the look.
-class LookKey
-{
-public:
-    explicit LookKey(int element) { add(quint64(element)); }
-    LookKey &add(const QString &text)
-    {
-        add(quint64(text.size()));
-        m_text.append(text);
-        return *this;
-    }
-    LookKey &add(quint64 value)
-    {
-        for (int shift = 0; shift < 64; shift += 16)
-            m_text.append(QChar(char16_t(value >> shift)));
-        return *this;
-    }
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
-};
-
 quint64 pack(int low, int high)
 {
     return quint64(quint32(low)) | quint64(quint32(high)) << 32;
 }
 
+// Fills its page in the colour of the tab widget's pane, found by drawing a small pane as the tab
+// widget draws it (its style, palette and state) once per look.
+class PaneFill : public QObject
+{
+public:
+    PaneFill(QTabWidget *tabs, QWidget *page) : QObject(page), m_tabs(tabs), m_page(page)
+    {
+        page->installEventFilter(this);
+        tabs->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_page && watched != m_tabs)
+            return false;
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (watched != m_page)
+                break;
+            if (m_tabs && m_page->testAttribute(Qt::WA_OpaquePaintEvent)) {
+                const std::optional<QColor> colour = paneColour();
+                if (colour) {
+                    QPainter painter(m_page);
+                    for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                        painter.fillRect(rect, *colour);
+                }
+            }
+            break;
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Opaque only while every colour group gives a solid pane.
+    void follow()
+    {
+        bool solid = bool(m_tabs);
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (solid && !paneColour(group))
+                solid = false;
+        }
+        m_page->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+    }
+
+    // The pane as the tab widget draws it: with its palette, in the colour group of its state
+    // (or the one given).
+    std::optional<QColor> paneColour(std::optional<QPalette::ColorGroup> group = {})
+    {
+        QStyleOptionTabWidgetFrame option;
+        option.initFrom(m_tabs);
+        if (group)
+            option.palette.setCurrentColorGroup(*group);
+        QStyle *style = m_tabs->style();
+        const Look look{style, option.palette.cacheKey(), int(option.palette.currentColorGroup()),
+                        int(m_tabs->tabPosition()), int(option.state)};
+        for (const auto &[known, colour] : std::as_const(m_colours)) {
+            if (known == look)
+                return colour;
+        }
+        option.rect = QRect(0, 0, 32, 32);
+        option.shape = m_tabs->tabPosition() == QTabWidget::South  ? QTabBar::RoundedSouth
+                       : m_tabs->tabPosition() == QTabWidget::West ? QTabBar::RoundedWest
+                       : m_tabs->tabPosition() == QTabWidget::East ? QTabBar::RoundedEast
+                                                                   : QTabBar::RoundedNorth;
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            style->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, m_tabs);
+        }
+        const QColor middle = image.pixelColor(16, 16);
+        std::optional<QColor> colour;
+        if (middle.alpha() == 255)
+            colour = middle;
+        if (m_colours.size() >= 8)
+            m_colours.clear();
+        m_colours.append({look, colour});
+        return colour;
+    }
+
+    struct Look
+    {
+        const QStyle *style = nullptr;
+        qint64 palette = 0;
+        int group = 0;
+        int position = 0;
+        int state = 0;
+        bool operator==(const Look &) const = default;
+    };
+    QPointer<QTabWidget> m_tabs;
+    QWidget *m_page;
+    QList<std::pair<Look, std::optional<QColor>>> m_colours;
+};
+
 } // namespace
+
+void paintPageAsPane(QTabWidget *tabs, QWidget *page)
+{
+    if (tabs && page)
+        new PaneFill(tabs, page);
+}
+
+size_t qHash(const PanelCacheStyle::LookKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.element, key.stateAndDirection, key.palette, key.lines, key.shape,
+                      key.size, key.ratio, key.title);
+}
+
+size_t qHash(const PanelCacheStyle::PartKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.part, key.stateAndDirection, key.controls, key.lines, key.alignment,
+                      key.rect.x(), key.rect.y(), key.rect.width(), key.rect.height(), key.text,
+                      key.font);
+}
 
 PanelCacheStyle::PanelCacheStyle(QStyle *base) : QProxyStyle(base)
 {
@@ -67,20 +172,21 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         return;
     }
     const qreal ratio = painter->device()->devicePixelRatio();
-    LookKey key(element);
-    key.add(pack(int(frame->state), int(frame->direction)))
-        .add(frame->palette.cacheKey())
-        .add(pack(frame->lineWidth, frame->midLineWidth))
-        .add(pack(int(frame->features), int(frame->frameShape)))
-        .add(pack(size.width(), size.height()))
-        .add(quint64(ratio * 1000));
+    LookKey key;
+    key.element = int(element);
+    key.stateAndDirection = pack(int(frame->state), int(frame->direction));
+    key.palette = frame->palette.cacheKey();
+    key.lines = pack(frame->lineWidth, frame->midLineWidth);
+    key.shape = pack(int(frame->features), int(frame->frameShape));
+    key.size = pack(size.width(), size.height());
+    key.ratio = quint64(ratio * 1000);
     if (element == PE_FrameGroupBox) {
         // Fusion leaves out the room for a title that a box without one does not need.
         const auto *box = qobject_cast<const QGroupBox *>(widget);
-        key.add(pack(frame->fontMetrics.height(),
-                     box && !box->isCheckable() && box->title().isEmpty()));
+        key.title =
+            pack(frame->fontMetrics.height(), box && !box->isCheckable() && box->title().isEmpty());
     }
-    auto found = m_looks.constFind(key.text());
+    auto found = m_looks.constFind(key);
     if (found == m_looks.constEnd()) {
         QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -97,9 +203,38 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
             m_bytes = 0;
         }
         m_bytes += bytes;
-        found = m_looks.insert(key.text(), QPixmap::fromImage(std::move(image)));
+        found = m_looks.insert(key, QPixmap::fromImage(std::move(image)));
     }
     painter->drawPixmap(option->rect.topLeft(), *found);
+}
+
+void PanelCacheStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                         QPainter *painter, const QWidget *widget) const
+{
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+    QPaintEngine *engine = painter ? painter->paintEngine() : nullptr;
+    if (!m_caches || control != CC_GroupBox || !box || !engine ||
+        !(box->subControls & (SC_GroupBoxLabel | SC_GroupBoxCheckBox))) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // A field inside the box that shows another value repaints the box beneath it, clipped to
+    // the field: the title is laid out and drawn only when some of it is to be painted.
+    const QRegion painted = engine->systemClip();
+    QStyleOptionGroupBox parts(*box);
+    if (!painted.isEmpty()) {
+        const QTransform toDevice = painter->deviceTransform();
+        for (const SubControl part : {SC_GroupBoxLabel, SC_GroupBoxCheckBox}) {
+            if (!(parts.subControls & part))
+                continue;
+            // A pixel beyond the part for antialiasing and the focus frame around the title.
+            const QRect rect =
+                subControlRect(CC_GroupBox, box, part, widget).adjusted(-2, -2, 2, 2);
+            if (!painted.intersects(toDevice.mapRect(rect)))
+                parts.subControls &= ~part;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, &parts, painter, widget);
 }
 
 QRect PanelCacheStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
@@ -109,21 +244,20 @@ QRect PanelCacheStyle::subControlRect(ComplexControl control, const QStyleOption
     // The title is measured with the box's font, which the option's metrics come from.
     if (!m_caches || control != CC_GroupBox || !box || !qobject_cast<const QGroupBox *>(widget))
         return QProxyStyle::subControlRect(control, option, part, widget);
-    LookKey key(static_cast<int>(part));
-    key.add(pack(int(box->state), int(box->direction)))
-        .add(pack(int(box->subControls), int(box->features)))
-        .add(pack(box->lineWidth, box->midLineWidth))
-        .add(pack(int(box->textAlignment), box->fontMetrics.height()))
-        .add(pack(box->rect.x(), box->rect.y()))
-        .add(pack(box->rect.width(), box->rect.height()))
-        .add(box->text)
-        .add(widget->font().key());
-    auto found = m_parts.constFind(key.text());
+    PartKey key;
+    key.part = int(part);
+    key.stateAndDirection = pack(int(box->state), int(box->direction));
+    key.controls = pack(int(box->subControls), int(box->features));
+    key.lines = pack(box->lineWidth, box->midLineWidth);
+    key.alignment = pack(int(box->textAlignment), box->fontMetrics.height());
+    key.rect = box->rect;
+    key.text = box->text;
+    key.font = widget->font();
+    auto found = m_parts.constFind(key);
     if (found == m_parts.constEnd()) {
         if (m_parts.size() >= 1024)
             m_parts.clear();
-        found =
-            m_parts.insert(key.text(), QProxyStyle::subControlRect(control, option, part, widget));
+        found = m_parts.insert(key, QProxyStyle::subControlRect(control, option, part, widget));
     }
     return *found;
 }
