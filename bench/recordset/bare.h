@@ -6,11 +6,15 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
 
 namespace bench {
+
+// Where the floor's reads leave a sum, so that the compiler keeps them.
+inline volatile qint64 touched = 0;
 
 // --- The floor's connection: SQLite's C interface or libpq, nothing between. ---
 
@@ -106,32 +110,103 @@ public:
         }
     }
 
+    // How PostgreSQL hands a result over: binary (the values as the server keeps them, no
+    // conversion on either side), or as texts where the floor writes texts anyway.
+    enum class Format
+    {
+        Binary,
+        Text
+    };
+
+    // One row of a result: a PostgreSQL result row, the SQLite statement on its row, or one row
+    // of a binary COPY (cells and their lengths, not terminated).
     struct Row
     {
         PGresult *res = nullptr;
         int row = 0;
         sqlite3_stmt *stmt = nullptr;
-        int columns() const { return res ? PQnfields(res) : sqlite3_column_count(stmt); }
+        const char *const *cells = nullptr;
+        const int *lengths = nullptr;
+        int count = 0;
+
+        int columns() const
+        {
+            return cells ? count : res ? PQnfields(res) : sqlite3_column_count(stmt);
+        }
+        bool isNull(int c) const
+        {
+            return cells  ? lengths[c] < 0
+                   : res  ? PQgetisnull(res, row, c) != 0
+                          : sqlite3_column_type(stmt, c) == SQLITE_NULL;
+        }
+        // The bytes of a text (NUL-terminated except in a COPY row: use size()).
         const char *text(int c) const
         {
-            return res ? PQgetvalue(res, row, c)
-                       : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            return cells ? cells[c]
+                   : res ? PQgetvalue(res, row, c)
+                         : reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        }
+        int size(int c) const
+        {
+            return cells ? qMax(0, lengths[c])
+                   : res ? PQgetlength(res, row, c)
+                         : sqlite3_column_bytes(stmt, c);
         }
         qint64 int64(int c) const
         {
-            return res ? std::strtoll(PQgetvalue(res, row, c), nullptr, 10)
-                       : sqlite3_column_int64(stmt, c);
+            if (stmt)
+                return sqlite3_column_int64(stmt, c);
+            if (res && PQfformat(res, c) == 0)
+                return std::strtoll(PQgetvalue(res, row, c), nullptr, 10);
+            return bigEndian(text(c), size(c));
         }
-        void touch() const // every column read as text, as a form shows them
+        // Every column read as the database holds it (a number as a number, a text as its
+        // bytes), as a form that shows the whole record needs it.
+        void touch() const
         {
-            for (int c = 0, n = columns(); c < n; ++c)
-                (void)text(c);
+            qint64 sum = 0;
+            for (int c = 0, n = columns(); c < n; ++c) {
+                if (stmt) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        sum += sqlite3_column_int64(stmt, c);
+                        break;
+                    case SQLITE_FLOAT:
+                        sum += qint64(sqlite3_column_double(stmt, c));
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default:
+                        sum += qint64(reinterpret_cast<quintptr>(sqlite3_column_text(stmt, c))) +
+                               sqlite3_column_bytes(stmt, c);
+                    }
+                } else {
+                    sum += qint64(reinterpret_cast<quintptr>(text(c))) + size(c);
+                }
+            }
+            touched = sum;
+        }
+        // A whole number in PostgreSQL's binary form: two, four or eight bytes, most
+        // significant first.
+        static qint64 bigEndian(const char *p, int n)
+        {
+            const auto *b = reinterpret_cast<const unsigned char *>(p);
+            quint64 v = 0;
+            for (int i = 0; i < n; ++i)
+                v = (v << 8) | b[i];
+            if (n == 2)
+                return qint16(v);
+            if (n == 4)
+                return qint32(v);
+            return qint64(v);
         }
     };
 
     // Runs a prepared statement with its values; onRow(row) returns false to stop reading. The
-    // statement is done (its read transaction ended) when run returns.
-    template <class F> int run(int h, const QVariantList &values, F onRow)
+    // statement is done (its read transaction ended) when run returns. PostgreSQL: one
+    // PQexecPrepared, one round trip; SQLite: the statement reset and bound anew.
+    template <class F>
+    int run(int h, const QVariantList &values, F onRow, Format format = Format::Binary)
     {
         int rows = 0;
         if (m_pg) {
@@ -143,7 +218,8 @@ public:
             for (const QByteArray &t : texts)
                 ptrs.push_back(t.constData());
             PGresult *r = PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
-                                         ptrs.data(), nullptr, nullptr, 0);
+                                         ptrs.data(), nullptr, nullptr,
+                                         format == Format::Binary ? 1 : 0);
             const auto status = PQresultStatus(r);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 PQclear(r);
@@ -186,7 +262,7 @@ public:
         return rows;
     }
 
-    // A statement run once, as the number rule builds its text anew each time.
+    // A statement run once (outside the timed parts: setting up and checking).
     template <class F> int once(const QByteArray &sql, const QVariantList &values, F onRow)
     {
         const int h = prepare(sql);
@@ -195,43 +271,79 @@ public:
         return rows;
     }
 
-    // Reads just the first row of a statement without a LIMIT, as a record set that pages does:
-    // SQLite steps once; PostgreSQL reads one row through a cursor.
-    template <class F> void firstRow(const QByteArray &sql, F onRow)
+    // PostgreSQL only: every row of a SELECT through COPY (...) TO STDOUT (FORMAT binary), the
+    // values in the server's binary form, no result kept; onRow sees every row.
+    template <class F> int copyOut(const QByteArray &select, F onRow)
     {
-        if (!m_pg) {
-            once(sql, {}, [&](const Row &r) {
-                onRow(r);
-                return false;
-            });
-            return;
-        }
-        const bool own = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
-        if (own)
-            exec("BEGIN");
-        exec("DECLARE zz_first NO SCROLL CURSOR FOR " + sql);
-        PGresult *r = PQexec(m_conn, "FETCH 1 FROM zz_first");
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
-            Row row;
-            row.res = r;
-            onRow(std::as_const(row));
-        }
+        PGresult *r =
+            PQexec(m_conn, ("COPY (" + select + ") TO STDOUT (FORMAT binary)").constData());
+        const bool copying = PQresultStatus(r) == PGRES_COPY_OUT;
         PQclear(r);
-        exec("CLOSE zz_first");
-        if (own)
-            exec("COMMIT");
+        if (!copying)
+            fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+        std::vector<const char *> cells;
+        std::vector<int> lengths;
+        bool header = true;
+        int rows = 0;
+        char *buffer = nullptr;
+        int len;
+        while ((len = PQgetCopyData(m_conn, &buffer, 0)) > 0) {
+            const char *p = buffer;
+            const char *end = buffer + len;
+            if (header) {
+                static const char signature[] = "PGCOPY\n\377\r\n";
+                if (len < 19 || memcmp(p, signature, 11) != 0)
+                    fail(QStringLiteral("COPY: kein binäres Format"));
+                const qint64 extension = Row::bigEndian(p + 15, 4);
+                p += 19 + extension;
+                header = false;
+            }
+            while (p + 2 <= end) {
+                const int n = int(Row::bigEndian(p, 2));
+                p += 2;
+                if (n < 0)
+                    break; // the trailer
+                cells.resize(size_t(n));
+                lengths.resize(size_t(n));
+                for (int i = 0; i < n; ++i) {
+                    const int l = int(Row::bigEndian(p, 4));
+                    p += 4;
+                    cells[size_t(i)] = p;
+                    lengths[size_t(i)] = l;
+                    if (l > 0)
+                        p += l;
+                }
+                if (p > end)
+                    fail(QStringLiteral("COPY: eine Zeile reicht über ihre Nachricht hinaus"));
+                Row row;
+                row.cells = cells.data();
+                row.lengths = lengths.data();
+                row.count = n;
+                ++rows;
+                onRow(std::as_const(row));
+            }
+            PQfreemem(buffer);
+        }
+        if (len == -2)
+            fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+        r = PQgetResult(m_conn);
+        const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        while ((r = PQgetResult(m_conn)))
+            PQclear(r);
+        if (!done)
+            fail(QStringLiteral("COPY: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+        return rows;
     }
 
     // The write lock as the data layer takes it: BEGIN IMMEDIATE, or a transaction holding an
-    // advisory lock.
+    // advisory lock (both statements in one message: one round trip).
     void beginWriteLock()
     {
-        if (m_pg) {
-            exec("BEGIN");
-            exec("SELECT pg_advisory_xact_lock(hashtext('" + kLockName.toUtf8() + "'))");
-        } else {
+        if (m_pg)
+            exec("BEGIN; SELECT pg_advisory_xact_lock(hashtext('" + kLockName.toUtf8() + "'))");
+        else
             exec("BEGIN IMMEDIATE");
-        }
     }
 
     PGconn *pgConnection() const { return m_conn; }

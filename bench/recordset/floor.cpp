@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <limits>
 #include <string>
 
 using namespace platform::db;
@@ -35,6 +36,7 @@ int measureFloor(bool pg, int rows, const QString &target)
     };
     const QByteArray byName =
         pg ? "ORDER BY Name_sortkey COLLATE \"C\", id" : "ORDER BY Name_sortkey, id";
+    // Every statement is prepared here, once, outside the timed parts; a repeat binds anew.
     const int one = bare.prepare("SELECT * FROM FaxAdresse WHERE id = ?");
     const auto readOne = [&](qint64 id) {
         bare.run(one, {qlonglong(id)}, [](const Bare::Row &r) {
@@ -42,51 +44,112 @@ int measureFloor(bool pg, int rows, const QString &target)
             return false;
         });
     };
+    // The open's check for rows without name keys: what it reads to fill them (none here).
+    const int keyCheck =
+        bare.prepare("SELECT id, Name FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000");
+    const auto checkKeys = [&] {
+        if (bare.run(keyCheck, {}, [](const Bare::Row &) { return true; }) != 0)
+            fail(QStringLiteral("Der Tabelle FaxAdresse fehlen Sortierschlüssel der Namen."));
+    };
+    // A million keys read bare: SQLite steps its prepared statement. PostgreSQL has two bare
+    // ways, about as fast as each other: COPY (...) TO STDOUT (FORMAT binary), which keeps no
+    // result, and the prepared statement with binary results; a timed repeat runs both, one
+    // after the other, and counts the faster.
+    bool viaCopy = pg;
+    const auto readKeys = [&](const QByteArray &select, int handle, const auto &onRow) {
+        if (viaCopy)
+            bare.copyOut(select, onRow);
+        else
+            bare.run(handle, {}, [&](const Bare::Row &r) {
+                onRow(r);
+                return true;
+            });
+    };
     QElapsedTimer timer;
+    const auto fastest = [&](const auto &work) {
+        double best = std::numeric_limits<double>::max();
+        for (const bool copy : pg ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
+            viaCopy = copy;
+            timer.start();
+            work();
+            best = qMin(best, ms(timer));
+        }
+        viaCopy = pg;
+        return best;
+    };
     QVector<double> times;
 
-    // Open: the check for rows without name keys, the ids in order, the last row.
-    const auto open = [&] {
-        std::vector<qint64> ids;
-        ids.reserve(size_t(count)); // a floor may know what the record set counts first
-        bare.once("SELECT id FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000", {},
-                  [](const Bare::Row &) { return true; });
-        bare.once("SELECT id FROM FaxAdresse ORDER BY id", {}, [&](const Bare::Row &r) {
+    // The open in a given order: the key check, ids (and the order's numbers) into vectors sized
+    // once, the last row whole.
+    std::vector<qint64> ids, numbers;
+    const QByteArray byIdSql = "SELECT id FROM FaxAdresse ORDER BY id";
+    const QByteArray byNumberSql = "SELECT id, KDNr FROM FaxAdresse ORDER BY KDNr, id";
+    const int byIdHandle = bare.prepare(byIdSql);
+    const int byNumberHandle = bare.prepare(byNumberSql);
+    const auto openById = [&] {
+        ids.clear();
+        ids.reserve(size_t(count) + 1024); // a floor may know what the record set counts first
+        checkKeys();
+        readKeys(byIdSql, byIdHandle, [&](const Bare::Row &r) { ids.push_back(r.int64(0)); });
+        readOne(ids.back());
+    };
+    const auto openByNumber = [&] {
+        ids.clear();
+        numbers.clear();
+        ids.reserve(size_t(count) + 1024);
+        numbers.reserve(size_t(count) + 1024);
+        checkKeys();
+        readKeys(byNumberSql, byNumberHandle, [&](const Bare::Row &r) {
             ids.push_back(r.int64(0));
-            return true;
+            numbers.push_back(r.int64(1));
         });
         readOne(ids.back());
     };
+    // The first open of the process, in number order as the window opens: before any other.
+    addFresh();
+    timer.start();
+    openByNumber();
+    say("open_number_first", ms(timer));
+    say("window_open_first", ms(timer));
+
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
-        timer.start();
-        open();
-        times.append(ms(timer));
+        times.append(fastest(openById));
     }
     say("open_last", median(times));
+    times.clear();
+    for (int r = 0; r < kRepeats; ++r) {
+        addFresh();
+        times.append(fastest(openByNumber));
+    }
+    say("open_number", median(times));
+    say("window_open", median(times));
 
-    // Name order: ids and keys in that order, the first row.
+    // Name order: ids and the name keys (their bytes in one buffer, sized once), the first row.
     std::vector<qint64> order;
+    std::vector<quint32> keyEnds;
     std::string keys;
+    const QByteArray byNameSql = "SELECT id, Name_sortkey FROM FaxAdresse " + byName;
+    const int byNameHandle = bare.prepare(byNameSql);
     const auto byNameOrder = [&] {
         order.clear();
+        keyEnds.clear();
         keys.clear();
-        order.reserve(size_t(count));
-        keys.reserve(size_t(count) * 12);
-        bare.once("SELECT id, Name_sortkey FROM FaxAdresse " + byName, {}, [&](const Bare::Row &r) {
+        order.reserve(size_t(count) + 1024);
+        keyEnds.reserve(size_t(count) + 1024);
+        keys.reserve((size_t(count) + 1024) * 16);
+        readKeys(byNameSql, byNameHandle, [&](const Bare::Row &r) {
             order.push_back(r.int64(0));
-            keys += r.text(1);
-            return true;
+            keys.append(r.text(1), size_t(r.size(1)));
+            keyEnds.push_back(quint32(keys.size()));
         });
         readOne(order.front());
     };
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
-        open();
-        timer.start();
-        byNameOrder();
-        times.append(ms(timer));
+        openByNumber();
+        times.append(fastest(byNameOrder));
     }
     say("order_switch", median(times));
 
@@ -112,34 +175,51 @@ int measureFloor(bool pg, int rows, const QString &target)
     };
     timeTypings("keystroke", typings.keystrokes, nearest);
 
-    times.clear();
+    // A page of 40 rows: the grid's columns of 40 ids in one statement.
     {
-        QByteArray sql = "SELECT KDNr, Name, Vorname, Telefon, Telefax, email FROM FaxAdresse "
-                         "WHERE id IN (?";
+        QByteArray sql = "SELECT " + kScreenColumns.join(QStringLiteral(", ")).toUtf8() +
+                         " FROM FaxAdresse WHERE id IN (?";
         for (int i = 1; i < 40; ++i)
             sql += ", ?";
         sql += ')';
         const int page = bare.prepare(sql);
-        for (int start : screenStarts(int(order.size()))) {
-            QVariantList ids;
-            for (int i = 0; i < 40; ++i)
-                ids.append(qlonglong(order[size_t(start + i)]));
-            timer.start();
-            bare.run(page, ids, [](const Bare::Row &r) {
-                r.touch();
-                return true;
-            });
-            times.append(ms(timer));
-        }
+        const auto timePages = [&](const QVector<int> &starts) {
+            times.clear();
+            for (int start : starts) {
+                QVariantList pageIds;
+                for (int i = 0; i < 40; ++i)
+                    pageIds.append(qlonglong(order[size_t(start + i)]));
+                timer.start();
+                const int got = bare.run(page, pageIds, [](const Bare::Row &r) {
+                    r.touch();
+                    return true;
+                });
+                times.append(ms(timer));
+                if (got != 40)
+                    fail(QStringLiteral("Die Seite ab %1 hat %2 statt 40 Zeilen.")
+                             .arg(start)
+                             .arg(got));
+            }
+            return median(times);
+        };
+        say("screen", timePages(screenStarts(int(order.size()))));
+        say("grid_page", timePages(gridPageStarts(int(order.size()))));
     }
-    say("screen", median(times));
 
-    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+    // The number rule: one prepared statement, one round trip; the user waits for the first
+    // row only, so the floor asks for that row alone (LIMIT 1).
+    const int numberQuery = bare.prepare(kNumberFloorSql);
+    const auto firstNumber = [&](int bound) {
         qint64 number = -1;
-        bare.firstRow(sql.toUtf8(), [&](const Bare::Row &r) {
+        bare.run(numberQuery, {bound}, [&](const Bare::Row &r) {
             number = r.int64(0);
-            mark();
+            return false;
         });
+        return number;
+    };
+    timeNumberRule(rows, [&](int bound, const QString &, const std::function<void()> &mark) {
+        const qint64 number = firstNumber(bound);
+        mark();
         return number;
     });
 
@@ -165,7 +245,7 @@ int measureFloor(bool pg, int rows, const QString &target)
     const auto duplicate = [&](const QString &fax) {
         bool found = false;
         bare.run(dup, {data::schema::faxDigits(fax), fax}, [&](const Bare::Row &r) {
-            found = QString::fromUtf8(r.text(0)) == fax;
+            found = QByteArray(r.text(0), r.size(0)) == fax.toUtf8();
             (void)r.int64(1);
             (void)r.text(2);
             return false;
@@ -174,55 +254,45 @@ int measureFloor(bool pg, int rows, const QString &target)
     };
     timeDuplicates("duplicate", faxes, duplicate);
 
-    // The window's cases on the same statements; the window opens in number order.
-    const auto openByNumber = [&] {
-        std::vector<qint64> ids;
-        ids.reserve(size_t(count));
-        bare.once("SELECT id FROM FaxAdresse WHERE Name_sortkey IS NULL LIMIT 5000", {},
-                  [](const Bare::Row &) { return true; });
-        bare.once("SELECT id FROM FaxAdresse ORDER BY KDNr, id", {}, [&](const Bare::Row &r) {
-            ids.push_back(r.int64(0));
-            return true;
-        });
-        readOne(ids.back());
-    };
-    times.clear();
-    for (int r = 0; r < kRepeats; ++r) {
-        addFresh();
-        timer.start();
-        openByNumber();
-        times.append(ms(timer));
-    }
-    say("window_open", median(times));
+    // The window's cases on the same statements; the window opens in number order (above).
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
         openByNumber();
-        timer.start();
-        byNameOrder();
-        nearest(typings.tabLetters[r]);
-        times.append(ms(timer));
+        times.append(fastest([&] {
+            byNameOrder();
+            nearest(typings.tabLetters[r]);
+        }));
     }
     say("tab_switch", median(times));
     timeTypings("typed", typings.typed, nearest);
 
+    // A new record: the lock, the number's first row, one INSERT, COMMIT; each lands on a new
+    // number (checked, not timed).
     const int newRow = bare.prepare("INSERT INTO FaxAdresse (KDNr, Name_sortkey, angelegt, "
                                     "Versandart, Interessent, Bearbeiter) VALUES (?, '', ?, 1, ?, "
                                     "'BEN')");
+    const int sameNumber = bare.prepare("SELECT count(*) FROM FaxAdresse WHERE KDNr = ?");
     times.clear();
+    qint64 previous = -1;
     for (int i = 0; i < kInserts; ++i) {
         timer.start();
         bare.beginWriteLock();
-        qint64 number = 0;
-        bare.firstRow(kNumberSql.arg(numberBound(rows, 0)).toUtf8(),
-                      [&](const Bare::Row &r) { number = r.int64(0); });
+        const qint64 number = firstNumber(kNewNumberBound) + 1;
         bare.run(newRow,
-                 {number + 1,
+                 {number,
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                   pg ? QStringLiteral("true") : QStringLiteral("1")},
                  [](const Bare::Row &) { return false; });
         bare.exec("COMMIT");
         times.append(ms(timer));
+        qint64 same = 0;
+        bare.run(sameNumber, {number}, [&](const Bare::Row &r) {
+            same = r.int64(0);
+            return false;
+        });
+        requireNewNumber(number, previous, same);
+        previous = number;
     }
     sayTimes("new_record", times);
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
@@ -259,8 +329,10 @@ int measureFloor(bool pg, int rows, const QString &target)
             if (!protocol.open(QIODevice::WriteOnly) || !mailMerge.open(QIODevice::WriteOnly))
                 fail(QStringLiteral("Die Dateien des Versandlaufs lassen sich nicht schreiben."));
             QByteArray lines = "Protokoll\r\n", records = merge.join(u';').toUtf8() + "\r\n";
-            const int found =
-                bare.run(batch, {kDispatchNumber, kDispatchType}, [&](const Bare::Row &r) {
+            // The files hold texts: the rows come as texts.
+            const int found = bare.run(
+                batch, {kDispatchNumber, kDispatchType},
+                [&](const Bare::Row &r) {
                     lines += QByteArray(r.text(1)) + ';' + r.text(2) + ';' + r.text(3) + ';' +
                              r.text(4) + "\r\n";
                     for (int i = 0; i < mergeAt.size(); ++i) {
@@ -270,7 +342,8 @@ int measureFloor(bool pg, int rows, const QString &target)
                     }
                     records += "\r\n";
                     return true;
-                });
+                },
+                Bare::Format::Text);
             protocol.write(lines);
             mailMerge.write(records);
             protocol.close();

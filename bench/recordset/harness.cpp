@@ -24,6 +24,25 @@ QVector<int> screenStarts(int rows)
     return out;
 }
 
+QVector<int> gridPageStarts(int rows)
+{
+    QRandomGenerator rng(kSeed + 7);
+    QVector<int> out;
+    for (int i = 0; i < kScreens; ++i)
+        out.append(rng.bounded(qMax(1, rows - 40)));
+    return out;
+}
+
+void requireNewNumber(qint64 number, qint64 previous, qint64 rowsWithNumber)
+{
+    if (number == previous || rowsWithNumber != 1)
+        fail(QStringLiteral("Der neue Datensatz bekam die Nummer %1, die %2 Zeilen tragen "
+                            "(vorher %3): keine neue Nummer.")
+                 .arg(number)
+                 .arg(rowsWithNumber)
+                 .arg(previous));
+}
+
 double quantile(QVector<double> v, double q)
 {
     if (v.isEmpty())
@@ -260,13 +279,15 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
                  const std::function<qint64()> &current)
 {
     QElapsedTimer timer;
-    QVector<double> cold, first;
+    QVector<double> cold, first, all;
     int same = 0, wrong = 0;
     qint64 shown = current ? current() : -1;
     for (const Typing &t : typings) {
         timer.start();
         type(t.text);
-        (t.firstLetter ? first : cold).append(ms(timer));
+        const double took = ms(timer);
+        (t.firstLetter ? first : cold).append(took);
+        all.append(took);
         if (current) {
             const qint64 id = current();
             same += id == shown;
@@ -275,7 +296,8 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
         }
     }
     sayTimes((key + "_cold").constData(), cold);
-    say((key + "_first_med").constData(), median(first));
+    sayTimes((key + "_first").constData(), first);
+    sayTimes((key + "_all").constData(), all);
     if (current) {
         say((key + "_same").constData(), same);
         say((key + "_wrong").constData(), wrong);
@@ -306,7 +328,7 @@ void timeNumberRule(int rows, const NumberReader &firstNumber)
         const int bound = numberBound(rows, i);
         const long before = heldKb();
         timer.start();
-        const qint64 number = firstNumber(kNumberSql.arg(bound), [&] {
+        const qint64 number = firstNumber(bound, kNumberSql.arg(bound), [&] {
             times.append(ms(timer));
             held = qMax(held, heldKb() - before);
         });

@@ -29,6 +29,15 @@ inline const QString kLockName = QStringLiteral("FaxAdresse.KDNr");
 // The number rule as the office configures it: the highest number below a bound.
 inline const QString kNumberSql =
     QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc");
+// The floor's number rule: prepared once, the bound bound per run, the first row only.
+inline const QByteArray kNumberFloorSql =
+    "SELECT KDNr FROM FaxAdresse WHERE KDNr < ? ORDER BY KDNr DESC LIMIT 1";
+// The bound of the new-record cases: above every generated number and below the numbers that
+// the insert cases and the fresh rows take, so that the highest number below it is the one
+// the last new record got, and each new record lands on a number that no row has yet.
+constexpr int kNewNumberBound = 5000000;
+// Stops unless `number` (a new record's) is new: not the previous one, held by one row only.
+void requireNewNumber(qint64 number, qint64 previous, qint64 rowsWithNumber);
 // The bound of the number rule's i-th run: "< 50000" first at a million rows, lower each time.
 inline int numberBound(int rows, int i)
 {
@@ -41,6 +50,11 @@ inline int numberBound(int rows, int i)
 constexpr int kDispatchRepeats = 3;
 inline const QString kDispatchType = QStringLiteral("AZ");
 constexpr int kDispatchNumber = 1;
+
+// The login of the window's process: the password, and the variable in which the parent hands
+// its hash to the child.
+inline const QString kStaffPassword = QStringLiteral("Bench-Passwort 1");
+inline constexpr char kStaffHashVariable[] = "ZZ_BENCH_STAFF_HASH";
 
 inline const QStringList kTabLetters = {QStringLiteral("M"), QStringLiteral("S"),
                                         QStringLiteral("K"), QStringLiteral("W"),
@@ -61,6 +75,8 @@ struct BenchError : std::runtime_error
 
 // The starts of kScreens 40-row screens at random places of a table of `rows` rows.
 QVector<int> screenStarts(int rows);
+// The starts of kScreens pages of the grid "Übersicht", at other places than the screens.
+QVector<int> gridPageStarts(int rows);
 double quantile(QVector<double> v, double q);
 double median(const QVector<double> &v);
 double maximum(const QVector<double> &v);
@@ -139,7 +155,8 @@ void timeDuplicates(const QByteArray &key, const QVector<std::pair<QString, qint
 // The number rule with a bound lower each time, so that each run lands on another record.
 // firstNumber runs the query, reads its first number and calls mark() while the query is still
 // open: mark stops the clock and reads the memory held.
-using NumberReader = std::function<qint64(const QString &sql, const std::function<void()> &mark)>;
+using NumberReader =
+    std::function<qint64(int bound, const QString &sql, const std::function<void()> &mark)>;
 void timeNumberRule(int rows, const NumberReader &firstNumber);
 
 // --- The dispatch run's markers, set and counted by plain SQL (not timed) ---

@@ -6,10 +6,13 @@
 // so that the peak memory of one does not hide in another's. A child whose table is missing, empty
 // or smaller than asked stops with an error, and then no figures are printed for that size.
 
+#include "app/passwordhash.h"
 #include "harness.h"
 #include "platform/core/errors.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLibraryInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +69,26 @@ ChildResult medianOf(const std::vector<ChildResult> &runs)
     for (const auto &[key, values] : all)
         out.values[key] = median(values);
     return out;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed()
+                                       : QStringLiteral("(unknown)");
+}
+
+// How the benchmark and the program's libraries in it were built (one build tree).
+QString buildType()
+{
+#ifdef NDEBUG
+    const QString asserts = QStringLiteral("assertions off");
+#else
+    const QString asserts = QStringLiteral("assertions on");
+#endif
+    return QStringLiteral("%1 (%2), Qt %3")
+        .arg(QString::fromLatin1(ZZ_BENCH_BUILD_TYPE), asserts,
+             QLibraryInfo::isDebugBuild() ? QStringLiteral("debug") : QStringLiteral("release"));
 }
 
 QString machine()
@@ -141,32 +164,46 @@ struct Measure
 const QList<Measure> &measures()
 {
     static const QList<Measure> v = {
-        {"open_last", "open + last (ms)", "new table, rows cold; last row new", 1000, 1.5},
-        {"order_switch", "name order (ms)", "new table, rows cold; first row new", 1000, 1.5},
+        {"open_number_first", "first open, number order (ms)",
+         "first in the process; last row new", 1000},
+        {"open_last", "open by id + last (ms)", "new table, rows cold; last row new", 1000},
+        {"open_number", "open + last, number order (ms)", "new table, rows cold; last row new",
+         1000, 1.3},
+        {"order_switch", "number to name order (ms)", "new table, rows cold; first row new", 1000,
+         1.3},
         {"keystroke_cold_med", "keystroke, median (ms)", "letters 2-5, row never read", 1},
         {"keystroke_cold_max", "keystroke, max (ms)", "letters 2-5, row never read", 0},
         {"keystroke_first_med", "first letter, median (ms)", "row may be read before (warm)", 0},
-        {"screen", "40-row screen (ms)", "50 random places, rows cold", 0},
-        {"number_query_med", "number query (ms)", "new text each, new row", 2},
+        {"screen", "40-row screen, rowText (ms)", "50 random places, rows cold", 0},
+        {"number_query_med", "number query (ms)", "new bound each, new row", 2},
         {"number_query_max", "number query, max (ms)", "", 0},
         {"number_query_kb", "number query held (KB)", "heap in use while open", 0},
         {"insert_post_med", "lock+insert+post (ms)", "new record", 5},
         {"insert_post_max", "lock+insert+post max (ms)", "", 0},
-        {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5},
+        {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5, 1.5},
         {"duplicate_max", "duplicate check max (ms)", "", 0},
+        {"window_open_first", "window: first open (ms)", "first in the process; last row new",
+         1000},
         {"window_open", "window: open to last (ms)", "new window, rows cold; last row new", 1000},
         {"tab_switch", "window: tab (ms)", "new window, rows cold; new row", 0},
-        {"typed_cold_med", "window: letter median (ms)", "letters 2-5, row never read", 1},
-        {"typed_cold_max", "window: letter max (ms)", "letters 2-5, row never read", 1},
-        {"typed_first_med", "window: first letter (ms)", "row may be read before (warm)", 1},
-        {"typed_key_med", "  of which key event (ms)", "search, row read, fields shown", 0},
-        {"typed_paint_med", "  of which painting (ms)", "events after the key", 0},
-        {"new_record_med", "window: new number (ms)", "number+defaults+post", 5},
+        {"typed_all_med", "window: letter median (ms)", "all 50 letters, painting included", 0.7},
+        {"typed_all_max", "window: letter max (ms)", "all 50 letters, painting included", 1},
+        {"typed_cold_med", "  letters 2-5, median (ms)", "row never read", 0},
+        {"typed_cold_max", "  letters 2-5, max (ms)", "row never read", 0},
+        {"typed_first_med", "  first letters, median (ms)", "row may be read before (warm)", 0},
+        {"typed_first_max", "  first letters, max (ms)", "row may be read before (warm)", 0},
+        {"typed_key_med", "  of which key press (ms)", "search, row read, fields shown", 0},
+        {"typed_paint_med", "  of which painting (ms)", "events after the press", 0},
+        {"typed_release_med", "  key release after (ms)", "not in the letter's time", 0},
+        {"grid_page", "window: page of 40 grid rows (ms)", "grid's model, 50 places, rows cold", 0,
+         1.5},
+        {"new_record_med", "window: new number (ms)", "number+defaults+post, new number", 5, 1.5},
         {"new_record_max", "window: new number max (ms)", "", 0},
         {"new_record_rules_med", "  of which insertNew (ms)", "lock, number, post, fields shown",
          0},
         {"new_record_paint_med", "  of which painting (ms)", "events after it", 0},
-        {"peak_rss_mb", "peak RSS (MB)", "window process, grid page visited", 150},
+        {"peak_rss_mb", "peak RSS (MB)", "window process after a real login, grid page visited",
+         150},
         {"dispatch_med", "dispatch run (ms)", "a tenth marked, new each run", 2000},
         {"dispatch_max", "dispatch run max (ms)", "", 0},
         {"dispatch_written_med", "  select + files (ms)", "until the count shows", 0},
@@ -293,9 +330,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     QDir().mkpath(dir);
+    // The password of the window's login, hashed here once at the program's cost: the window's
+    // process then spends the hash's working memory in its login only, as the program does.
+    qputenv(kStaffHashVariable, app::hashPassword(kStaffPassword));
     QTextStream out(stdout);
     out << "Machine: " << machine() << "\n";
-    out << "Floor: the same statements through SQLite's C interface and libpq\n";
+    out << "Build: " << buildType() << "\n";
+    out << "Load at start (/proc/loadavg): " << loadAverage() << " at "
+        << QDateTime::currentDateTimeUtc().toString(Qt::ISODate) << "\n";
+    out << "Floor: the same work through SQLite's C interface and libpq, every statement "
+           "prepared once (outside the clock) and bound per repeat; PostgreSQL results in "
+           "binary, the million keys of open and order by COPY (FORMAT binary)\n";
     out << "Window cases: the prospect window under the offscreen platform\n";
     out << "Each figure: the median of " << runs << " run(s), record set and floor in turn\n\n";
     out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
@@ -363,7 +408,9 @@ int main(int argc, char *argv[])
             out.flush();
         }
     }
+    out << "\nLoad at end (/proc/loadavg): " << loadAverage() << " at "
+        << QDateTime::currentDateTimeUtc().toString(Qt::ISODate) << "\n";
     if (missed)
-        out << "\n" << missed << " target(s) missed at 1000000 rows.\n";
+        out << missed << " target(s) missed at 1000000 rows.\n";
     return 0;
 }

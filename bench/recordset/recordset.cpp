@@ -9,6 +9,7 @@
 #include "prospects/newoffer.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 using namespace platform::db;
 
@@ -31,6 +32,31 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
     QElapsedTimer timer;
     QVector<double> times;
+    const auto lastId = [&] {
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT id FROM FaxAdresse ORDER BY KDNr DESC, id DESC LIMIT 1"));
+        return q.next() ? q.value(0).toLongLong() : qint64(-1);
+    };
+    // The open in number order, as the window opens its table: the id of its last record is
+    // checked against the database's.
+    const auto openByNumber = [&] {
+        addFresh();
+        const qint64 expected = lastId();
+        timer.start();
+        Table t(&db, QStringLiteral("FaxAdresse"));
+        t.setIndexFieldNames(QStringLiteral("KDNr"));
+        t.open();
+        t.last();
+        (void)t.field(QStringLiteral("Name")).asString();
+        const double took = ms(timer);
+        if (t.field(QStringLiteral("id")).asInteger() != expected)
+            fail(QStringLiteral("Die Tabelle steht auf %1 statt auf dem letzten Datensatz (%2).")
+                     .arg(t.field(QStringLiteral("id")).asInteger())
+                     .arg(expected));
+        return took;
+    };
+    // The first open of the process, before any other: nothing of the table read yet.
+    say("open_number_first", openByNumber());
 
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
@@ -44,9 +70,15 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     say("open_last", median(times));
 
     times.clear();
+    for (int r = 0; r < kRepeats; ++r)
+        times.append(openByNumber());
+    say("open_number", median(times));
+
+    times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
         Table t(&db, QStringLiteral("FaxAdresse"));
+        t.setIndexFieldNames(QStringLiteral("KDNr")); // from the order the window opens in
         t.open();
         t.last();
         timer.start();
@@ -58,6 +90,7 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     say("order_switch", median(times));
 
     Table t(&db, QStringLiteral("FaxAdresse"));
+    t.setIndexFieldNames(QStringLiteral("KDNr"));
     t.open();
     t.setIndexFieldNames(QStringLiteral("Name"));
     t.first();
@@ -83,7 +116,7 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     }
     say("screen", median(times));
 
-    timeNumberRule(rows, [&](const QString &sql, const std::function<void()> &mark) {
+    timeNumberRule(rows, [&](int, const QString &sql, const std::function<void()> &mark) {
         Query q(&db, sql);
         q.open();
         const qint64 number = q.field(QStringLiteral("kdnr")).asInteger();

@@ -1,6 +1,10 @@
 // The prospect window's cases, on the window itself: TFInteressent under the offscreen platform,
 // on an office folder whose kalvor.ini points at the bench database.
 
+#include "app/login.h"
+#include "app/passwordhash.h"
+#include "app/passworddlg.h"
+#include "app/stafftable.h"
 #include "bare.h"
 #include "data/daten.h"
 #include "data/faxdata.h"
@@ -12,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/dbwidgets/dbedit.h"
+#include "platform/dbwidgets/dbgrid.h"
 #include "platform/dialogs/messagedlg.h"
 #include "platform/shell/documentopener.h"
 #include "prospects/finteressent.h"
@@ -26,7 +31,10 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 using namespace platform::db;
 
@@ -174,21 +182,41 @@ public:
             const QSignalBlocker quiet(box);
             box->clear();
         }
-        // A key press and release with the letter's text, as the keyboard sends an umlaut too.
+        focusSearchBox();
+        // The letter as the keyboard hands it to the platform: a key press on the window
+        // through the window system interface (shortcuts, input method, the focus widget),
+        // then the event loop until it is idle (painting). The release comes after the clock.
         const QString letter = text.right(1);
         const int key = letter.toUpper().at(0).unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+        QWindow *window = m_window->windowHandle();
         QElapsedTimer part;
         part.start();
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, letter);
         keyTimes.append(ms(part));
         part.start();
         QCoreApplication::processEvents();
         paintTimes.append(ms(part));
+        part.start();
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, letter);
+        QCoreApplication::processEvents();
+        releaseTimes.append(ms(part));
         if (box->text() != text)
             fail(QStringLiteral("Das Suchfeld zeigt „%1“ statt „%2“.").arg(box->text(), text));
+    }
+    // The search box has the keyboard focus in the active window (not timed).
+    void focusSearchBox()
+    {
+        QLineEdit *box = m_window->suchename;
+        if (QApplication::focusWidget() == box && QGuiApplication::focusWindow() &&
+            m_window->windowHandle() == QGuiApplication::focusWindow())
+            return;
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
+            fail(QStringLiteral("Das Fenster wird nicht aktiv."));
+        box->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() != box)
+            fail(QStringLiteral("Das Suchfeld bekommt den Fokus nicht."));
     }
     void newRecord() override
     {
@@ -207,10 +235,11 @@ public:
     {
         return m_window->Adresse->field(QStringLiteral("id")).asInteger();
     }
+    qint64 currentNumber() { return m_window->Adresse->field(QStringLiteral("KDNr")).asInteger(); }
     prospects::TFInteressent &window() { return *m_window; }
     // Where a typed letter's time goes: the key events (search, record read, the fields shown)
     // and the events after them (painting).
-    QVector<double> keyTimes, paintTimes;
+    QVector<double> keyTimes, paintTimes, releaseTimes;
     // The same for a new record: the rules' insert (with the fields shown), then painting.
     QVector<double> insertTimes, insertPaintTimes;
 
@@ -221,11 +250,59 @@ private:
     std::unique_ptr<prospects::TFInteressent> m_window;
 };
 
-void measureWindow(ProspectView &view, const Typings &typings,
-                   const std::function<void()> &addFresh, const std::function<qint64()> &lastId)
+// The staff table with the bench's user, its password hashed by the parent process (so that
+// the hash's working memory shows here only once, in the login), then the real login.
+void login(BenchOffice &office)
+{
+    const QByteArray hash = qgetenv(kStaffHashVariable);
+    if (!app::isPasswordHash(hash))
+        fail(QStringLiteral("Kein Passwort-Hash für die Anmeldung (%1).")
+                 .arg(QString::fromLatin1(kStaffHashVariable)));
+    QDir().mkpath(office.path(QStringLiteral("system")));
+    app::StaffTable::create(office.path(QStringLiteral("system/ma.dbf")),
+                            {app::StaffRow{QStringLiteral("Bench"), QStringLiteral("Benutzer"),
+                                           QStringLiteral("BEN"), hash}});
+    int shown = 0;
+    app::setPasswordDialogRunner([&](app::TPasswordDlg &d) {
+        ++shown;
+        d.show();
+        d.benutzer->setText(QStringLiteral("BEN"));
+        d.Password->setText(kStaffPassword);
+        QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+        return d.result();
+    });
+    app::CurrentUser user;
+    try {
+        user = app::runLogin({});
+    } catch (...) {
+        app::setPasswordDialogRunner({});
+        throw;
+    }
+    app::setPasswordDialogRunner({});
+    if (shown != 1 || user.shortCode != u"BEN")
+        fail(QStringLiteral("Die Anmeldung ergab „%1“ nach %2 Dialogen.")
+                 .arg(user.shortCode)
+                 .arg(shown));
+}
+
+void measureWindow(WindowView &view, const Typings &typings, const std::function<void()> &addFresh,
+                   const std::function<qint64()> &lastId,
+                   const std::function<qint64(qint64)> &rowsWithNumber)
 {
     QElapsedTimer timer;
     QVector<double> times;
+    // The first window of the process: its table read for the first time.
+    {
+        addFresh();
+        const qint64 expected = lastId();
+        timer.start();
+        view.open();
+        say("window_open_first", ms(timer));
+        if (view.currentId() != expected)
+            fail(QStringLiteral("Das Fenster zeigt den Datensatz %1 statt des letzten (%2).")
+                     .arg(view.currentId())
+                     .arg(expected));
+    }
     for (int r = 0; r < kRepeats; ++r) {
         view.close();
         addFresh();
@@ -262,6 +339,7 @@ void measureWindow(ProspectView &view, const Typings &typings,
         [&] { return view.currentId(); });
 
     times.clear();
+    qint64 previous = -1;
     for (int i = 0; i < kInserts; ++i) {
         const qint64 before = view.currentId();
         timer.start();
@@ -269,6 +347,9 @@ void measureWindow(ProspectView &view, const Typings &typings,
         times.append(ms(timer));
         if (view.currentId() == before)
             fail(QStringLiteral("Der neue Datensatz wurde nicht angelegt."));
+        const qint64 number = view.currentNumber();
+        requireNewNumber(number, previous, rowsWithNumber(number));
+        previous = number;
         view.settle();
     }
     sayTimes("new_record", times);
@@ -295,6 +376,11 @@ int measureWindowChild(bool pg, int rows, const QString &target)
         if (failure)
             fail(QStringLiteral("Datenmodule: Meldung „%1“").arg(*failure));
     answers.requireNone(QStringLiteral("Datenmodule"));
+    // The login as the program runs it after the data modules: the real dialog filled in, the
+    // password checked against its hash at the default cost (whose working memory counts in
+    // the peak below).
+    login(office);
+    answers.requireNone(QStringLiteral("Anmeldung"));
     Database &db = *dataF.Faxdb;
     const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
     const auto lastId = [&] {
@@ -302,18 +388,46 @@ int measureWindowChild(bool pg, int rows, const QString &target)
             db.run(QStringLiteral("SELECT id FROM FaxAdresse ORDER BY KDNr DESC, id DESC LIMIT 1"));
         return q.next() ? q.value(0).toLongLong() : qint64(-1);
     };
-    WindowView view(dataModule, dataF, numberBound(rows, 0));
-    measureWindow(view, typings, addFresh, lastId);
+    const auto rowsWithNumber = [&](qint64 number) {
+        QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM FaxAdresse WHERE KDNr = ?"),
+                             {qlonglong(number)});
+        return q.next() ? q.value(0).toLongLong() : qint64(-1);
+    };
+    WindowView view(dataModule, dataF, kNewNumberBound);
+    measureWindow(view, typings, addFresh, lastId, rowsWithNumber);
     answers.requireNone(QStringLiteral("Fensterfälle"));
     say("typed_key_med", median(view.keyTimes));
     say("typed_paint_med", median(view.paintTimes));
+    say("typed_release_med", median(view.releaseTimes));
     say("new_record_rules_med", median(view.insertTimes));
     say("new_record_paint_med", median(view.insertPaintTimes));
 
-    // The grid page with its rows drawn, then the peak memory.
+    // The grid page "Übersicht" with its rows drawn; then pages of 40 rows at random places,
+    // each cell's text through the grid's own model, as the grid asks for them when it shows
+    // those rows; then the peak memory.
     prospects::TFInteressent &w = view.window();
     w.control1->setCurrentWidget(w.TabSheet2);
     QCoreApplication::processEvents();
+    {
+        QAbstractItemModel *model = w.DBGrid1->model();
+        if (!model || model->rowCount() < rows || model->columnCount() != kScreenColumns.size())
+            fail(QStringLiteral("Das Gitter der Übersicht zeigt %1 Zeilen und %2 Spalten.")
+                     .arg(model ? model->rowCount() : 0)
+                     .arg(model ? model->columnCount() : 0));
+        QVector<double> times;
+        QElapsedTimer timer;
+        for (int start : gridPageStarts(model->rowCount())) {
+            qsizetype chars = 0;
+            timer.start();
+            for (int row = start; row < start + 40; ++row)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    chars += model->data(model->index(row, c), Qt::DisplayRole).toString().size();
+            times.append(ms(timer));
+            if (chars == 0)
+                fail(QStringLiteral("Die Seite ab %1 der Übersicht ist leer.").arg(start));
+        }
+        say("grid_page", median(times));
+    }
     say("peak_rss_mb", double(peakRssKb()) / 1024.0);
 
     // The dispatch run from the window: its markers set by plain SQL (not timed), the messages
