@@ -135,9 +135,9 @@ public:
         }
         bool isNull(int c) const
         {
-            return cells  ? lengths[c] < 0
-                   : res  ? PQgetisnull(res, row, c) != 0
-                          : sqlite3_column_type(stmt, c) == SQLITE_NULL;
+            return cells ? lengths[c] < 0
+                   : res ? PQgetisnull(res, row, c) != 0
+                         : sqlite3_column_type(stmt, c) == SQLITE_NULL;
         }
         // The bytes of a text (NUL-terminated except in a COPY row: use size()).
         const char *text(int c) const
@@ -217,9 +217,9 @@ public:
                 texts.push_back(v.toString().toUtf8());
             for (const QByteArray &t : texts)
                 ptrs.push_back(t.constData());
-            PGresult *r = PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
-                                         ptrs.data(), nullptr, nullptr,
-                                         format == Format::Binary ? 1 : 0);
+            PGresult *r =
+                PQexecPrepared(m_conn, m_names[size_t(h)].constData(), int(ptrs.size()),
+                               ptrs.data(), nullptr, nullptr, format == Format::Binary ? 1 : 0);
             const auto status = PQresultStatus(r);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 PQclear(r);
@@ -306,15 +306,15 @@ public:
                 cells.resize(size_t(n));
                 lengths.resize(size_t(n));
                 for (int i = 0; i < n; ++i) {
-                    const int l = int(Row::bigEndian(p, 4));
+                    const int l = end - p >= 4 ? int(Row::bigEndian(p, 4)) : 0;
+                    if (end - p < 4 || l > end - p - 4)
+                        fail(QStringLiteral("COPY: eine Zeile reicht über ihre Nachricht hinaus"));
                     p += 4;
                     cells[size_t(i)] = p;
                     lengths[size_t(i)] = l;
                     if (l > 0)
                         p += l;
                 }
-                if (p > end)
-                    fail(QStringLiteral("COPY: eine Zeile reicht über ihre Nachricht hinaus"));
                 Row row;
                 row.cells = cells.data();
                 row.lengths = lengths.data();
@@ -336,14 +336,28 @@ public:
         return rows;
     }
 
-    // The write lock as the data layer takes it: BEGIN IMMEDIATE, or a transaction holding an
-    // advisory lock (both statements in one message: one round trip).
+    // The write lock as the data layer takes it: BEGIN IMMEDIATE (prepared once), or a
+    // transaction holding an advisory lock (both statements in one message: one round trip).
     void beginWriteLock()
     {
-        if (m_pg)
+        if (m_pg) {
             exec("BEGIN; SELECT pg_advisory_xact_lock(hashtext('" + kLockName.toUtf8() + "'))");
-        else
-            exec("BEGIN IMMEDIATE");
+            return;
+        }
+        if (m_begin < 0)
+            m_begin = prepare("BEGIN IMMEDIATE");
+        run(m_begin, {}, [](const Row &) { return false; });
+    }
+    // Ends the write lock's transaction (on SQLite a statement prepared once).
+    void commit()
+    {
+        if (m_pg) {
+            exec("COMMIT");
+            return;
+        }
+        if (m_commit < 0)
+            m_commit = prepare("COMMIT");
+        run(m_commit, {}, [](const Row &) { return false; });
     }
 
     PGconn *pgConnection() const { return m_conn; }
@@ -354,6 +368,8 @@ private:
     PGconn *m_conn = nullptr;
     std::vector<sqlite3_stmt *> m_lites;
     std::vector<QByteArray> m_names;
+    int m_begin = -1;
+    int m_commit = -1;
 };
 
 } // namespace bench

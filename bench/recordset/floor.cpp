@@ -30,9 +30,24 @@ int measureFloor(bool pg, int rows, const QString &target)
         count = r.int64(0);
         return false;
     });
+    // The fresh row of a repeat stands last by id and by number and first by name: each timed
+    // open or order lands on it, which is checked after the clock.
     const int fresh = bare.prepare(kFreshSql);
+    const int highestId = bare.prepare("SELECT max(id) FROM FaxAdresse");
+    qint64 freshId = -1;
     const auto addFresh = [&] {
         bare.run(fresh, freshRow(), [](const Bare::Row &) { return false; });
+        bare.run(highestId, {}, [&](const Bare::Row &r) {
+            freshId = r.int64(0);
+            return false;
+        });
+    };
+    const auto requireLanding = [&](qint64 id, const char *what) {
+        if (id != freshId)
+            fail(QStringLiteral("%1 endet auf %2 statt auf dem neuen Datensatz %3.")
+                     .arg(QString::fromLatin1(what))
+                     .arg(id)
+                     .arg(freshId));
     };
     const QByteArray byName =
         pg ? "ORDER BY Name_sortkey COLLATE \"C\", id" : "ORDER BY Name_sortkey, id";
@@ -86,18 +101,21 @@ int measureFloor(bool pg, int rows, const QString &target)
     const QByteArray byNumberSql = "SELECT id, KDNr FROM FaxAdresse ORDER BY KDNr, id";
     const int byIdHandle = bare.prepare(byIdSql);
     const int byNumberHandle = bare.prepare(byNumberSql);
+    // Each open takes new memory for its keys, as a new open must (the vectors of the last one
+    // are given back first); each vector is sized once, from the count known before.
+    const auto anew = [&](auto &v, size_t perRow = 1) {
+        std::decay_t<decltype(v)>().swap(v);
+        v.reserve((size_t(count) + 1024) * perRow);
+    };
     const auto openById = [&] {
-        ids.clear();
-        ids.reserve(size_t(count) + 1024); // a floor may know what the record set counts first
+        anew(ids);
         checkKeys();
         readKeys(byIdSql, byIdHandle, [&](const Bare::Row &r) { ids.push_back(r.int64(0)); });
         readOne(ids.back());
     };
     const auto openByNumber = [&] {
-        ids.clear();
-        numbers.clear();
-        ids.reserve(size_t(count) + 1024);
-        numbers.reserve(size_t(count) + 1024);
+        anew(ids);
+        anew(numbers);
         checkKeys();
         readKeys(byNumberSql, byNumberHandle, [&](const Bare::Row &r) {
             ids.push_back(r.int64(0));
@@ -109,18 +127,22 @@ int measureFloor(bool pg, int rows, const QString &target)
     addFresh();
     timer.start();
     openByNumber();
-    say("open_number_first", ms(timer));
-    say("window_open_first", ms(timer));
+    const double first = ms(timer);
+    requireLanding(ids.back(), "Das erste Öffnen");
+    say("open_number_first", first);
+    say("window_open_first", first);
 
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
         times.append(fastest(openById));
+        requireLanding(ids.back(), "Das Öffnen nach id");
     }
     say("open_last", median(times));
     times.clear();
     for (int r = 0; r < kRepeats; ++r) {
         addFresh();
         times.append(fastest(openByNumber));
+        requireLanding(ids.back(), "Das Öffnen nach Nummer");
     }
     say("open_number", median(times));
     say("window_open", median(times));
@@ -132,12 +154,9 @@ int measureFloor(bool pg, int rows, const QString &target)
     const QByteArray byNameSql = "SELECT id, Name_sortkey FROM FaxAdresse " + byName;
     const int byNameHandle = bare.prepare(byNameSql);
     const auto byNameOrder = [&] {
-        order.clear();
-        keyEnds.clear();
-        keys.clear();
-        order.reserve(size_t(count) + 1024);
-        keyEnds.reserve(size_t(count) + 1024);
-        keys.reserve((size_t(count) + 1024) * 16);
+        anew(order);
+        anew(keyEnds);
+        anew(keys, 16);
         readKeys(byNameSql, byNameHandle, [&](const Bare::Row &r) {
             order.push_back(r.int64(0));
             keys.append(r.text(1), size_t(r.size(1)));
@@ -150,6 +169,7 @@ int measureFloor(bool pg, int rows, const QString &target)
         addFresh();
         openByNumber();
         times.append(fastest(byNameOrder));
+        requireLanding(order.front(), "Der Wechsel zur Namensfolge");
     }
     say("order_switch", median(times));
 
@@ -234,7 +254,7 @@ int measureFloor(bool pg, int rows, const QString &target)
                  {8000000 + i, name, QString::fromUtf8(germanSortKeyUtf8(name)),
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))},
                  [](const Bare::Row &) { return false; });
-        bare.exec("COMMIT");
+        bare.commit();
         times.append(ms(timer));
     }
     sayTimes("insert_post", times);
@@ -284,7 +304,7 @@ int measureFloor(bool pg, int rows, const QString &target)
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                   pg ? QStringLiteral("true") : QStringLiteral("1")},
                  [](const Bare::Row &) { return false; });
-        bare.exec("COMMIT");
+        bare.commit();
         times.append(ms(timer));
         qint64 same = 0;
         bare.run(sameNumber, {number}, [&](const Bare::Row &r) {

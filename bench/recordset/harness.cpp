@@ -15,22 +15,28 @@ using namespace platform::db;
 
 namespace bench {
 
-QVector<int> screenStarts(int rows)
+namespace {
+
+// The starts of kScreens 40-row pages at random places of a table of `rows` rows.
+QVector<int> pageStarts(int rows, quint32 seed)
 {
-    QRandomGenerator rng(kSeed + 1);
+    QRandomGenerator rng(seed);
     QVector<int> out;
     for (int i = 0; i < kScreens; ++i)
         out.append(rng.bounded(qMax(1, rows - 40)));
     return out;
 }
 
+} // namespace
+
+QVector<int> screenStarts(int rows)
+{
+    return pageStarts(rows, kSeed + 1);
+}
+
 QVector<int> gridPageStarts(int rows)
 {
-    QRandomGenerator rng(kSeed + 7);
-    QVector<int> out;
-    for (int i = 0; i < kScreens; ++i)
-        out.append(rng.bounded(qMax(1, rows - 40)));
-    return out;
+    return pageStarts(rows, kSeed + 7);
 }
 
 void requireNewNumber(qint64 number, qint64 previous, qint64 rowsWithNumber)
@@ -241,6 +247,9 @@ void checkData(Bare &bare, int rows)
         return v;
     };
     requireData(scalar, rows);
+    // The new records of earlier runs (no name, made by the bench's user) go first: their empty
+    // name keys would sort before the fresh rows that the order cases must land on.
+    bare.exec(kDropNewRecordsSql);
     // The dispatch case changes a tenth of the rows; the server's vacuum, which an office's
     // server runs by itself, sets the pages visible again before anything is timed.
     if (bare.pg())
@@ -269,8 +278,9 @@ void checkData(Bare &bare, int rows)
 QVariantList freshRow()
 {
     static int n = 0;
+    // Fourteen digits, smaller with every call: each new row sorts before the one before it.
     const QString name = QStringLiteral("Aa%1").arg(
-        9000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
+        90000000000000LL - QDateTime::currentMSecsSinceEpoch() * 10 - (n++ % 10));
     return {name, QString::fromUtf8(germanSortKeyUtf8(name))};
 }
 

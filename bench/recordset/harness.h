@@ -36,6 +36,11 @@ inline const QByteArray kNumberFloorSql =
 // the insert cases and the fresh rows take, so that the highest number below it is the one
 // the last new record got, and each new record lands on a number that no row has yet.
 constexpr int kNewNumberBound = 5000000;
+// The records that the new-record cases made (no name, the bench's user) and the fresh rows of
+// the open and order cases (number 99000000); every child drops those of earlier runs before it
+// measures, so that the fresh rows it adds stand first by name.
+inline const QByteArray kDropNewRecordsSql = "DELETE FROM FaxAdresse WHERE (Name IS NULL AND "
+                                             "Bearbeiter = 'BEN') OR KDNr = 99000000";
 // Stops unless `number` (a new record's) is new: not the previous one, held by one row only.
 void requireNewNumber(qint64 number, qint64 previous, qint64 rowsWithNumber);
 // The bound of the number rule's i-th run: "< 50000" first at a million rows, lower each time.

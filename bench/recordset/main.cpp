@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLibraryInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
@@ -164,8 +164,8 @@ struct Measure
 const QList<Measure> &measures()
 {
     static const QList<Measure> v = {
-        {"open_number_first", "first open, number order (ms)",
-         "first in the process; last row new", 1000},
+        {"open_number_first", "first open, number order (ms)", "first in the process; last row new",
+         1000},
         {"open_last", "open by id + last (ms)", "new table, rows cold; last row new", 1000},
         {"open_number", "open + last, number order (ms)", "new table, rows cold; last row new",
          1000, 1.3},
@@ -204,6 +204,7 @@ const QList<Measure> &measures()
         {"new_record_paint_med", "  of which painting (ms)", "events after it", 0},
         {"peak_rss_mb", "peak RSS (MB)", "window process after a real login, grid page visited",
          150},
+        {"peak_rss_login_mb", "  peak after the login (MB)", "the hash's working memory in it", 0},
         {"dispatch_med", "dispatch run (ms)", "a tenth marked, new each run", 2000},
         {"dispatch_max", "dispatch run max (ms)", "", 0},
         {"dispatch_written_med", "  select + files (ms)", "until the count shows", 0},
@@ -299,6 +300,7 @@ int main(int argc, char *argv[])
     QString pgUri;
     QStringList engines = {QStringLiteral("sqlite")};
     bool regenerate = false;
+    bool enginesGiven = false; // --engines holds, wherever --pg stands
     int runs = 1;
     for (int i = 1; i < args.size(); ++i) {
         const bool more = i + 1 < args.size();
@@ -310,9 +312,11 @@ int main(int argc, char *argv[])
             dir = args[++i];
         } else if (args[i] == u"--pg" && more) {
             pgUri = args[++i];
-            engines = {QStringLiteral("sqlite"), QStringLiteral("pg")};
+            if (!enginesGiven)
+                engines = {QStringLiteral("sqlite"), QStringLiteral("pg")};
         } else if (args[i] == u"--engines" && more) {
             engines = args[++i].split(u',');
+            enginesGiven = true;
         } else if (args[i] == u"--runs" && more) {
             runs = qMax(1, args[++i].toInt());
         } else if (args[i] == u"--regenerate") {
@@ -322,6 +326,18 @@ int main(int argc, char *argv[])
                          "usage: %s [--sizes n,n] [--dir folder] [--pg uri] [--engines sqlite,pg] "
                          "[--runs n] [--regenerate]\n",
                          qPrintable(args[0]));
+            return 2;
+        }
+    }
+    for (const QString &engine : engines) {
+        if (engine != u"sqlite" && engine != u"pg") {
+            std::fprintf(stderr, "error: unknown engine %s (sqlite or pg)\n", qPrintable(engine));
+            return 2;
+        }
+    }
+    for (int rows : sizes) {
+        if (rows < 1000) {
+            std::fprintf(stderr, "error: a size of at least 1000 rows is needed\n");
             return 2;
         }
     }
@@ -341,8 +357,10 @@ int main(int argc, char *argv[])
     out << "Floor: the same work through SQLite's C interface and libpq, every statement "
            "prepared once (outside the clock) and bound per repeat; PostgreSQL results in "
            "binary, the million keys of open and order by COPY (FORMAT binary)\n";
-    out << "Window cases: the prospect window under the offscreen platform\n";
-    out << "Each figure: the median of " << runs << " run(s), record set and floor in turn\n\n";
+    out << "Window cases: the prospect window under the offscreen platform after a real login, "
+           "typed letters through the window system interface and the event loop\n";
+    out << "Each figure: the median of " << runs
+        << " run(s), record set, window and floor in turn\n\n";
     out << QStringLiteral("%1 %2  %3  %4  %5  %6  %7  %8\n")
                .arg(QStringLiteral("engine"), -6)
                .arg(QStringLiteral("rows"), 8)

@@ -86,6 +86,11 @@ int measureRecordSet(bool pg, int rows, const QString &target)
         t.first();
         (void)t.field(QStringLiteral("Name")).asString();
         times.append(ms(timer));
+        // The fresh row stands first by name (and last by id).
+        QSqlQuery q = db.run(QStringLiteral("SELECT max(id) FROM FaxAdresse"));
+        if (!q.next() || t.field(QStringLiteral("id")).asInteger() != q.value(0).toLongLong())
+            fail(QStringLiteral("Die Namensfolge beginnt mit %1 statt mit dem neuen Datensatz.")
+                     .arg(t.field(QStringLiteral("id")).asInteger()));
     }
     say("order_switch", median(times));
 

@@ -2,8 +2,8 @@
 // on an office folder whose kalvor.ini points at the bench database.
 
 #include "app/login.h"
-#include "app/passwordhash.h"
 #include "app/passworddlg.h"
+#include "app/passwordhash.h"
 #include "app/stafftable.h"
 #include "bare.h"
 #include "data/daten.h"
@@ -28,10 +28,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -381,6 +381,7 @@ int measureWindowChild(bool pg, int rows, const QString &target)
     // the peak below).
     login(office);
     answers.requireNone(QStringLiteral("Anmeldung"));
+    say("peak_rss_login_mb", double(peakRssKb()) / 1024.0);
     Database &db = *dataF.Faxdb;
     const auto addFresh = [&] { db.run(QString::fromUtf8(kFreshSql), freshRow()); };
     const auto lastId = [&] {
