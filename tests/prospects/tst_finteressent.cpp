@@ -778,9 +778,10 @@ private slots:
         QCOMPARE(answers.shown().size(), 0);
     }
 
-    // A record change repaints the fields that changed and the page under them, but not the tab
-    // widget's pane beneath the page, nor a group box's title that no changed field reaches:
-    // what the screen shows afterwards is what a full repaint draws, the page enabled or not.
+    // A record change repaints the fields that changed (a line edit in a box by itself, others
+    // with the page under them), but not the tab widget's pane beneath the page, nor a group
+    // box's title that no changed field reaches: what the screen shows afterwards is what a full
+    // repaint draws, the page enabled or not.
     void recordChangeShowsWhatAFullRepaintDraws_data()
     {
         QTest::addColumn<bool>("enabled");
@@ -822,11 +823,23 @@ private slots:
             QVERIFY2(page.count > 0, qPrintable(letter));
             QVERIFY2(pane.count == 0, qPrintable(letter));
             const QImage shown = screen->grabWindow(w->winId()).toImage().copy(area);
-            // A full repaint as Qt draws it: the page see-through, on the pane that the tab
-            // widget draws.
-            w->TabSheet4->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            // A full repaint as Qt draws it: the page and its fields see-through, on the pane
+            // that the tab widget draws and the boxes that lie on it.
+            QList<QWidget *> opaque;
+            for (QWidget *widget : w->findChildren<QWidget *>()) {
+                if (widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+                    (widget == w->TabSheet4 || qobject_cast<QLineEdit *>(widget)))
+                    opaque.append(widget);
+            }
+            QVERIFY(opaque.contains(w->TabSheet4));
+            // A field inside its box (the name in the top row touches the box's frame).
+            QVERIFY(opaque.contains(w->findChild<QWidget *>(QStringLiteral("EdStrasse"))));
+            QVERIFY(!opaque.contains(w->EdName));
+            for (QWidget *widget : std::as_const(opaque))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
             const QImage full = w->grab(area).toImage();
-            w->TabSheet4->setAttribute(Qt::WA_OpaquePaintEvent, true);
+            for (QWidget *widget : std::as_const(opaque))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
             QCOMPARE(shown.size(), full.size());
             QVERIFY2(testsupport::largestDifference(shown, full) <= 2, qPrintable(letter));
         }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,7 +30,10 @@ quint64 pack(int low, int high)
 }
 
 // Fills its page in the colour of the tab widget's pane, found by drawing a small pane as the tab
-// widget draws it (its style, palette and state) once per look.
+// widget draws it (its style, palette and state) once per look. A line edit that lies in a group
+// box on the page, where the box's own paint is one colour all round it, is filled in that
+// colour first and made opaque as well: a field that shows another value then repaints itself
+// only, not the box and the page beneath it.
 class PaneFill : public QObject
 {
 public:
@@ -36,30 +41,37 @@ public:
     {
         page->installEventFilter(this);
         tabs->installEventFilter(this);
+        for (QGroupBox *box : page->findChildren<QGroupBox *>()) {
+            box->installEventFilter(this);
+            for (QLineEdit *edit : box->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+                edit->installEventFilter(this);
+                m_fields.append({edit, box, {}});
+            }
+        }
         follow();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_page && watched != m_tabs)
-            return false;
         switch (event->type()) {
         case QEvent::Paint:
-            if (watched != m_page)
-                break;
-            if (m_tabs && m_page->testAttribute(Qt::WA_OpaquePaintEvent)) {
-                const std::optional<QColor> colour = paneColour();
-                if (colour) {
-                    QPainter painter(m_page);
-                    for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                        painter.fillRect(rect, *colour);
-                }
-            }
+            if (watched == m_page)
+                paintPage(static_cast<QPaintEvent *>(event));
+            else
+                paintField(watched, static_cast<QPaintEvent *>(event));
             break;
         case QEvent::StyleChange:
         case QEvent::PaletteChange:
-            follow();
+        case QEvent::FontChange:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::EnabledChange:
+            if (watched == m_page || watched == m_tabs)
+                follow();
+            else
+                followFields();
             break;
         default:
             break;
@@ -68,16 +80,128 @@ protected:
     }
 
 private:
+    struct Field
+    {
+        QPointer<QLineEdit> edit;
+        QPointer<QGroupBox> box;
+        // The colour around the field in each colour group; empty where it is not one colour.
+        std::optional<QColor> around[QPalette::NColorGroups];
+    };
+
+    void paintPage(QPaintEvent *event)
+    {
+        if (!m_tabs || !m_page->testAttribute(Qt::WA_OpaquePaintEvent))
+            return;
+        if (const std::optional<QColor> colour = paneColour())
+            fill(m_page, event->region(), *colour);
+    }
+
+    void paintField(QObject *watched, QPaintEvent *event)
+    {
+        for (const Field &field : std::as_const(m_fields)) {
+            if (field.edit != watched || !field.edit->testAttribute(Qt::WA_OpaquePaintEvent))
+                continue;
+            // Beneath the box lies the pane, drawn in the tab widget's colour group.
+            const int group = m_tabs ? int(currentGroup(m_tabs)) : 0;
+            if (field.around[group])
+                fill(field.edit, event->region(), *field.around[group]);
+        }
+    }
+
+    static void fill(QWidget *widget, const QRegion &region, const QColor &colour)
+    {
+        QPainter painter(widget);
+        for (const QRect &rect : region)
+            painter.fillRect(rect, colour);
+    }
+
+    static QPalette::ColorGroup currentGroup(const QWidget *widget)
+    {
+        if (!widget->isEnabled())
+            return QPalette::Disabled;
+        return widget->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    }
+
     // Opaque only while every colour group gives a solid pane.
     void follow()
     {
         bool solid = bool(m_tabs);
-        for (const QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorGroup group : kGroups) {
             if (solid && !paneColour(group))
                 solid = false;
         }
         m_page->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+        followFields();
+    }
+
+    // Each field's surroundings as its box paints them over the pane, once per layout and look:
+    // one colour around the whole field in every colour group, or the field stays see-through.
+    // Until the layout settles the fields are see-through; they are looked at again once the
+    // events of the change are through.
+    void followFields()
+    {
+        for (Field &field : m_fields) {
+            if (field.edit)
+                field.edit->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        }
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                measureFields();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void measureFields()
+    {
+        const bool pane = m_page->testAttribute(Qt::WA_OpaquePaintEvent);
+        // Each box drawn once per colour group, on the pane, without what lies on it.
+        QHash<std::pair<QGroupBox *, int>, QImage> drawn;
+        for (Field &field : m_fields) {
+            if (!field.edit || !field.box)
+                continue;
+            bool solid = pane && field.edit->isVisible() && field.box->isVisible();
+            for (const QPalette::ColorGroup group : kGroups) {
+                field.around[group].reset();
+                if (!solid)
+                    continue;
+                const std::optional<QColor> colour = paneColour(group);
+                if (!colour) {
+                    solid = false;
+                    continue;
+                }
+                QImage &image = drawn[{field.box.data(), int(group)}];
+                if (image.isNull()) {
+                    image = QImage(field.box->size(), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(*colour);
+                    field.box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+                }
+                field.around[group] = colourAround(image, field.edit->geometry());
+                solid = bool(field.around[group]);
+            }
+            field.edit->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+        }
+    }
+
+    static std::optional<QColor> colourAround(const QImage &image, const QRect &rect)
+    {
+        if (rect.isEmpty() || !image.rect().contains(rect))
+            return std::nullopt;
+        const QRgb first = image.pixel(rect.topLeft());
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (line[x] != first)
+                    return std::nullopt;
+            }
+        }
+        if (qAlpha(first) != 255)
+            return std::nullopt;
+        return QColor::fromRgb(first);
     }
 
     // The pane as the tab widget draws it: with its palette, in the colour group of its state
@@ -116,6 +240,8 @@ private:
         return colour;
     }
 
+    static constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive,
+                                                       QPalette::Disabled};
     struct Look
     {
         const QStyle *style = nullptr;
@@ -127,6 +253,8 @@ private:
     };
     QPointer<QTabWidget> m_tabs;
     QWidget *m_page;
+    QList<Field> m_fields;
+    bool m_pending = false;
     QList<std::pair<Look, std::optional<QColor>>> m_colours;
 };
 
