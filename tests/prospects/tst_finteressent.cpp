@@ -778,10 +778,10 @@ private slots:
         QCOMPARE(answers.shown().size(), 0);
     }
 
-    // A record change repaints the fields that changed (a line edit in a box by itself, others
-    // with the page under them), but not the tab widget's pane beneath the page, nor a group
-    // box's title that no changed field reaches: what the screen shows afterwards is what a full
-    // repaint draws, the page enabled or not.
+    // A record change repaints the controls that changed (one in a group box by itself, with
+    // what the box paints beneath it), but not the box, nor the tab widget's pane beneath the
+    // page: what the screen shows afterwards is what a full repaint draws, the page enabled or
+    // not.
     void recordChangeShowsWhatAFullRepaintDraws_data()
     {
         QTest::addColumn<bool>("enabled");
@@ -805,8 +805,13 @@ private slots:
         w->suchename->setFocus();
         QCoreApplication::processEvents();
         QVERIFY(w->TabSheet4->testAttribute(Qt::WA_OpaquePaintEvent));
-        // The page and the pane as widgets of their own, without what lies on them.
-        OwnPaints page(w->TabSheet4), pane(w->control1);
+        // The name field, the boxes, the page and the pane as widgets of their own, without what
+        // lies on them.
+        auto *address = w->findChild<QGroupBox *>(QStringLiteral("GroupBox6"));
+        auto *offer = w->findChild<QGroupBox *>(QStringLiteral("GroupBox7"));
+        QVERIFY(address && offer);
+        OwnPaints name(w->EdName), boxes(address), page(w->TabSheet4), pane(w->control1);
+        offer->installEventFilter(&boxes);
         QScreen *screen = w->screen();
         const QRect area(w->control1->mapTo(w.get(), QPoint(0, 0)), w->control1->size());
         for (const QString &letter :
@@ -817,24 +822,22 @@ private slots:
                 w->suchename->clear();
             }
             QCoreApplication::processEvents();
-            page.count = pane.count = 0;
+            name.count = boxes.count = page.count = pane.count = 0;
             type(w->suchename, letter);
             QCoreApplication::processEvents();
-            QVERIFY2(page.count > 0, qPrintable(letter));
-            QVERIFY2(pane.count == 0, qPrintable(letter));
+            QVERIFY2(name.count > 0, qPrintable(letter));
+            QVERIFY2(boxes.count + page.count + pane.count == 0, qPrintable(letter));
             const QImage shown = screen->grabWindow(w->winId()).toImage().copy(area);
             // A full repaint as Qt draws it: the page and its fields see-through, on the pane
             // that the tab widget draws and the boxes that lie on it.
-            QList<QWidget *> opaque;
-            for (QWidget *widget : w->findChildren<QWidget *>()) {
-                if (widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
-                    (widget == w->TabSheet4 || qobject_cast<QLineEdit *>(widget)))
-                    opaque.append(widget);
-            }
-            QVERIFY(opaque.contains(w->TabSheet4));
-            // A field inside its box (the name in the top row touches the box's frame).
-            QVERIFY(opaque.contains(w->findChild<QWidget *>(QStringLiteral("EdStrasse"))));
-            QVERIFY(!opaque.contains(w->EdName));
+            QList<QWidget *> opaque{w->TabSheet4};
+            for (QGroupBox *box : w->TabSheet4->findChildren<QGroupBox *>())
+                for (QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (control->testAttribute(Qt::WA_OpaquePaintEvent))
+                        opaque.append(control);
+            QVERIFY(w->TabSheet4->testAttribute(Qt::WA_OpaquePaintEvent));
+            for (QWidget *control : QList<QWidget *>{w->EdName, w->typbox, w->Gruppenbox, w->VArt})
+                QVERIFY2(opaque.contains(control), qPrintable(control->objectName()));
             for (QWidget *widget : std::as_const(opaque))
                 widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
             const QImage full = w->grab(area).toImage();

@@ -30,10 +30,10 @@ quint64 pack(int low, int high)
 }
 
 // Fills its page in the colour of the tab widget's pane, found by drawing a small pane as the tab
-// widget draws it (its style, palette and state) once per look. A line edit that lies in a group
-// box on the page, where the box's own paint is one colour all round it, is filled in that
-// colour first and made opaque as well: a field that shows another value then repaints itself
-// only, not the box and the page beneath it.
+// widget draws it (its style, palette and state) once per look. A control that lies in a group
+// box on the page first copies what the box paints beneath it (drawn once per layout and look)
+// and is opaque as well: a field that shows another value then repaints itself only, not the box
+// and the page beneath it.
 class PaneFill : public QObject
 {
 public:
@@ -41,11 +41,15 @@ public:
     {
         page->installEventFilter(this);
         tabs->installEventFilter(this);
-        for (QGroupBox *box : page->findChildren<QGroupBox *>()) {
+        // The boxes that lie on the page itself: beneath them is the pane alone.
+        for (QGroupBox *box : page->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
             box->installEventFilter(this);
-            for (QLineEdit *edit : box->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
-                edit->installEventFilter(this);
-                m_fields.append({edit, box, {}});
+            for (QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                // A control that paints all of itself needs nothing beneath it.
+                if (control->isWindow() || control->testAttribute(Qt::WA_OpaquePaintEvent))
+                    continue;
+                control->installEventFilter(this);
+                m_fields.append({control, box, {}});
             }
         }
         follow();
@@ -68,6 +72,7 @@ protected:
         case QEvent::Move:
         case QEvent::Show:
         case QEvent::EnabledChange:
+        case QEvent::ActivationChange:
             if (watched == m_page || watched == m_tabs)
                 follow();
             else
@@ -82,10 +87,10 @@ protected:
 private:
     struct Field
     {
-        QPointer<QLineEdit> edit;
+        QPointer<QWidget> edit;
         QPointer<QGroupBox> box;
-        // The colour around the field in each colour group; empty where it is not one colour.
-        std::optional<QColor> around[QPalette::NColorGroups];
+        // What the box paints beneath the control on the pane, in each colour group of the pane.
+        QPixmap beneath[QPalette::NColorGroups];
     };
 
     void paintPage(QPaintEvent *event)
@@ -103,8 +108,12 @@ private:
                 continue;
             // Beneath the box lies the pane, drawn in the tab widget's colour group.
             const int group = m_tabs ? int(currentGroup(m_tabs)) : 0;
-            if (field.around[group])
-                fill(field.edit, event->region(), *field.around[group]);
+            const QPixmap &beneath = field.beneath[group];
+            if (beneath.isNull())
+                continue;
+            QPainter painter(field.edit);
+            for (const QRect &rect : event->region())
+                painter.drawPixmap(rect, beneath, rect);
         }
     }
 
@@ -134,10 +143,10 @@ private:
         followFields();
     }
 
-    // Each field's surroundings as its box paints them over the pane, once per layout and look:
-    // one colour around the whole field in every colour group, or the field stays see-through.
-    // Until the layout settles the fields are see-through; they are looked at again once the
-    // events of the change are through.
+    // What each control's box paints beneath it over the pane, drawn once per layout and look in
+    // every colour group; a control not wholly inside its box stays see-through. Until the layout
+    // settles the controls are see-through; they are looked at again once the events of the
+    // change are through.
     void followFields()
     {
         for (Field &field : m_fields) {
@@ -164,9 +173,11 @@ private:
         for (Field &field : m_fields) {
             if (!field.edit || !field.box)
                 continue;
-            bool solid = pane && field.edit->isVisible() && field.box->isVisible();
+            const QRect rect = field.edit->geometry();
+            bool solid = pane && field.edit->isVisible() && field.box->isVisible() &&
+                         !rect.isEmpty() && field.box->rect().contains(rect);
             for (const QPalette::ColorGroup group : kGroups) {
-                field.around[group].reset();
+                field.beneath[group] = QPixmap();
                 if (!solid)
                     continue;
                 const std::optional<QColor> colour = paneColour(group);
@@ -179,29 +190,13 @@ private:
                     image = QImage(field.box->size(), QImage::Format_ARGB32_Premultiplied);
                     image.fill(*colour);
                     field.box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+                    // Solid, and copied as it is.
+                    image = std::move(image).convertToFormat(QImage::Format_RGB32);
                 }
-                field.around[group] = colourAround(image, field.edit->geometry());
-                solid = bool(field.around[group]);
+                field.beneath[group] = QPixmap::fromImage(image.copy(rect));
             }
             field.edit->setAttribute(Qt::WA_OpaquePaintEvent, solid);
         }
-    }
-
-    static std::optional<QColor> colourAround(const QImage &image, const QRect &rect)
-    {
-        if (rect.isEmpty() || !image.rect().contains(rect))
-            return std::nullopt;
-        const QRgb first = image.pixel(rect.topLeft());
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (line[x] != first)
-                    return std::nullopt;
-            }
-        }
-        if (qAlpha(first) != 255)
-            return std::nullopt;
-        return QColor::fromRgb(first);
     }
 
     // The pane as the tab widget draws it: with its palette, in the colour group of its state

@@ -74,10 +74,10 @@ void installPanelCache();
 
 // Lets `page` of `tabs` paint its background itself, in the colour of the tab widget's pane, as
 // an opaque widget: a control on the page that shows another value then repaints the page under
-// it, not the tab widget's frame and the window beneath the page as well. A line edit in a group
-// box of the page, with the box's paint one colour all round it, fills itself in that colour and
-// is opaque too, so that it repaints alone. The page and a field stay as they were (see-through)
-// while the colour beneath them is not solid under the style in use.
+// it, not the tab widget's frame and the window beneath the page as well. A control in a group
+// box of the page copies what the box paints beneath it and is opaque too, so that it repaints
+// alone. The page and its controls stay as they were (see-through) while the pane's colour is
+// not solid under the style in use.
 void paintPageAsPane(QTabWidget *tabs, QWidget *page);
 
 } // namespace platform
