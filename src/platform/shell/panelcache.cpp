@@ -89,8 +89,10 @@ private:
     {
         QPointer<QWidget> edit;
         QPointer<QGroupBox> box;
-        // What the box paints beneath the control on the pane, in each colour group of the pane.
+        // What the box paints on the pane, in each colour group of the pane, and where in it the
+        // control lies.
         QPixmap beneath[QPalette::NColorGroups];
+        QPoint at;
     };
 
     void paintPage(QPaintEvent *event)
@@ -113,7 +115,7 @@ private:
                 continue;
             QPainter painter(field.edit);
             for (const QRect &rect : event->region())
-                painter.drawPixmap(rect, beneath, rect);
+                painter.drawPixmap(rect, beneath, rect.translated(field.at));
         }
     }
 
@@ -168,8 +170,8 @@ private:
     void measureFields()
     {
         const bool pane = m_page->testAttribute(Qt::WA_OpaquePaintEvent);
-        // Each box drawn once per colour group, on the pane, without what lies on it.
-        QHash<std::pair<QGroupBox *, int>, QImage> drawn;
+        // Each box drawn once per colour of the pane, on it, without what lies on the box.
+        QHash<std::pair<QGroupBox *, QRgb>, QPixmap> drawn;
         for (Field &field : m_fields) {
             if (!field.edit || !field.box)
                 continue;
@@ -185,15 +187,17 @@ private:
                     solid = false;
                     continue;
                 }
-                QImage &image = drawn[{field.box.data(), int(group)}];
-                if (image.isNull()) {
-                    image = QImage(field.box->size(), QImage::Format_ARGB32_Premultiplied);
+                QPixmap &box = drawn[{field.box.data(), colour->rgba()}];
+                if (box.isNull()) {
+                    QImage image(field.box->size(), QImage::Format_ARGB32_Premultiplied);
                     image.fill(*colour);
                     field.box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
                     // Solid, and copied as it is.
-                    image = std::move(image).convertToFormat(QImage::Format_RGB32);
+                    box =
+                        QPixmap::fromImage(std::move(image).convertToFormat(QImage::Format_RGB32));
                 }
-                field.beneath[group] = QPixmap::fromImage(image.copy(rect));
+                field.beneath[group] = box;
+                field.at = rect.topLeft();
             }
             field.edit->setAttribute(Qt::WA_OpaquePaintEvent, solid);
         }
