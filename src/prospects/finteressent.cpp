@@ -20,6 +20,7 @@
 #include "platform/dbwidgets/fieldlink.h"
 #include "platform/dialogs/handlerguard.h"
 #include "platform/shell/fonts.h"
+#include "platform/shell/panelcache.h"
 #include "platform/text/ansitext.h"
 #include "pricelist/fanzeigenpreise.h"
 #include "prospects/entrychain.h"
@@ -372,6 +373,9 @@ QWidget *TFInteressent::createPages()
     m_ui->Memo1->setPalette(note);
     createOfferToolBar();
     control1->addTab(TabSheet4, QStringLiteral("Angebot"));
+    // A field that shows the next record repaints the page under it, not the pane and the
+    // window beneath the page too.
+    platform::paintPageAsPane(control1, TabSheet4);
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));

@@ -9,6 +9,7 @@
 #include "platform/dbwidgets/dbnavigator.h"
 #include "prospects/entrychain.h"
 #include "prospects/finteressent.h"
+#include "testsupport/imagecompare.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
 #include "testsupport/paintcounter.h"
@@ -27,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -62,6 +65,18 @@ QList<fixtures::Row> fiveProspects()
             prospect(10002, QStringLiteral("Schulz"), QStringLiteral("Dora")),
             prospect(10004, QStringLiteral("O'Brien; \"Hans\""), QStringLiteral("Eva"))};
 }
+
+// Counts the paint events of one widget alone, not of those inside it.
+struct OwnPaints : QObject
+{
+    explicit OwnPaints(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
 
 QString currentName(TFInteressent &w)
 {
@@ -760,6 +775,78 @@ private slots:
         QCOMPARE(w->EdName->text(), QStringLiteral("Meier"));
         QVERIFY(paints.count(w->EdName) > 0);
         QVERIFY(paints.count(firstName) > 0);
+        QCOMPARE(answers.shown().size(), 0);
+    }
+
+    // A record change repaints the controls that changed (one in a group box by itself, with
+    // what the box paints beneath it), but not the box, nor the tab widget's pane beneath the
+    // page: what the screen shows afterwards is what a full repaint draws, the page enabled or
+    // not.
+    void recordChangeShowsWhatAFullRepaintDraws_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void recordChangeShowsWhatAFullRepaintDraws()
+    {
+        QFETCH(bool, enabled);
+        fixtures::Row meier =
+            withOffer(prospect(10002, QStringLiteral("Meier"), QStringLiteral("Carl")));
+        meier.insert(QStringLiteral("Versandart"), 2);
+        meier.insert(QStringLiteral("Strasse"), QStringLiteral("Hauptstraße 12"));
+        ProspectOffice office({prospect(10001, QStringLiteral("Adam"), QStringLiteral("Bert")),
+                               meier, prospect(10003, QStringLiteral("Zöllner"))});
+        testsupport::MessageAnswers answers;
+        auto w = office.window();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Nachname1->trigger();
+        w->TabSheet4->setEnabled(enabled);
+        w->suchename->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(w->TabSheet4->testAttribute(Qt::WA_OpaquePaintEvent));
+        // The name field, the boxes, the page and the pane as widgets of their own, without what
+        // lies on them.
+        auto *address = w->findChild<QGroupBox *>(QStringLiteral("GroupBox6"));
+        auto *offer = w->findChild<QGroupBox *>(QStringLiteral("GroupBox7"));
+        QVERIFY(address && offer);
+        OwnPaints name(w->EdName), boxes(address), page(w->TabSheet4), pane(w->control1);
+        offer->installEventFilter(&boxes);
+        QScreen *screen = w->screen();
+        const QRect area(w->control1->mapTo(w.get(), QPoint(0, 0)), w->control1->size());
+        for (const QString &letter :
+             {QStringLiteral("M"), QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("M")}) {
+            {
+                // A new word, on the record the last one found.
+                const QSignalBlocker quiet(w->suchename);
+                w->suchename->clear();
+            }
+            QCoreApplication::processEvents();
+            name.count = boxes.count = page.count = pane.count = 0;
+            type(w->suchename, letter);
+            QCoreApplication::processEvents();
+            QVERIFY2(name.count > 0, qPrintable(letter));
+            QVERIFY2(boxes.count + page.count + pane.count == 0, qPrintable(letter));
+            const QImage shown = screen->grabWindow(w->winId()).toImage().copy(area);
+            // A full repaint as Qt draws it: the page and its fields see-through, on the pane
+            // that the tab widget draws and the boxes that lie on it.
+            QList<QWidget *> opaque{w->TabSheet4};
+            for (QGroupBox *box : w->TabSheet4->findChildren<QGroupBox *>())
+                for (QWidget *control : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (control->testAttribute(Qt::WA_OpaquePaintEvent))
+                        opaque.append(control);
+            QVERIFY(w->TabSheet4->testAttribute(Qt::WA_OpaquePaintEvent));
+            for (QWidget *control : QList<QWidget *>{w->EdName, w->typbox, w->Gruppenbox, w->VArt})
+                QVERIFY2(opaque.contains(control), qPrintable(control->objectName()));
+            for (QWidget *widget : std::as_const(opaque))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            const QImage full = w->grab(area).toImage();
+            for (QWidget *widget : std::as_const(opaque))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+            QCOMPARE(shown.size(), full.size());
+            QVERIFY2(testsupport::largestDifference(shown, full) <= 2, qPrintable(letter));
+        }
+        QCOMPARE(currentName(*w), QStringLiteral("Meier"));
         QCOMPARE(answers.shown().size(), 0);
     }
 

@@ -49,6 +49,7 @@ void RecordSet::open()
                                     .arg(lookup.name));
         }
         m_fields.append(lookup);
+        m_fieldIndexes.clear();
     }
     m_state = State::Browse;
     m_pos = hasRow(0) ? 0 : -1;
@@ -74,6 +75,7 @@ void RecordSet::close()
     m_buf.clear();
     m_orig.clear();
     m_fields.clear();
+    m_fieldIndexes.clear();
     m_storedCount = 0;
     if (m_acquired) {
         m_acquired = false;
@@ -120,6 +122,7 @@ void RecordSet::requireWritable()
 void RecordSet::setStoredFields(const QVector<FieldDef> &fields)
 {
     m_fields = fields;
+    m_fieldIndexes.clear();
     m_storedCount = int(fields.size());
     // A query that reads its result again on refresh keeps its lookup fields.
     if (isOpen())
@@ -136,11 +139,21 @@ QStringList RecordSet::fieldNames() const
 
 int RecordSet::fieldIndex(const QString &name) const
 {
+    // Bound controls ask for their field by name several times on every record change: each
+    // name asked for is looked up once per field list.
+    if (const auto known = m_fieldIndexes.constFind(name); known != m_fieldIndexes.constEnd())
+        return *known;
+    int index = -1;
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
     }
-    return -1;
+    if (m_fieldIndexes.size() >= kMaxFieldIndexes)
+        m_fieldIndexes.clear();
+    m_fieldIndexes.insert(name, index);
+    return index;
 }
 
 int RecordSet::requireField(const QString &name) const

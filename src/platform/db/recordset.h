@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -235,6 +236,9 @@ private:
     QPointer<Database> m_db; // a data module may destroy its connection before its tables
     State m_state = State::Inactive;
     QVector<FieldDef> m_fields;
+    // fieldIndex's answers for the names asked for, as long as m_fields stays as it is.
+    mutable QHash<QString, int> m_fieldIndexes;
+    static constexpr int kMaxFieldIndexes = 512;
     int m_storedCount = 0;
     QVector<FieldDef> m_lookups;
     QVector<QVariant> m_buf;

@@ -1,39 +1,21 @@
 #include "platform/shell/panelcache.h"
+#include "testsupport/imagecompare.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QTest>
 #include <memory>
 
 namespace {
 
-// The largest difference of one colour channel between two images of one size (-1: sizes
-// differ). Drawing onto a transparent pixmap and copying it over the background rounds a
-// blended pixel by a step at most.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
-                                std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-        }
-    }
-    return largest;
-}
+using testsupport::largestDifference;
 
 QImage drawn(const QStyle &style, const QStyleOptionFrame &option, qreal ratio, qreal scale)
 {
@@ -45,6 +27,19 @@ QImage drawn(const QStyle &style, const QStyleOptionFrame &option, qreal ratio, 
     style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter);
     return image;
 }
+
+// Draws no pane under the pages of a tab widget.
+class NoPane : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_FrameTabWidget)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -201,6 +196,37 @@ private slots:
             QCOMPARE(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box), expected);
             QCOMPARE(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box), expected);
         }
+    }
+
+    // A page painted as the tab widget's pane looks as the pane under it, and is opaque only
+    // while the pane is solid: a style that leaves the pane empty is followed.
+    void pageLooksAsThePaneBeneath()
+    {
+        static platform::PanelCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
+        QTabWidget tabs;
+        tabs.setStyle(&cached);
+        tabs.setTabPosition(QTabWidget::South);
+        auto *page = new QWidget;
+        auto *box = new QGroupBox(QStringLiteral("&Angebot"), page);
+        box->setGeometry(4, 4, 220, 90);
+        new QLineEdit(QStringLiteral("Müller"), box);
+        tabs.addTab(page, QStringLiteral("Angebot"));
+        tabs.addTab(new QWidget, QStringLiteral("Übersicht"));
+        tabs.resize(300, 160);
+        for (QWidget *widget : tabs.findChildren<QWidget *>())
+            widget->setStyle(&cached);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        const QImage beneath = tabs.grab().toImage();
+        platform::paintPageAsPane(&tabs, page);
+        QVERIFY(page->testAttribute(Qt::WA_OpaquePaintEvent));
+        QCOMPARE_LE(largestDifference(tabs.grab().toImage(), beneath), 2);
+
+        NoPane empty(QStyleFactory::create(QStringLiteral("Fusion")));
+        tabs.setStyle(&empty);
+        QVERIFY(!page->testAttribute(Qt::WA_OpaquePaintEvent));
+        tabs.setStyle(&cached);
+        QVERIFY(page->testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void installedOnceOverTheApplicationsStyle()
