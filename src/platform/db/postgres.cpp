@@ -176,6 +176,14 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
     return result;
 }
 
+void execScript(Database &db, const QByteArray &script)
+{
+    PGconn *conn = connectionOf(db);
+    // PQexec reads away what an earlier statement left and gives the last result, or the
+    // first that failed.
+    check(db, conn, Result(PQexec(conn, script.constData())));
+}
+
 Result execPrepared(Database &db, const QByteArray &sql)
 {
     return execPrepared(db, sql, {});
@@ -186,15 +194,68 @@ Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant>
     PGconn *conn = connectionOf(db);
     QByteArray name = db.preparedName(sql);
     if (name.isEmpty()) {
-        name = "zz_layer_" + QByteArray::number(db.preparedCount() + 1);
-        check(db, conn, Result(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr)));
-        db.notePrepared(sql, name);
+        name = db.notePrepared(sql);
+        Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            db.forgetPrepared(sql);
+        check(db, conn, prepared);
     }
     const Params params(values);
     Result result(PQexecPrepared(conn, name.constData(), int(values.size()),
                                  params.pointers.constData(), nullptr, nullptr, 0));
     check(db, conn, result);
     return result;
+}
+
+Result firstRow(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
+{
+    db.connection(); // other results leave the connection first
+    PGconn *conn = connectionOf(db);
+    const Params params(values);
+    for (int attempt = 0;; ++attempt) {
+        // What Qt's driver left unread of its last statement goes first.
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+        QByteArray name = db.preparedName(sql);
+        if (name.isEmpty()) {
+            name = db.notePrepared(sql);
+            Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
+            if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+                db.forgetPrepared(sql);
+            check(db, conn, prepared);
+        }
+        if (!PQsendQueryPrepared(conn, name.constData(), int(values.size()),
+                                 params.pointers.constData(), nullptr, nullptr, 0))
+            db.failStatement(errorText(conn, nullptr));
+        PQsetSingleRowMode(conn);
+        Result first;
+        QString failure;
+        QByteArray state;
+        // Every result up to the end is read, so that the connection takes the next statement.
+        while (PGresult *raw = PQgetResult(conn)) {
+            Result result(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK ||
+                status == PGRES_COMMAND_OK) {
+                if (!first && failure.isEmpty())
+                    first = std::move(result);
+            } else if (failure.isEmpty()) {
+                failure = errorText(conn, raw);
+                const char *code = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+                state = code ? QByteArray(code) : QByteArray();
+                first.reset();
+            }
+        }
+        if (failure.isEmpty() && first)
+            return first;
+        db.forgetPrepared(sql);
+        // "cached plan must not change result type": the table changed under the statement.
+        if (state == "0A000" && attempt == 0 && !db.inTransaction()) {
+            PQclear(PQexec(conn, ("DEALLOCATE " + name).constData()));
+            continue;
+        }
+        db.failStatement(failure.isEmpty() ? errorText(conn, nullptr) : failure);
+    }
 }
 
 namespace {

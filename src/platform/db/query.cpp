@@ -2,11 +2,13 @@
 
 #include "platform/db/catalog.h"
 #include "platform/db/postgres.h"
+#include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
+#include "platform/db/sqlitenative.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -57,6 +59,8 @@ protected:
 namespace {
 
 // SQLite steps a prepared statement one row at a time: reading stops where the caller stops.
+// The statement comes from the connection's cache, so that a text that runs again is parsed
+// once per connection.
 class SqliteReader : public Query::Reader
 {
 public:
@@ -64,56 +68,142 @@ public:
                  const QList<std::pair<QString, QVariant>> &params)
         : m_db(db)
     {
-        m_query = db.prepare(sql);
-        for (const auto &[name, value] : params)
-            m_query.bindValue(name, value);
-        db.exec(m_query);
-        // Qt's driver hands dates, amounts and sized texts over as plain text: the declared
-        // types make them the same as in a Table and on PostgreSQL.
-        fields = resultFieldDefs(db, sql, m_query.record(), &m_guessed);
+        m_stmt = sqlite::statement(db, sql);
+        sqlite3_stmt *stmt = m_stmt.get();
+        // Each name of the text takes its value; a name given none is null, as on PostgreSQL.
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= count; ++i) {
+            const char *name = sqlite3_bind_parameter_name(stmt, i);
+            QVariant value;
+            if (name) {
+                const QLatin1StringView wanted(name);
+                for (const auto &param : params) {
+                    if (param.first == wanted)
+                        value = param.second;
+                }
+            }
+            if (!sqlite::bindValue(stmt, i, value)) {
+                m_stmt.discard();
+                sqlite::failStep(db);
+            }
+        }
+        step();
+        // The columns as the statement has them after its first step, which prepares it anew
+        // when the schema changed since it was cached. Dates, amounts and sized texts by their
+        // declared types, as in a Table and on PostgreSQL; a computed column by its first value.
+        const int columns = sqlite3_column_count(stmt);
+        fields.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            const char *declared = sqlite3_column_decltype(stmt, i);
+            if (declared && *declared) {
+                fields.append(sqliteFieldDef(name, QString::fromUtf8(declared), false));
+                continue;
+            }
+            FieldDef def;
+            def.name = name;
+            const int kind = m_row ? sqlite3_column_type(stmt, i) : SQLITE_NULL;
+            def.type = kind == SQLITE_INTEGER ? FieldType::LargeInt
+                       : kind == SQLITE_FLOAT ? FieldType::Float
+                                              : FieldType::String;
+            fields.append(def);
+        }
     }
 
     bool fetch(QVector<QVector<QVariant>> &rows, int n) override
     {
         requireUsable();
+        if (m_row && !m_stmt.onCurrentConnection())
+            m_db.failStatement(QStringLiteral("Die Verbindung ist geschlossen."));
         for (int k = 0; k < n; ++k) {
-            if (!m_query.next()) {
-                if (m_query.lastError().type() != QSqlError::NoError)
-                    m_db.failQuery(m_query);
+            if (!m_row)
                 return false;
-            }
+            if (!m_stepped)
+                step();
+            if (!m_row)
+                return false;
+            m_stepped = false;
+            sqlite3_stmt *stmt = m_stmt.get();
             QVector<QVariant> row(fields.size());
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant raw = m_query.value(i);
-                // SQLite names no type for computed columns: take the first value's kind.
-                if (m_first && m_guessed[i] && fields[i].type == FieldType::String &&
-                    raw.isValid() && !raw.isNull()) {
-                    if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
-                        fields[i].type = FieldType::LargeInt;
-                    else if (raw.typeId() == QMetaType::Double)
-                        fields[i].type = FieldType::Float;
-                }
-                row[i] = value::fromDb(fields[i].type, raw);
-            }
-            m_first = false;
+            for (int i = 0; i < fields.size(); ++i)
+                row[i] = value::fromDb(fields[i].type, sqlite::columnValue(stmt, i));
             rows.append(row);
         }
-        return true;
+        if (!m_stepped)
+            step();
+        return m_row;
     }
 
     void release(bool) noexcept override
     {
         // A statement left unfinished would hold the file's read lock.
-        m_query.finish();
-        m_query = QSqlQuery();
+        m_stmt.release();
+        m_row = false;
         m_released = true;
     }
 
 private:
+    void step()
+    {
+        const int rc = sqlite3_step(m_stmt.get());
+        m_stepped = true;
+        m_row = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            m_row = false;
+            // The message first: discarding the statement would replace it.
+            try {
+                sqlite::failStep(m_db);
+            } catch (...) {
+                m_stmt.discard();
+                throw;
+            }
+        }
+    }
+
     Database &m_db;
-    QSqlQuery m_query;
-    QVector<bool> m_guessed;
-    bool m_first = true;
+    sqlite::Statement m_stmt;
+    bool m_row = false;     // the statement stands on a row
+    bool m_stepped = false; // ... which no fetch took yet
+};
+
+// PostgreSQL, for a query that reads its first row only: the statement prepared once per
+// connection, one round trip.
+class PostgresFirstRow : public Query::Reader
+{
+public:
+    PostgresFirstRow(Database &db, const QString &sql,
+                     const QList<std::pair<QString, QVariant>> &params)
+    {
+        QVector<QVariant> values;
+        const QString text = positionalText(sql, params, &values);
+        m_result = pg::firstRow(db, text.toUtf8(), values);
+        const PGresult *r = m_result.get();
+        for (int c = 0; c < PQnfields(r); ++c)
+            fields.append(pg::fieldDef(r, c));
+    }
+
+    bool fetch(QVector<QVector<QVariant>> &rows, int n) override
+    {
+        requireUsable();
+        const PGresult *r = m_result.get();
+        if (n > 0 && r && PQntuples(r) > 0) {
+            QVector<QVariant> values(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values[c] = pg::heldValue(r, 0, c, fields[c].type);
+            rows.append(values);
+        }
+        m_result.reset();
+        return false;
+    }
+
+    void release(bool) noexcept override
+    {
+        m_result.reset();
+        m_released = true;
+    }
+
+private:
+    pg::Result m_result;
 };
 
 // PostgreSQL: a server-side cursor fetched a page at a time.
@@ -195,6 +285,14 @@ void Query::setSql(const QString &sql)
     m_params.clear();
 }
 
+void Query::setFirstRowOnly(bool on)
+{
+    if (on == m_firstRowOnly)
+        return;
+    close();
+    m_firstRowOnly = on;
+}
+
 void Query::setParam(const QString &name, const QVariant &value)
 {
     const QString key = name.startsWith(u':') ? name : u':' + name;
@@ -229,17 +327,21 @@ void Query::start()
     Database &db = *database();
     const QList<std::pair<QString, QVariant>> params = boundParams();
     const bool postgres = db.backend() == Backend::Postgres;
-    if (postgres)
+    const bool cursor = postgres && !m_firstRowOnly;
+    if (cursor)
         db.beginCursorTransaction();
     db.addOpenResult(this);
     try {
-        if (postgres)
+        if (postgres && m_firstRowOnly)
+            m_reader = std::make_unique<PostgresFirstRow>(db, m_sql, params);
+        else if (postgres)
             m_reader = std::make_unique<PostgresCursor>(db, m_sql, params);
         else
             m_reader = std::make_unique<SqliteReader>(db, m_sql, params);
-        const bool more = m_reader->fetch(m_rows, kPageRows);
+        // A query of its first row only lets go of its statement after that row.
+        const bool more = m_reader->fetch(m_rows, m_firstRowOnly ? 1 : kPageRows);
         setStoredFields(m_reader->fields);
-        if (!more)
+        if (!more || m_firstRowOnly)
             finish(true);
     } catch (...) {
         finish(true);

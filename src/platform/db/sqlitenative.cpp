@@ -2,8 +2,12 @@
 
 #include "platform/db/orderkeys.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <memory>
+#include <utility>
 #include <sqlite3.h>
 #include <vector>
 
@@ -32,9 +36,132 @@ QVariant rawValue(sqlite3_stmt *stmt, int col)
                                  sqlite3_column_bytes(stmt, col));
     case SQLITE_FLOAT:
         return sqlite3_column_double(stmt, col);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, col)),
+                          sqlite3_column_bytes(stmt, col));
     default:
         return qlonglong(sqlite3_column_int64(stmt, col));
     }
+}
+
+// The statements of one connection by their text. Few texts run again and again (a check, a
+// number, a page); a text beyond the bound pushes out the one used longest ago.
+class StatementCache : public Database::ConnectionCache
+{
+public:
+    static constexpr int kBound = 64;
+
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+        quint64 lastUse = 0;
+    };
+
+    StatementCache(sqlite3 *handle, const QSqlDatabase &connection)
+        : m_handle(handle), m_connection(connection)
+    {
+    }
+
+    ~StatementCache() override
+    {
+        for (const Entry &e : std::as_const(m_entries))
+            sqlite3_finalize(e.stmt);
+        for (sqlite3_stmt *stmt : std::as_const(m_loose))
+            sqlite3_finalize(stmt);
+        // Closed by Qt while statements were still prepared, the handle stayed open without
+        // Qt (with whatever transaction it held): it is closed here, the transaction with it.
+        if (sqlite3 *now = qtHandle(m_connection); now != m_handle)
+            sqlite3_close_v2(m_handle);
+    }
+
+    static sqlite3 *qtHandle(const QSqlDatabase &connection)
+    {
+        const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    }
+
+    sqlite3 *handle() const { return m_handle; }
+
+    // A statement beside the cached one of its text, finalized when released.
+    void addLoose(sqlite3_stmt *stmt) { m_loose.insert(stmt); }
+    void dropLoose(sqlite3_stmt *stmt)
+    {
+        if (m_loose.remove(stmt))
+            sqlite3_finalize(stmt);
+    }
+
+    // The cached statement of text, marked in use; null when there is none or it is in use.
+    sqlite3_stmt *take(const QByteArray &text)
+    {
+        const auto it = m_entries.find(text);
+        if (it == m_entries.end() || it->inUse)
+            return nullptr;
+        it->inUse = true;
+        it->lastUse = ++m_uses;
+        return it->stmt;
+    }
+
+    // Keeps stmt for text, in use; false when text has a statement already (a second reader's).
+    bool add(const QByteArray &text, sqlite3_stmt *stmt)
+    {
+        if (m_entries.contains(text))
+            return false;
+        if (m_entries.size() >= kBound) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (!it->inUse && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
+                    oldest = it;
+            }
+            if (oldest == m_entries.end())
+                return false;
+            sqlite3_finalize(oldest->stmt);
+            m_entries.erase(oldest);
+        }
+        m_entries.insert(text, Entry{stmt, true, ++m_uses});
+        return true;
+    }
+
+    void giveBack(sqlite3_stmt *stmt)
+    {
+        for (Entry &e : m_entries) {
+            if (e.stmt == stmt) {
+                e.inUse = false;
+                return;
+            }
+        }
+    }
+
+    void drop(sqlite3_stmt *stmt)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->stmt == stmt) {
+                sqlite3_finalize(stmt);
+                m_entries.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    sqlite3 *m_handle;
+    QSqlDatabase m_connection;
+    QHash<QByteArray, Entry> m_entries;
+    QSet<sqlite3_stmt *> m_loose;
+    quint64 m_uses = 0;
+};
+
+StatementCache &cacheOf(Database &db, sqlite3 *handle)
+{
+    auto *cache = static_cast<StatementCache *>(db.connectionCache());
+    if (!cache || cache->handle() != handle) {
+        auto made = std::make_unique<StatementCache>(handle, db.resultConnection());
+        cache = made.get();
+        db.setConnectionCache(std::move(made));
+    }
+    return *cache;
 }
 
 // A row of a stepped statement, its values taken once per row. The connection's mutex is held
@@ -102,6 +229,146 @@ struct Finalizer
 };
 
 } // namespace
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_generation(other.m_generation), m_cached(other.m_cached)
+{
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_generation = other.m_generation;
+        m_cached = other.m_cached;
+    }
+    return *this;
+}
+
+void Statement::release() noexcept
+{
+    sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
+    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
+        return;
+    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
+    if (!m_cached) {
+        if (cache)
+            cache->dropLoose(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cache)
+        cache->giveBack(stmt);
+}
+
+void Statement::discard() noexcept
+{
+    sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
+    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
+        return;
+    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
+    if (!cache)
+        return;
+    if (m_cached)
+        cache->drop(stmt);
+    else
+        cache->dropLoose(stmt);
+}
+
+bool Statement::onCurrentConnection() const
+{
+    return m_stmt && m_db && m_db->isConnected() && m_db->generation() == m_generation &&
+           sqlite3_db_handle(m_stmt) == handleOf(*m_db);
+}
+
+[[noreturn]] void failStep(Database &db)
+{
+    sqlite3 *h = handleOf(db);
+    const QString error =
+        h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unbekannter Fehler");
+    db.failStatement(error);
+}
+
+Statement statement(Database &db, const QString &sql)
+{
+    Statement result;
+    if (db.backend() != Backend::Sqlite)
+        return result;
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        db.failStatement(QStringLiteral("Die Verbindung ist geschlossen."));
+    result.m_db = &db;
+    result.m_generation = db.generation();
+    StatementCache &cache = cacheOf(db, h);
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_stmt *stmt = cache.take(text)) {
+        result.m_stmt = stmt;
+        result.m_cached = true;
+        return result;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(stmt);
+        db.failStatement(error);
+    }
+    // One text is one statement: whatever follows the first must be empty.
+    const QByteArray rest = tail ? QByteArray(tail).trimmed() : QByteArray();
+    if (!stmt || !rest.isEmpty()) {
+        sqlite3_finalize(stmt);
+        db.failStatement(stmt ? QStringLiteral("Der SQL-Text enthält mehr als eine Anweisung.")
+                              : QStringLiteral("Der SQL-Text enthält keine Anweisung."));
+    }
+    result.m_stmt = stmt;
+    result.m_cached = cache.add(text, stmt);
+    if (!result.m_cached)
+        cache.addLoose(stmt);
+    return result;
+}
+
+bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int col)
+{
+    return rawValue(stmt, col);
+}
 
 bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
                 const std::function<void(const RawRow &)> &each, qint64 *count)
