@@ -4,7 +4,10 @@
 // columns. The floors run the same statements prepared once through SQLite's C interface and
 // libpq (binary results), nothing between. Run by hand after bench_recordset made its data:
 //   bench_statements [--rows 1000000] [--dir <its folder>] [--pg <postgresql URI>] [--repeats n]
-// With --pg the URI's database name is replaced by bench_recordset's (zz_bench_<rows>).
+//                    [--engines sqlite,pg] [--cases check,new,page] [--floors no]
+// With --pg the URI's database name is replaced by bench_recordset's (zz_bench_<rows>). To count
+// the round trips on PostgreSQL, give the URI "options=-clog_min_duration_statement%3D0" and
+// count the server log's lines of one case run with --floors no.
 // Every case keeps off the rows an earlier repeat read: the checks take other stored numbers,
 // each new record gets a new number, the pages lie at random places never read before.
 
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -113,13 +117,16 @@ Sample sampleLite(const Lite &lite, int repeats)
     sqlite3_finalize(ids);
     sqlite3_stmt *fax = lite.prepare("select telefax from faxadresse where id = ?");
     QRandomGenerator gen(4711);
+    QSet<QString> seen;
     while (s.faxes.size() < 2 * repeats) {
         sqlite3_bind_int64(fax, 1, s.ids[int(gen.bounded(s.ids.size()))]);
         if (sqlite3_step(fax) == SQLITE_ROW && sqlite3_column_text(fax, 0)) {
             const QString f = QString::fromUtf8(
                 reinterpret_cast<const char *>(sqlite3_column_text(fax, 0)));
-            if (!data::schema::faxDigits(f).isEmpty() && !s.faxes.contains(f))
+            if (!data::schema::faxDigits(f).isEmpty() && !seen.contains(f)) {
+                seen.insert(f);
                 s.faxes.append(f);
+            }
         }
         sqlite3_reset(fax);
     }
@@ -172,6 +179,7 @@ Sample samplePg(const Pg &pg, int repeats)
         s.ids.append(QByteArray(PQgetvalue(r, i, 0)).toLongLong());
     PQclear(r);
     QRandomGenerator gen(4711);
+    QSet<QString> seen;
     while (s.faxes.size() < 2 * repeats) {
         const QByteArray id = QByteArray::number(s.ids[int(gen.bounded(s.ids.size()))]);
         const char *v[] = {id.constData()};
@@ -179,8 +187,10 @@ Sample samplePg(const Pg &pg, int repeats)
                          nullptr, nullptr, 0);
         if (PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)) {
             const QString f = QString::fromUtf8(PQgetvalue(r, 0, 0));
-            if (!data::schema::faxDigits(f).isEmpty() && !s.faxes.contains(f))
+            if (!data::schema::faxDigits(f).isEmpty() && !seen.contains(f)) {
+                seen.insert(f);
                 s.faxes.append(f);
+            }
         }
         PQclear(r);
     }
@@ -435,6 +445,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int rows = 1000000, repeats = 200;
     QString dir = QStringLiteral("/tmp/bench-data"), pgUri;
+    QStringList engines{QStringLiteral("sqlite"), QStringLiteral("pg")};
+    QStringList cases{QStringLiteral("check"), QStringLiteral("new"), QStringLiteral("page")};
+    bool floors = true;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--rows")
@@ -444,10 +457,16 @@ int main(int argc, char **argv)
         else if (args[i] == u"--pg")
             pgUri = args[i + 1];
         else if (args[i] == u"--repeats")
-            repeats = qMax(5, args[i + 1].toInt());
+            repeats = qMax(1, args[i + 1].toInt());
+        else if (args[i] == u"--engines")
+            engines = args[i + 1].split(u',');
+        else if (args[i] == u"--cases")
+            cases = args[i + 1].split(u',');
+        else if (args[i] == u"--floors")
+            floors = args[i + 1] != u"no";
     }
     try {
-        {
+        if (engines.contains(u"sqlite")) {
             const QString file = QDir(dir).filePath(QStringLiteral("faxadresse-%1.db").arg(rows));
             if (!QFileInfo::exists(file))
                 fail(QStringLiteral("%1 is missing: run bench_recordset first").arg(file));
@@ -460,13 +479,19 @@ int main(int argc, char **argv)
             db.open();
             const QVector<QString> first = s.faxes.mid(0, repeats),
                                    second = s.faxes.mid(repeats);
-            say("sqlite", "duplicate check", programChecks(db, first), liteChecks(lite, second));
-            say("sqlite", "new record (insertNew)", programNewRecords(db, repeats),
-                liteNewRecords(lite, repeats));
-            say("sqlite", "page of 40 rows x 6", programPages(db, starts),
-                litePages(lite, s, pageStarts(int(s.ids.size()) - 1, repeats)));
+            const QVector<double> none{0};
+            if (cases.contains(u"check"))
+                say("sqlite", "duplicate check", programChecks(db, first),
+                    floors ? liteChecks(lite, second) : none);
+            if (cases.contains(u"new"))
+                say("sqlite", "new record (insertNew)", programNewRecords(db, repeats),
+                    floors ? liteNewRecords(lite, repeats) : none);
+            if (cases.contains(u"page"))
+                say("sqlite", "page of 40 rows x 6", programPages(db, starts),
+                    floors ? litePages(lite, s, pageStarts(int(s.ids.size()) - 1, repeats))
+                           : none);
         }
-        if (!pgUri.isEmpty()) {
+        if (!pgUri.isEmpty() && engines.contains(u"pg")) {
             // postgresql://user@host/database?options: the database replaced.
             const qsizetype query = pgUri.indexOf(u'?');
             const QString base = query < 0 ? pgUri : pgUri.left(query);
@@ -482,11 +507,16 @@ int main(int argc, char **argv)
             db.open();
             const QVector<QString> first = s.faxes.mid(0, repeats),
                                    second = s.faxes.mid(repeats);
-            say("pg", "duplicate check", programChecks(db, first), pgChecks(pg, second));
-            say("pg", "new record (insertNew)", programNewRecords(db, repeats),
-                pgNewRecords(pg, repeats));
-            say("pg", "page of 40 rows x 6", programPages(db, starts),
-                pgPages(pg, s, pageStarts(int(s.ids.size()) - 1, repeats)));
+            const QVector<double> none{0};
+            if (cases.contains(u"check"))
+                say("pg", "duplicate check", programChecks(db, first),
+                    floors ? pgChecks(pg, second) : none);
+            if (cases.contains(u"new"))
+                say("pg", "new record (insertNew)", programNewRecords(db, repeats),
+                    floors ? pgNewRecords(pg, repeats) : none);
+            if (cases.contains(u"page"))
+                say("pg", "page of 40 rows x 6", programPages(db, starts),
+                    floors ? pgPages(pg, s, pageStarts(int(s.ids.size()) - 1, repeats)) : none);
         }
     } catch (const platform::Error &e) {
         fail(e.message());

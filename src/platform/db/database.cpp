@@ -233,11 +233,13 @@ Database::~Database()
 void Database::clearParams()
 {
     m_params.clear();
+    m_backend.reset();
 }
 
 void Database::addParam(const QString &param)
 {
     m_params.append(param);
+    m_backend.reset();
 }
 
 QString Database::databaseName() const
@@ -259,14 +261,19 @@ void Database::setDatabaseName(const QString &name)
             m_params.removeAt(i);
     }
     m_params.append(kDatabaseNameKey + u'=' + name);
+    m_backend.reset();
 }
 
 Backend Database::backend() const
 {
-    const QString name = databaseName();
-    if (name.isEmpty())
-        return Backend::None;
-    return isPostgresName(name) ? Backend::Postgres : Backend::Sqlite;
+    // Asked before every statement: kept until the parameters change.
+    if (!m_backend) {
+        const QString name = databaseName();
+        m_backend = name.isEmpty()         ? Backend::None
+                    : isPostgresName(name) ? Backend::Postgres
+                                           : Backend::Sqlite;
+    }
+    return *m_backend;
 }
 
 QString Database::idListCondition(const QString &column, const QString &placeholder) const

@@ -196,6 +196,7 @@ private:
     QString m_alias;
     QString m_connectionName;
     QStringList m_params;
+    mutable std::optional<Backend> m_backend; // what the parameters name, once asked
     bool m_keepConnection = false;
     bool m_createIfMissing = false;
     bool m_connected = false;

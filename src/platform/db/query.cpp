@@ -91,22 +91,41 @@ public:
         // The columns as the statement has them after its first step, which prepares it anew
         // when the schema changed since it was cached. Dates, amounts and sized texts by their
         // declared types, as in a Table and on PostgreSQL; a computed column by its first value.
-        const int columns = sqlite3_column_count(stmt);
-        fields.reserve(columns);
-        for (int i = 0; i < columns; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-            const char *declared = sqlite3_column_decltype(stmt, i);
-            if (declared && *declared) {
-                fields.append(sqliteFieldDef(name, QString::fromUtf8(declared), false));
-                continue;
+        // What the declarations say is kept with the cached statement until SQLite prepares it
+        // anew.
+        sqlite::Statement::Columns own;
+        sqlite::Statement::Columns *columns = m_stmt.columns();
+        if (!columns)
+            columns = &own;
+        const int reprepares = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (columns->reprepares != reprepares) {
+            columns->fields.clear();
+            columns->guessed.clear();
+            const int count = sqlite3_column_count(stmt);
+            for (int i = 0; i < count; ++i) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+                const char *declared = sqlite3_column_decltype(stmt, i);
+                const bool known = declared && *declared;
+                FieldDef def;
+                if (known) {
+                    def = sqliteFieldDef(name, QString::fromUtf8(declared), false);
+                } else {
+                    def.name = name;
+                    def.type = FieldType::String;
+                }
+                columns->fields.append(def);
+                columns->guessed.append(!known);
             }
-            FieldDef def;
-            def.name = name;
+            columns->reprepares = reprepares;
+        }
+        fields = columns->fields;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!columns->guessed[i])
+                continue;
             const int kind = m_row ? sqlite3_column_type(stmt, i) : SQLITE_NULL;
-            def.type = kind == SQLITE_INTEGER ? FieldType::LargeInt
-                       : kind == SQLITE_FLOAT ? FieldType::Float
-                                              : FieldType::String;
-            fields.append(def);
+            fields[i].type = kind == SQLITE_INTEGER ? FieldType::LargeInt
+                             : kind == SQLITE_FLOAT ? FieldType::Float
+                                                    : FieldType::String;
         }
     }
 

@@ -56,6 +56,7 @@ public:
         sqlite3_stmt *stmt = nullptr;
         bool inUse = false;
         quint64 lastUse = 0;
+        Statement::Columns columns;
     };
 
     StatementCache(sqlite3 *handle, const QSqlDatabase &connection)
@@ -65,8 +66,8 @@ public:
 
     ~StatementCache() override
     {
-        for (const Entry &e : std::as_const(m_entries))
-            sqlite3_finalize(e.stmt);
+        for (const auto &e : std::as_const(m_entries))
+            sqlite3_finalize(e->stmt);
         for (sqlite3_stmt *stmt : std::as_const(m_loose))
             sqlite3_finalize(stmt);
         // Closed by Qt while statements were still prepared, the handle stayed open without
@@ -93,52 +94,51 @@ public:
             sqlite3_finalize(stmt);
     }
 
-    // The cached statement of text, marked in use; null when there is none or it is in use.
-    sqlite3_stmt *take(const QByteArray &text)
+    // The cached entry of text, marked in use; null when there is none or it is in use.
+    Entry *take(const QByteArray &text)
     {
-        const auto it = m_entries.find(text);
-        if (it == m_entries.end() || it->inUse)
+        const auto it = m_entries.constFind(text);
+        if (it == m_entries.cend() || (*it)->inUse)
             return nullptr;
-        it->inUse = true;
-        it->lastUse = ++m_uses;
-        return it->stmt;
+        Entry *e = it->get();
+        e->inUse = true;
+        e->lastUse = ++m_uses;
+        return e;
     }
 
-    // Keeps stmt for text, in use; false when text has a statement already (a second reader's).
-    bool add(const QByteArray &text, sqlite3_stmt *stmt)
+    // Keeps stmt for text, in use; null when text has a statement already (a second reader's)
+    // or every place is in use.
+    Entry *add(const QByteArray &text, sqlite3_stmt *stmt)
     {
         if (m_entries.contains(text))
-            return false;
+            return nullptr;
         if (m_entries.size() >= kBound) {
             auto oldest = m_entries.end();
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-                if (!it->inUse && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
+                if (!(*it)->inUse &&
+                    (oldest == m_entries.end() || (*it)->lastUse < (*oldest)->lastUse))
                     oldest = it;
             }
             if (oldest == m_entries.end())
-                return false;
-            sqlite3_finalize(oldest->stmt);
+                return nullptr;
+            sqlite3_finalize((*oldest)->stmt);
             m_entries.erase(oldest);
         }
-        m_entries.insert(text, Entry{stmt, true, ++m_uses});
-        return true;
+        auto entry = std::make_shared<Entry>();
+        entry->stmt = stmt;
+        entry->inUse = true;
+        entry->lastUse = ++m_uses;
+        m_entries.insert(text, entry);
+        return entry.get();
     }
 
-    void giveBack(sqlite3_stmt *stmt)
-    {
-        for (Entry &e : m_entries) {
-            if (e.stmt == stmt) {
-                e.inUse = false;
-                return;
-            }
-        }
-    }
+    void giveBack(Entry *entry) { entry->inUse = false; }
 
-    void drop(sqlite3_stmt *stmt)
+    void drop(Entry *entry)
     {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->stmt == stmt) {
-                sqlite3_finalize(stmt);
+            if (it->get() == entry) {
+                sqlite3_finalize(entry->stmt);
                 m_entries.erase(it);
                 return;
             }
@@ -148,7 +148,7 @@ public:
 private:
     sqlite3 *m_handle;
     QSqlDatabase m_connection;
-    QHash<QByteArray, Entry> m_entries;
+    QHash<QByteArray, std::shared_ptr<StatementCache::Entry>> m_entries;
     QSet<sqlite3_stmt *> m_loose;
     quint64 m_uses = 0;
 };
@@ -232,7 +232,7 @@ struct Finalizer
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_generation(other.m_generation), m_cached(other.m_cached)
+      m_generation(other.m_generation), m_entry(std::exchange(other.m_entry, nullptr))
 {
 }
 
@@ -243,9 +243,14 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_generation = other.m_generation;
-        m_cached = other.m_cached;
+        m_entry = std::exchange(other.m_entry, nullptr);
     }
     return *this;
+}
+
+Statement::Columns *Statement::columns() const
+{
+    return m_entry ? &static_cast<StatementCache::Entry *>(m_entry)->columns : nullptr;
 }
 
 void Statement::release() noexcept
@@ -254,7 +259,8 @@ void Statement::release() noexcept
     if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
         return;
     auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
-    if (!m_cached) {
+    auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
+    if (!entry) {
         if (cache)
             cache->dropLoose(stmt);
         return;
@@ -262,7 +268,7 @@ void Statement::release() noexcept
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (cache)
-        cache->giveBack(stmt);
+        cache->giveBack(entry);
 }
 
 void Statement::discard() noexcept
@@ -271,10 +277,11 @@ void Statement::discard() noexcept
     if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
         return;
     auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
+    auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
     if (!cache)
         return;
-    if (m_cached)
-        cache->drop(stmt);
+    if (entry)
+        cache->drop(entry);
     else
         cache->dropLoose(stmt);
 }
@@ -293,7 +300,7 @@ bool Statement::onCurrentConnection() const
     db.failStatement(error);
 }
 
-Statement statement(Database &db, const QString &sql)
+Statement statement(Database &db, const QByteArray &text)
 {
     Statement result;
     if (db.backend() != Backend::Sqlite)
@@ -304,10 +311,9 @@ Statement statement(Database &db, const QString &sql)
     result.m_db = &db;
     result.m_generation = db.generation();
     StatementCache &cache = cacheOf(db, h);
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_stmt *stmt = cache.take(text)) {
-        result.m_stmt = stmt;
-        result.m_cached = true;
+    if (StatementCache::Entry *entry = cache.take(text)) {
+        result.m_stmt = entry->stmt;
+        result.m_entry = entry;
         return result;
     }
     sqlite3_stmt *stmt = nullptr;
@@ -325,8 +331,8 @@ Statement statement(Database &db, const QString &sql)
                               : QStringLiteral("Der SQL-Text enthält keine Anweisung."));
     }
     result.m_stmt = stmt;
-    result.m_cached = cache.add(text, stmt);
-    if (!result.m_cached)
+    result.m_entry = cache.add(text, stmt);
+    if (!result.m_entry)
         cache.addLoose(stmt);
     return result;
 }

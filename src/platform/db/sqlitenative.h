@@ -55,17 +55,33 @@ public:
     // closed the handle underneath).
     bool onCurrentConnection() const;
 
+    // What a reader made of the statement's result columns, kept with the cached statement;
+    // reprepares: SQLite's count of the statement's automatic re-preparations (after a change
+    // of the schema) when they were made, -1 before.
+    struct Columns
+    {
+        QVector<FieldDef> fields;
+        QVector<bool> guessed;
+        int reprepares = -1;
+    };
+    // Null for a statement outside the cache.
+    Columns *columns() const;
+
 private:
-    friend Statement statement(Database &db, const QString &sql);
+    friend Statement statement(Database &db, const QByteArray &sql);
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     quint64 m_generation = 0;
-    bool m_cached = false;
+    void *m_entry = nullptr; // the cache's entry, null for a statement of its own
 };
 
 // The prepared statement of sql on db's connection, from its cache; empty on PostgreSQL. Throws
 // DatabaseError when SQLite refuses the text or it holds more than one statement.
-Statement statement(Database &db, const QString &sql);
+Statement statement(Database &db, const QByteArray &sql);
+inline Statement statement(Database &db, const QString &sql)
+{
+    return statement(db, sql.toUtf8());
+}
 
 // Binds the value to parameter index (from 1) as Qt's driver would bind it; false when SQLite
 // refuses.

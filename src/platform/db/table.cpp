@@ -82,9 +82,10 @@ void Table::doOpen()
         throw DatabaseError(
             QStringLiteral("„%1“ ist kein zulässiger Tabellenname.").arg(m_tableName));
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     m_textFields.clear();
     m_textSlot.clear();
+    m_textSql.clear();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
@@ -110,7 +111,7 @@ void Table::doClose()
     disconnect(m_rollbackConnection);
     m_keys.reset();
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_columns.clear();
@@ -289,7 +290,7 @@ void Table::fetchPage(int row)
     while (m_fetch.next()) {
         const qint64 id = m_fetch.value(0).toLongLong();
         m_cache.insert(id, new QVector<QVariant>(readRow(m_fetch, 1)));
-        m_texts.remove(id);
+        dropText(id);
     }
     m_fetch.finish();
 }
@@ -306,10 +307,18 @@ bool Table::storedText(int row, int field, QString *text)
         std::sort(m_textFields.begin(), m_textFields.end());
         for (int i = 0; i < m_textFields.size(); ++i)
             m_textSlot[m_textFields[i]] = i;
-        m_texts.clear();
+        dropTexts();
+        m_textSql.clear();
     }
     const qint64 id = m_keys->id(row);
+    // A grid asks for the cells of a row one after another.
+    if (m_lastTexts && id == m_lastTextId) {
+        *text = m_lastTexts->at(m_textSlot[field]);
+        return true;
+    }
     if (const QVector<QString> *texts = m_texts.object(id)) {
+        m_lastTextId = id;
+        m_lastTexts = texts;
         *text = texts->at(m_textSlot[field]);
         return true;
     }
@@ -319,6 +328,10 @@ bool Table::storedText(int row, int field, QString *text)
     }
     fetchTexts(row);
     const QVector<QString> *texts = m_texts.object(id);
+    if (texts) {
+        m_lastTextId = id;
+        m_lastTexts = texts;
+    }
     // Deleted by another workstation since the keys were read: an empty record until refresh.
     *text = texts ? texts->at(m_textSlot[field]) : heldText(field, QVariant());
     return true;
@@ -335,31 +348,54 @@ void Table::fetchTexts(int row)
             wanted.append(id);
     }
     const bool postgres = db.backend() == Backend::Postgres;
-    QStringList select{m_keyColumn};
-    for (int f : std::as_const(m_textFields))
-        select.append(m_columns[f].name);
-    QStringList marks;
-    for (int i = 0; i < PageSize; ++i)
-        marks.append(postgres ? u'$' + QString::number(i + 1) : QStringLiteral("?"));
-    // One text per set of columns, prepared once per connection; the ids of a short page are
-    // filled up with nulls.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                            .arg(select.join(QStringLiteral(", ")), m_tableName, m_keyColumn,
-                                 marks.join(QStringLiteral(", ")));
+    if (m_textSql.isEmpty()) {
+        QStringList select{m_keyColumn};
+        for (int f : std::as_const(m_textFields))
+            select.append(m_columns[f].name);
+        QStringList marks;
+        for (int i = 0; i < PageSize; ++i)
+            marks.append(postgres ? u'$' + QString::number(i + 1) : QStringLiteral("?"));
+        // One text per set of columns, prepared once per connection; the ids of a short page
+        // are filled up with nulls.
+        m_textSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                        .arg(select.join(QStringLiteral(", ")), m_tableName, m_keyColumn,
+                             marks.join(QStringLiteral(", ")))
+                        .toUtf8();
+    }
+    const QByteArray &sql = m_textSql;
     const int fields = int(m_textFields.size());
+    // Texts and whole numbers as the engine hands them over are their own texts; the rest goes
+    // the way of every value (dates, amounts, numbers stored as text).
+    const auto isText = [this](int f) {
+        const FieldType t = m_columns[f].def.type;
+        return t == FieldType::String || t == FieldType::Memo || t == FieldType::Lookup;
+    };
+    const auto isWhole = [this](int f) {
+        const FieldType t = m_columns[f].def.type;
+        return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::LargeInt ||
+               t == FieldType::AutoInc;
+    };
     if (postgres) {
         QVector<QVariant> ids(PageSize, QVariant(QMetaType::fromType<qlonglong>()));
         for (int i = 0; i < wanted.size(); ++i)
             ids[i] = qlonglong(wanted[i]);
         db.connection(); // a result still being read ends first, as before any statement
-        const pg::Result result = pg::execPrepared(db, sql.toUtf8(), ids);
+        const pg::Result result = pg::execPrepared(db, sql, ids);
         const PGresult *r = result.get();
         for (int n = 0; n < PQntuples(r); ++n) {
             auto *texts = new QVector<QString>(fields);
             for (int i = 0; i < fields; ++i) {
                 const int f = m_textFields[i];
-                (*texts)[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
+                if (PQgetisnull(r, n, i + 1))
+                    (*texts)[i] = heldText(f, QVariant());
+                else if (isText(f))
+                    (*texts)[i] = QString::fromUtf8(PQgetvalue(r, n, i + 1),
+                                                    PQgetlength(r, n, i + 1));
+                else
+                    (*texts)[i] =
+                        heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
             }
+            m_lastTexts = nullptr;
             m_texts.insert(QByteArray(PQgetvalue(r, n, 0)).toLongLong(), texts);
         }
         return;
@@ -377,9 +413,18 @@ void Table::fetchTexts(int row)
         auto *texts = new QVector<QString>(fields);
         for (int i = 0; i < fields; ++i) {
             const int f = m_textFields[i];
-            (*texts)[i] = heldText(
-                f, value::fromDb(m_columns[f].def.type, sqlite::columnValue(stmt, i + 1)));
+            const int kind = sqlite3_column_type(stmt, i + 1);
+            if (kind == SQLITE_TEXT && isText(f))
+                (*texts)[i] = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1)),
+                    sqlite3_column_bytes(stmt, i + 1));
+            else if (kind == SQLITE_INTEGER && isWhole(f))
+                (*texts)[i] = QString::number(sqlite3_column_int64(stmt, i + 1));
+            else
+                (*texts)[i] = heldText(
+                    f, value::fromDb(m_columns[f].def.type, sqlite::columnValue(stmt, i + 1)));
         }
+        m_lastTexts = nullptr;
         m_texts.insert(sqlite3_column_int64(stmt, 0), texts);
     }
     if (rc != SQLITE_DONE) {
@@ -425,7 +470,7 @@ QVector<QVariant> Table::fetchById(qint64 id)
             for (int i = 0; i < m_columns.size(); ++i)
                 row[i] = pg::heldValue(r, 0, i + 1, m_columns[i].def.type);
             m_cache.insert(id, new QVector<QVariant>(row));
-            m_texts.remove(id);
+            dropText(id);
         }
         return row;
     }
@@ -436,7 +481,7 @@ QVector<QVariant> Table::fetchById(qint64 id)
     if (m_fetchOne.next()) {
         row = readRow(m_fetchOne, 1);
         m_cache.insert(id, new QVector<QVariant>(row));
-        m_texts.remove(id);
+        dropText(id);
     }
     m_fetchOne.finish();
     return row;
@@ -458,7 +503,7 @@ QVector<QVariant> Table::currentRow(int *row)
             return values;
         // Deleted by another workstation: it leaves the order, and the next record is current.
         m_cache.remove(id);
-        m_texts.remove(id);
+        dropText(id);
         m_keys->eraseAt(*row);
         noteRowsChanged();
         if (*row >= storedCount())
@@ -472,7 +517,7 @@ void Table::databaseRolledBack()
     if (!isOpen() || m_ownTransactions > 0)
         return;
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     m_keysStale = true;
     // After a lost connection the keys are read with the next use, not from inside its failure.
     if (!database() || !database()->isConnected())
@@ -510,7 +555,7 @@ void Table::rereadKeys()
                           ? m_keys->id(current)
                           : -1;
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     m_keys = readKeys(m_indexFields);
     m_keysStale = false;
     int pos = current;
@@ -535,7 +580,7 @@ bool Table::mergeChanges(const QVector<qint64> &ids)
     bool changed = false;
     for (qint64 id : ids) {
         m_cache.remove(id);
-        m_texts.remove(id);
+        dropText(id);
         const QVector<QVariant> row = fetchById(id);
         if (row.isEmpty()) {
             // Deleted: a record in edit keeps its place until its post is refused.
@@ -581,7 +626,7 @@ QVector<QVariant> Table::freshRow(int row)
         return QVector<QVariant>(m_columns.size());
     const qint64 id = m_keys->id(row);
     m_cache.remove(id);
-    m_texts.remove(id);
+    dropText(id);
     QVector<QVariant> values = fetchById(id);
     if (values.isEmpty())
         throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
@@ -680,7 +725,7 @@ int Table::doInsert(const QVector<QVariant> &values)
         }
     }
     m_cache.insert(id, new QVector<QVariant>(row));
-    m_texts.remove(id);
+    dropText(id);
     const std::vector<KeyPart> key = keyOf(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
@@ -722,7 +767,7 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVar
         if (!lockRow(id))
             throw DatabaseError(deletedText);
         m_cache.remove(id);
-        m_texts.remove(id);
+        dropText(id);
         const QVector<QVariant> now = fetchById(id);
         if (now.isEmpty())
             throw DatabaseError(deletedText);
@@ -767,7 +812,7 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVar
         tx.commit();
     }
     m_cache.remove(id);
-    m_texts.remove(id);
+    dropText(id);
     const QVector<QVariant> stored = fetchById(id);
     const std::vector<KeyPart> key = keyOf(stored.isEmpty() ? values : stored);
     m_keys->eraseAt(row);
@@ -784,7 +829,7 @@ void Table::doDelete(int row)
     database()->run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_tableName, m_keyColumn),
                     {qlonglong(id)});
     m_cache.remove(id);
-    m_texts.remove(id);
+    dropText(id);
     m_keys->eraseAt(row);
 }
 
@@ -792,7 +837,7 @@ int Table::doRefresh(int currentRow)
 {
     const qint64 id = currentRow >= 0 && currentRow < storedCount() ? m_keys->id(currentRow) : -1;
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     // Rows that other programs wrote since opening have no sort key yet.
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_hasSortKey[i])
@@ -818,7 +863,7 @@ int Table::doRefreshValues(int currentRow, const QStringList &changedFields)
     // The keys stand as they are; the rows are read again as they are asked for, the current
     // one at once.
     m_cache.clear();
-    m_texts.clear();
+    dropTexts();
     return currentRow;
 }
 

@@ -126,6 +126,20 @@ private:
     QCache<qint64, QVector<QString>> m_texts;
     QVector<int> m_textFields; // stored field numbers, ascending
     QVector<int> m_textSlot;   // per stored field: its place in m_textFields, -1 if none
+    QByteArray m_textSql;      // the statement that reads them, made when first needed
+    // The texts of the id asked for last; null whenever m_texts changes.
+    qint64 m_lastTextId = -1;
+    const QVector<QString> *m_lastTexts = nullptr;
+    void dropText(qint64 id)
+    {
+        m_lastTexts = nullptr;
+        m_texts.remove(id);
+    }
+    void dropTexts()
+    {
+        m_lastTexts = nullptr;
+        m_texts.clear();
+    }
     QSqlQuery m_fetch;
     QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;
