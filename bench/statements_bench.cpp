@@ -22,9 +22,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -121,8 +121,8 @@ Sample sampleLite(const Lite &lite, int repeats)
     while (s.faxes.size() < 2 * repeats) {
         sqlite3_bind_int64(fax, 1, s.ids[int(gen.bounded(s.ids.size()))]);
         if (sqlite3_step(fax) == SQLITE_ROW && sqlite3_column_text(fax, 0)) {
-            const QString f = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(fax, 0)));
+            const QString f =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(fax, 0)));
             if (!data::schema::faxDigits(f).isEmpty() && !seen.contains(f)) {
                 seen.insert(f);
                 s.faxes.append(f);
@@ -477,8 +477,7 @@ int main(int argc, char **argv)
             db.setDatabaseName(file);
             db.setKeepConnection(true);
             db.open();
-            const QVector<QString> first = s.faxes.mid(0, repeats),
-                                   second = s.faxes.mid(repeats);
+            const QVector<QString> first = s.faxes.mid(0, repeats), second = s.faxes.mid(repeats);
             const QVector<double> none{0};
             if (cases.contains(u"check"))
                 say("sqlite", "duplicate check", programChecks(db, first),
@@ -488,8 +487,7 @@ int main(int argc, char **argv)
                     floors ? liteNewRecords(lite, repeats) : none);
             if (cases.contains(u"page"))
                 say("sqlite", "page of 40 rows x 6", programPages(db, starts),
-                    floors ? litePages(lite, s, pageStarts(int(s.ids.size()) - 1, repeats))
-                           : none);
+                    floors ? litePages(lite, s, pageStarts(int(s.ids.size()) - 1, repeats)) : none);
         }
         if (!pgUri.isEmpty() && engines.contains(u"pg")) {
             // postgresql://user@host/database?options: the database replaced.
@@ -505,8 +503,7 @@ int main(int argc, char **argv)
             db.setDatabaseName(uri);
             db.setKeepConnection(true);
             db.open();
-            const QVector<QString> first = s.faxes.mid(0, repeats),
-                                   second = s.faxes.mid(repeats);
+            const QVector<QString> first = s.faxes.mid(0, repeats), second = s.faxes.mid(repeats);
             const QVector<double> none{0};
             if (cases.contains(u"check"))
                 say("pg", "duplicate check", programChecks(db, first),

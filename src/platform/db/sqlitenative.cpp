@@ -7,8 +7,8 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <memory>
-#include <utility>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace platform::db::sqlite {

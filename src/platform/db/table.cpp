@@ -389,11 +389,10 @@ void Table::fetchTexts(int row)
                 if (PQgetisnull(r, n, i + 1))
                     (*texts)[i] = heldText(f, QVariant());
                 else if (isText(f))
-                    (*texts)[i] = QString::fromUtf8(PQgetvalue(r, n, i + 1),
-                                                    PQgetlength(r, n, i + 1));
-                else
                     (*texts)[i] =
-                        heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
+                        QString::fromUtf8(PQgetvalue(r, n, i + 1), PQgetlength(r, n, i + 1));
+                else
+                    (*texts)[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
             }
             m_lastTexts = nullptr;
             m_texts.insert(QByteArray(PQgetvalue(r, n, 0)).toLongLong(), texts);
@@ -403,8 +402,9 @@ void Table::fetchTexts(int row)
     sqlite::Statement statement = sqlite::statement(db, sql);
     sqlite3_stmt *stmt = statement.get();
     for (int i = 0; i < PageSize; ++i) {
-        const bool bound = i < wanted.size() ? sqlite3_bind_int64(stmt, i + 1, wanted[i]) == SQLITE_OK
-                                             : sqlite3_bind_null(stmt, i + 1) == SQLITE_OK;
+        const bool bound = i < wanted.size()
+                               ? sqlite3_bind_int64(stmt, i + 1, wanted[i]) == SQLITE_OK
+                               : sqlite3_bind_null(stmt, i + 1) == SQLITE_OK;
         if (!bound)
             sqlite::failStep(db);
     }
