@@ -163,6 +163,20 @@ void check(Database &db, PGconn *conn, const Result &result)
         db.failStatement(errorText(conn, result.get()));
 }
 
+// The name sql is prepared under on the connection, prepared now if it is not yet.
+QByteArray preparedOnce(Database &db, PGconn *conn, const QByteArray &sql)
+{
+    QByteArray name = db.preparedName(sql);
+    if (name.isEmpty()) {
+        name = db.notePrepared(sql);
+        const Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            db.forgetPrepared(sql);
+        check(db, conn, prepared);
+    }
+    return name;
+}
+
 } // namespace
 
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
@@ -192,14 +206,7 @@ Result execPrepared(Database &db, const QByteArray &sql)
 Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
 {
     PGconn *conn = connectionOf(db);
-    QByteArray name = db.preparedName(sql);
-    if (name.isEmpty()) {
-        name = db.notePrepared(sql);
-        Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
-        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-            db.forgetPrepared(sql);
-        check(db, conn, prepared);
-    }
+    const QByteArray name = preparedOnce(db, conn, sql);
     const Params params(values);
     Result result(PQexecPrepared(conn, name.constData(), int(values.size()),
                                  params.pointers.constData(), nullptr, nullptr, 0));
@@ -216,14 +223,7 @@ Result firstRow(Database &db, const QByteArray &sql, const QVector<QVariant> &va
         // What Qt's driver left unread of its last statement goes first.
         while (PGresult *pending = PQgetResult(conn))
             PQclear(pending);
-        QByteArray name = db.preparedName(sql);
-        if (name.isEmpty()) {
-            name = db.notePrepared(sql);
-            Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
-            if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-                db.forgetPrepared(sql);
-            check(db, conn, prepared);
-        }
+        const QByteArray name = preparedOnce(db, conn, sql);
         if (!PQsendQueryPrepared(conn, name.constData(), int(values.size()),
                                  params.pointers.constData(), nullptr, nullptr, 0))
             db.failStatement(errorText(conn, nullptr));

@@ -467,23 +467,4 @@ bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &ty
     return true;
 }
 
-QStringList declaredTypes(Database &db, const QString &sql)
-{
-    sqlite3 *h = handleOf(db);
-    if (!h)
-        return {};
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    QStringList types;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK &&
-        stmt) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const char *declared = sqlite3_column_decltype(stmt, i);
-            types.append(declared ? QString::fromUtf8(declared) : QString());
-        }
-    }
-    sqlite3_finalize(stmt);
-    return types;
-}
-
 } // namespace platform::db::sqlite

@@ -24,10 +24,6 @@ namespace sqlite {
 bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
               OrderKeys &keys);
 
-// The declared types of the result columns of sql (empty for a computed column); empty on
-// PostgreSQL.
-QStringList declaredTypes(Database &db, const QString &sql);
-
 // forEachRow straight from SQLite's buffers; false, with nothing run, on PostgreSQL or when
 // SQLite refuses the text (the driver then runs it and reports in its words).
 bool forEachRow(Database &db, const QString &sql, const QVariantList &values,

@@ -841,54 +841,50 @@ void RecordSetSuite::statementAfterTheTableChanged()
     QFETCH(bool, firstRowOnly);
     m_table.reset();
     m_db->setKeepConnection(true); // its statements stay prepared between the opens
+    const auto open = [&](Query &q, const QString &sql) {
+        q.close();
+        q.setSql(sql);
+        q.setFirstRowOnly(firstRowOnly);
+        q.setParam(QStringLiteral("kdnr"), 55);
+        q.open();
+    };
+    const QString all = QStringLiteral("select * from Kunden where KDNr = :kdnr");
+    Query q(m_db.get(), all);
+    open(q, all);
+    const int columns = q.fieldCount();
+    QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    q.close();
+    // Another workstation adds a column: the same text shows it.
+    auto other = newDatabase();
+    other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+    other->run(QStringLiteral("UPDATE Kunden SET Extra = 7"));
+    open(q, all);
+    QCOMPARE(q.fieldCount(), columns + 1);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
+    QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    q.close();
+    // A column the text names goes: a clear error, and the text runs again once it is back.
+    const QString named = QStringLiteral("select Extra from Kunden where KDNr = :kdnr");
+    open(q, named);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
+    q.close();
+    other->run(QStringLiteral("ALTER TABLE Kunden DROP COLUMN Extra"));
     try {
-        const auto open = [&](Query &q, const QString &sql) {
-            q.close();
-            q.setSql(sql);
-            q.setFirstRowOnly(firstRowOnly);
-            q.setParam(QStringLiteral("kdnr"), 55);
-            q.open();
-        };
-        const QString all = QStringLiteral("select * from Kunden where KDNr = :kdnr");
-        Query q(m_db.get(), all);
-        open(q, all);
-        const int columns = q.fieldCount();
-        QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
-        q.close();
-        // Another workstation adds a column: the same text shows it.
-        auto other = newDatabase();
-        other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
-        other->run(QStringLiteral("UPDATE Kunden SET Extra = 7"));
-        open(q, all);
-        QCOMPARE(q.fieldCount(), columns + 1);
-        QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
-        QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
-        q.close();
-        // A column the text names goes: a clear error, and the text runs again once it is back.
-        const QString named = QStringLiteral("select Extra from Kunden where KDNr = :kdnr");
         open(q, named);
-        QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
-        q.close();
-        other->run(QStringLiteral("ALTER TABLE Kunden DROP COLUMN Extra"));
-        try {
-            open(q, named);
-            QFAIL("a statement on a dropped column ran");
-        } catch (const DatabaseError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Angebot")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("extra"), Qt::CaseInsensitive),
-                     qPrintable(e.message()));
-        }
-        QVERIFY(!q.isOpen());
-        other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
-        other->run(QStringLiteral("UPDATE Kunden SET Extra = 8"));
-        open(q, named);
-        QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 8);
-        q.close();
-        open(q, all);
-        QCOMPARE(q.fieldCount(), columns + 1);
+        QFAIL("a statement on a dropped column ran");
     } catch (const DatabaseError &e) {
-        QFAIL(qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Angebot")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("extra"), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
     }
+    QVERIFY(!q.isOpen());
+    other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+    other->run(QStringLiteral("UPDATE Kunden SET Extra = 8"));
+    open(q, named);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 8);
+    q.close();
+    open(q, all);
+    QCOMPARE(q.fieldCount(), columns + 1);
 }
 
 void RecordSetSuite::firstRowOnlyLetsGoAtOnce()
