@@ -493,14 +493,15 @@ void Database::settleResults()
     endCursorTransaction();
 }
 
-void Database::beginCursorTransaction()
+bool Database::beginCursorTransaction()
 {
     if (m_depth > 0)
-        return;
+        return false;
     // One result at a time holds the cursor transaction.
     settleResults();
-    execPlain(QStringLiteral("BEGIN"));
+    open();
     m_cursorTx = true;
+    return true;
 }
 
 void Database::endCursorTransaction()

@@ -121,8 +121,15 @@ public:
     void addOpenResult(OpenResult *result);
     void removeOpenResult(OpenResult *result);
     // Begins the cursor transaction if no transaction is open; other open results read to their
-    // end first. Connects if needed.
-    void beginCursorTransaction();
+    // end first. Connects if needed. The BEGIN itself is the caller's: true when it must send
+    // one ahead of its first statement (in the same round trip).
+    bool beginCursorTransaction();
+    // Whether the end of result ends the cursor transaction (no other result holds it), whose
+    // COMMIT closes the result's cursor with it.
+    bool cursorTransactionEndsWith(const OpenResult *result) const
+    {
+        return m_cursorTx && m_results.size() == 1 && m_results.first() == result;
+    }
     // The connection for an open result's own statements: unlike connection(), the open
     // results are left as they are.
     QSqlDatabase resultConnection();

@@ -190,6 +190,60 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
     return result;
 }
 
+Result execPipelined(Database &db, const QList<QByteArray> &sqls,
+                     const QList<QVector<QVariant>> &values)
+{
+    PGconn *conn = connectionOf(db);
+    // What Qt's driver left unread of its last statement goes first.
+    while (PGresult *pending = PQgetResult(conn))
+        PQclear(pending);
+    if (!PQenterPipelineMode(conn))
+        db.failStatement(errorText(conn, nullptr));
+    std::vector<Params> params;
+    params.reserve(size_t(sqls.size()));
+    QString failure;
+    int sent = 0;
+    for (int i = 0; i < sqls.size(); ++i) {
+        params.emplace_back(values.value(i));
+        const Params &p = params.back();
+        if (!PQsendQueryParams(conn, sqls[i].constData(), int(p.pointers.size()), nullptr,
+                               p.pointers.constData(), nullptr, nullptr, 0)) {
+            failure = errorText(conn, nullptr);
+            break;
+        }
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn) == 1;
+    if (!synced && failure.isEmpty())
+        failure = errorText(conn, nullptr);
+    Result last;
+    // Each statement's results end with a null; the sync's result comes last.
+    for (int i = 0; i < sent; ++i) {
+        while (PGresult *raw = PQgetResult(conn)) {
+            Result result(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (i == sqls.size() - 1)
+                    last = std::move(result);
+            } else if (failure.isEmpty() && status != PGRES_PIPELINE_ABORTED) {
+                failure = errorText(conn, raw);
+            }
+        }
+    }
+    if (synced) {
+        while (PGresult *raw = PQgetResult(conn)) {
+            const bool sync = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            PQclear(raw);
+            if (sync)
+                break;
+        }
+    }
+    PQexitPipelineMode(conn);
+    if (!failure.isEmpty() || !last)
+        db.failStatement(failure.isEmpty() ? errorText(conn, nullptr) : failure);
+    return last;
+}
+
 void execScript(Database &db, const QByteArray &script)
 {
     PGconn *conn = connectionOf(db);

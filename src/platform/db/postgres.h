@@ -31,6 +31,12 @@ PGconn *connectionOf(Database &db);
 // Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});
 
+// Runs the statements (values bound to $1, $2 ... of each) one after another in one round trip
+// (libpq's pipeline mode) and gives the result of the last. A failure of any goes to
+// db.failStatement with the first error; the ones after it do not run.
+Result execPipelined(Database &db, const QList<QByteArray> &sqls,
+                     const QList<QVector<QVariant>> &values);
+
 // Runs a script of the layer's own, several statements without values, in one round trip;
 // a failure of any of them goes to db.failStatement.
 void execScript(Database &db, const QByteArray &script);

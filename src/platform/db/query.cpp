@@ -225,27 +225,46 @@ private:
     pg::Result m_result;
 };
 
-// PostgreSQL: a server-side cursor fetched a page at a time.
+// PostgreSQL: a server-side cursor fetched a page at a time. The cursor's transaction (when it
+// has one of its own), its declaration and its first page go in one round trip; a cursor whose
+// transaction ends with it is closed by the COMMIT.
 class PostgresCursor : public Query::Reader
 {
 public:
     PostgresCursor(Database &db, const QString &sql,
-                   const QList<std::pair<QString, QVariant>> &params)
-        : m_db(db)
+                   const QList<std::pair<QString, QVariant>> &params, bool begin,
+                   const OpenResult *owner)
+        : m_db(db), m_begin(begin), m_owner(owner)
     {
         static std::atomic<quint64> counter{0};
         m_name = QStringLiteral("zz_cursor_%1").arg(++counter);
-        QVector<QVariant> values;
-        const QString text = positionalText(sql, params, &values);
-        pg::exec(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + text, values);
-        m_declared = true;
+        const QString text = positionalText(sql, params, &m_values);
+        m_declare =
+            (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + text).toUtf8();
     }
 
     bool fetch(QVector<QVector<QVariant>> &rows, int n) override
     {
         requireUsable();
-        const pg::Result result =
-            pg::exec(m_db, QStringLiteral("FETCH %1 FROM %2").arg(n).arg(m_name));
+        const QByteArray fetchSql = QStringLiteral("FETCH %1 FROM %2").arg(n).arg(m_name).toUtf8();
+        pg::Result result;
+        if (!m_declared) {
+            QList<QByteArray> sqls;
+            QList<QVector<QVariant>> values;
+            if (m_begin) {
+                sqls.append(QByteArrayLiteral("BEGIN"));
+                values.append(QVector<QVariant>());
+            }
+            sqls.append(m_declare);
+            values.append(m_values);
+            sqls.append(fetchSql);
+            values.append(QVector<QVariant>());
+            // Once sent, the cursor may stand: it is closed however the reading ends.
+            m_declared = true;
+            result = pg::execPipelined(m_db, sqls, values);
+        } else {
+            result = pg::exec(m_db, QString::fromUtf8(fetchSql));
+        }
         const PGresult *r = result.get();
         if (m_first) {
             for (int c = 0; c < PQnfields(r); ++c)
@@ -264,7 +283,9 @@ public:
 
     void release(bool tellServer) noexcept override
     {
-        if (m_declared && tellServer && m_db.isConnected()) {
+        // The COMMIT that ends the cursor's own transaction closes it with the transaction.
+        if (m_declared && tellServer && m_db.isConnected() &&
+            !m_db.cursorTransactionEndsWith(m_owner)) {
             try {
                 // Refused only in an aborted transaction, whose end drops the cursor anyway.
                 PQclear(PQexec(pg::connectionOf(m_db),
@@ -279,6 +300,10 @@ public:
 private:
     Database &m_db;
     QString m_name;
+    QByteArray m_declare;
+    QVector<QVariant> m_values;
+    bool m_begin;
+    const OpenResult *m_owner;
     bool m_declared = false;
     bool m_first = true;
 };
@@ -347,14 +372,14 @@ void Query::start()
     const QList<std::pair<QString, QVariant>> params = boundParams();
     const bool postgres = db.backend() == Backend::Postgres;
     const bool cursor = postgres && !m_firstRowOnly;
-    if (cursor)
-        db.beginCursorTransaction();
+    const bool begin = cursor && db.beginCursorTransaction();
     db.addOpenResult(this);
     try {
         if (postgres && m_firstRowOnly)
             m_reader = std::make_unique<PostgresFirstRow>(db, m_sql, params);
         else if (postgres)
-            m_reader = std::make_unique<PostgresCursor>(db, m_sql, params);
+            m_reader = std::make_unique<PostgresCursor>(db, m_sql, params, begin,
+                                                        static_cast<const OpenResult *>(this));
         else
             m_reader = std::make_unique<SqliteReader>(db, m_sql, params);
         // A query of its first row only lets go of its statement after that row.
