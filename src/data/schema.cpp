@@ -213,9 +213,12 @@ QString faxDigitsSql()
 {
     // Nested replace() is deterministic on SQLite and immutable on PostgreSQL, so both index it;
     // a query finds the index only when it writes this very expression.
-    QString sql = QStringLiteral("Telefax");
-    for (const QChar c : QStringView(kFaxSeparators))
-        sql = QStringLiteral("replace(%1, '%2', '')").arg(sql, QString(c));
+    static const QString sql = [] {
+        QString text = QStringLiteral("Telefax");
+        for (const QChar c : QStringView(kFaxSeparators))
+            text = QStringLiteral("replace(%1, '%2', '')").arg(text, QString(c));
+        return text;
+    }();
     return sql;
 }
 

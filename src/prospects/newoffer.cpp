@@ -25,6 +25,7 @@ struct EmptiedAfterwards
     {
         try {
             query.setSql(QString());
+            query.setFirstRowOnly(false);
         } catch (const std::exception &) {
         }
     }
@@ -112,37 +113,45 @@ void NewOffer::ensureIndex()
     }
 }
 
-NewOffer::Found NewOffer::lookUp(const QString &text, int kind)
+DuplicateFound findDuplicate(platform::db::Query &query, platform::db::Database &db,
+                             const QString &text, bool mail)
 {
-    ensureIndex();
     // A null text would be bound as NULL, and an empty entry must find an empty stored value.
     const auto bound = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
 
-    EmptiedAfterwards emptied{m_insquery};
-    m_insquery.close();
-    m_insquery.setDatabase(&m_angebot);
-    if (kind == TFneuInteressent::KindMail) {
+    EmptiedAfterwards emptied{query};
+    query.close();
+    query.setDatabase(&db);
+    // Only the first match is shown: one row, the statement prepared once per connection.
+    query.setFirstRowOnly(true);
+    if (mail) {
         // An address is looked up among the stored addresses, whatever their case.
-        m_insquery.setSql(duplicateMailCheckSql());
-        m_insquery.setParam(QStringLiteral("mail"), bound(text));
+        query.setSql(duplicateMailCheckSql());
+        query.setParam(QStringLiteral("mail"), bound(text));
     } else {
         // The text as entered must equal a stored fax number; a fax number also matches one
         // stored with blanks or separators. An entry without any digit left matches only itself.
         const QString digits = data::schema::faxDigits(text);
-        m_insquery.setSql(duplicateCheckSql(!digits.isEmpty()));
-        m_insquery.setParam(QStringLiteral("digits"), bound(digits));
-        m_insquery.setParam(QStringLiteral("fax"), bound(text));
+        query.setSql(duplicateCheckSql(!digits.isEmpty()));
+        query.setParam(QStringLiteral("digits"), bound(digits));
+        query.setParam(QStringLiteral("fax"), bound(text));
     }
-    m_insquery.open();
-    Found found;
-    if (!m_insquery.isEmpty()) {
+    query.open();
+    DuplicateFound found;
+    if (!query.isEmpty()) {
         found.any = true;
-        const platform::db::Field kdnr = m_insquery.field(QStringLiteral("kdnr"));
+        const platform::db::Field kdnr = query.field(QStringLiteral("kdnr"));
         if (!kdnr.isNull())
             found.kdnr = kdnr.asInteger();
-        found.name = m_insquery.field(QStringLiteral("Name")).asString();
+        found.name = query.field(QStringLiteral("Name")).asString();
     }
     return found;
+}
+
+NewOffer::Found NewOffer::lookUp(const QString &text, int kind)
+{
+    ensureIndex();
+    return findDuplicate(m_insquery, m_angebot, text, kind == TFneuInteressent::KindMail);
 }
 
 bool NewOffer::checkAndCreate(const QString &text, int kind)

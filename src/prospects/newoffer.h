@@ -23,6 +23,21 @@ QString duplicateCheckSql(bool looseFax);
 // addresses equal to it without regard to case.
 QString duplicateMailCheckSql();
 
+// The first stored record that the duplicate check found, if any: its customer number (null when
+// it has none) and name.
+struct DuplicateFound
+{
+    bool any = false;
+    QVariant kdnr;
+    QString name;
+};
+
+// The duplicate check of an entry on query, as the new-offer action runs it: an e-mail address
+// (mail) or a fax number against the stored ones of db, the first match read as the only row (the
+// statement prepared once per connection); the query is closed and emptied afterwards.
+DuplicateFound findDuplicate(platform::db::Query &query, platform::db::Database &db,
+                             const QString &text, bool mail);
+
 // Represents the new-offer action of the prospect window ("&Anlegen"): the right check, the
 // dialog, the duplicate check among the stored fax numbers or addresses, the question and the
 // new record. The purpose of this class is to keep that sequence out of the window, which calls
@@ -60,12 +75,7 @@ signals:
     void created();
 
 private:
-    struct Found
-    {
-        bool any = false;
-        QVariant kdnr;
-        QString name;
-    };
+    using Found = DuplicateFound;
     Found lookUp(const QString &text, int kind);
     void ensureIndex();
     // Cancels the new record that insertNew began and could not store.

@@ -66,9 +66,11 @@ void RecordRules::setFirstType(const QString &type)
 qint64 RecordRules::nextCustomerNumber()
 {
     // Replacing the text closes the query. The condition is the office's own SQL and goes in as
-    // configured.
+    // configured. Only the highest number is read: one row, through the index on KDNr, the
+    // statement prepared once per connection while the condition stays the same.
     updatesql->setSql(QStringLiteral("select kdnr from faxadresse where kdnr ") + m_condition +
-                      QStringLiteral(" order by kdnr desc"));
+                      QStringLiteral(" order by kdnr desc limit 1"));
+    updatesql->setFirstRowOnly(true);
     updatesql->open();
     const qint64 highest =
         updatesql->isEmpty() ? 0 : updatesql->field(QStringLiteral("kdnr")).asInteger();

@@ -3,10 +3,8 @@
 #include "platform/db/postgres.h"
 #include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
-#include "platform/db/sqlitenative.h"
 
 #include <QRegularExpression>
-#include <QSqlField>
 #include <cstdlib>
 
 namespace platform::db {
@@ -143,42 +141,6 @@ QVector<CatalogColumn> sqliteColumns(Database &db, const QString &table, QString
     return columns;
 }
 
-FieldDef driverField(const QSqlField &f, Backend backend)
-{
-    FieldDef def;
-    def.name = f.name();
-    switch (f.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        def.type = FieldType::Integer;
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        def.type = FieldType::LargeInt;
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        // PostgreSQL reports numeric(19,4) with its four places: the office's currency.
-        def.type = backend == Backend::Postgres && f.precision() == 4 ? FieldType::Currency
-                                                                      : FieldType::Float;
-        break;
-    case QMetaType::Bool:
-        def.type = FieldType::Boolean;
-        break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        def.type = FieldType::DateTime;
-        break;
-    default:
-        def.type = FieldType::String;
-        def.size = f.length() > 0 ? f.length() : 0;
-        break;
-    }
-    return def;
-}
-
 } // namespace
 
 bool isIdentifier(const QString &name)
@@ -225,23 +187,6 @@ TableCatalog readTableCatalog(Database &db, const QString &table)
         catalog.keyColumn = QStringLiteral("rowid");
     }
     return catalog;
-}
-
-QVector<FieldDef> resultFieldDefs(Database &db, const QString &sql, const QSqlRecord &record,
-                                  QVector<bool> *guessed)
-{
-    const Backend backend = db.backend();
-    const QStringList declared =
-        backend == Backend::Sqlite ? sqlite::declaredTypes(db, sql) : QStringList();
-    QVector<FieldDef> defs;
-    for (int i = 0; i < record.count(); ++i) {
-        const bool known = declared.size() == record.count() && !declared[i].isEmpty();
-        defs.append(known ? sqliteFieldDef(record.fieldName(i), declared[i], false)
-                          : driverField(record.field(i), backend));
-        if (guessed)
-            guessed->append(!known);
-    }
-    return defs;
 }
 
 } // namespace platform::db

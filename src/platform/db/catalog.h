@@ -3,13 +3,12 @@
 #include "platform/db/database.h"
 #include "platform/db/value.h"
 
-#include <QSqlRecord>
 #include <QVector>
 
 namespace platform::db {
 
-// Reading what the database says of its tables and results: the columns of a table with their
-// field types, and the field types of a query's result, the same on SQLite and PostgreSQL.
+// Reading what the database says of its tables: the columns of a table with their field types,
+// the same on SQLite and PostgreSQL. (A query's result columns are read where the query runs.)
 
 // A plain SQL identifier (letters, digits, underscore; not starting with a digit): the only names
 // that are ever put into a statement's text.
@@ -37,12 +36,5 @@ struct TableCatalog
 // Throws DatabaseError for a table that does not exist, a column name that is no plain
 // identifier, and a PostgreSQL table without a whole-number primary key.
 TableCatalog readTableCatalog(Database &db, const QString &table);
-
-// The fields of a query's result: on SQLite by the declared types of its columns (Qt's driver
-// hands dates, amounts and sized texts over as plain text), on PostgreSQL by the driver's
-// types. guessed, when given, marks the columns whose type no declaration names (computed
-// columns), which a caller may take from the first value instead.
-QVector<FieldDef> resultFieldDefs(Database &db, const QString &sql, const QSqlRecord &record,
-                                  QVector<bool> *guessed = nullptr);
 
 } // namespace platform::db

@@ -233,11 +233,13 @@ Database::~Database()
 void Database::clearParams()
 {
     m_params.clear();
+    m_backend.reset();
 }
 
 void Database::addParam(const QString &param)
 {
     m_params.append(param);
+    m_backend.reset();
 }
 
 QString Database::databaseName() const
@@ -259,14 +261,19 @@ void Database::setDatabaseName(const QString &name)
             m_params.removeAt(i);
     }
     m_params.append(kDatabaseNameKey + u'=' + name);
+    m_backend.reset();
 }
 
 Backend Database::backend() const
 {
-    const QString name = databaseName();
-    if (name.isEmpty())
-        return Backend::None;
-    return isPostgresName(name) ? Backend::Postgres : Backend::Sqlite;
+    // Asked before every statement: kept until the parameters change.
+    if (!m_backend) {
+        const QString name = databaseName();
+        m_backend = name.isEmpty()         ? Backend::None
+                    : isPostgresName(name) ? Backend::Postgres
+                                           : Backend::Sqlite;
+    }
+    return *m_backend;
 }
 
 QString Database::idListCondition(const QString &column, const QString &placeholder) const
@@ -406,6 +413,9 @@ void Database::disconnect()
         result->connectionClosing();
     m_cursorTx = false;
     m_prepared.clear();
+    m_preparedNames = 0;
+    // Native statements go before the handle they were made on.
+    m_connectionCache.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -422,6 +432,13 @@ void Database::disconnect()
         m_depth = 0;
         emit rolledBack();
     }
+}
+
+QByteArray Database::notePrepared(const QByteArray &sql)
+{
+    const QByteArray name = "zz_layer_" + QByteArray::number(++m_preparedNames);
+    m_prepared.insert(sql, name);
+    return name;
 }
 
 void Database::close()
@@ -476,14 +493,15 @@ void Database::settleResults()
     endCursorTransaction();
 }
 
-void Database::beginCursorTransaction()
+bool Database::beginCursorTransaction()
 {
     if (m_depth > 0)
-        return;
+        return false;
     // One result at a time holds the cursor transaction.
     settleResults();
-    execPlain(QStringLiteral("BEGIN"));
+    open();
     m_cursorTx = true;
+    return true;
 }
 
 void Database::endCursorTransaction()
@@ -608,17 +626,28 @@ void Database::beginWriteLock(const QString &lockName)
         // Read committed, so that every statement after the lock sees what the previous holder
         // stored, whatever the server's default; a holder that never ends gives an error, not a
         // frozen window, after the time SQLite waits too.
-        execPlain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        // The three go in one round trip; the lock's name is quoted as a literal by libpq.
+        PGconn *conn = pg::connectionOf(*this);
+        const QByteArray key = (QStringLiteral("zazevor:") + lockName.toLower()).toUtf8();
+        char *quoted = PQescapeLiteral(conn, key.constData(), size_t(key.size()));
+        if (!quoted)
+            failStatement(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        const QByteArray script =
+            "BEGIN ISOLATION LEVEL READ COMMITTED; SET LOCAL lock_timeout = " +
+            QByteArray::number(qint64(lockWait().count())) +
+            "; SELECT pg_advisory_xact_lock(hashtext(" + QByteArray(quoted) + "))";
+        PQfreemem(quoted);
+        pg::execScript(*this, script);
         m_depth = 1;
-        execPlain(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWait().count()));
-        pg::exec(*this, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"),
-                 {QStringLiteral("zazevor:") + lockName.toLower()});
     } catch (const DatabaseError &e) {
         // Nothing was done inside yet: no record set has anything to forget.
-        const bool began = m_depth > 0;
+        bool began = m_depth > 0;
         m_depth = 0;
         if (!m_connected)
             throw;
+        // The script may have failed after its BEGIN (the lock not given in time).
+        if (!began && backend() == Backend::Postgres)
+            began = PQtransactionStatus(pg::connectionOf(*this)) != PQTRANS_IDLE;
         if (began)
             QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
         closeIfUnused();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace platform::db {
@@ -120,8 +121,15 @@ public:
     void addOpenResult(OpenResult *result);
     void removeOpenResult(OpenResult *result);
     // Begins the cursor transaction if no transaction is open; other open results read to their
-    // end first. Connects if needed.
-    void beginCursorTransaction();
+    // end first. Connects if needed. The BEGIN itself is the caller's: true when it must send
+    // one ahead of its first statement (in the same round trip).
+    bool beginCursorTransaction();
+    // Whether the end of result ends the cursor transaction (no other result holds it), whose
+    // COMMIT closes the result's cursor with it.
+    bool cursorTransactionEndsWith(const OpenResult *result) const
+    {
+        return m_cursorTx && m_results.size() == 1 && m_results.first() == result;
+    }
     // The connection for an open result's own statements: unlike connection(), the open
     // results are left as they are.
     QSqlDatabase resultConnection();
@@ -148,14 +156,27 @@ public:
     void setLockWait(std::chrono::milliseconds wait);
     std::chrono::milliseconds lockWait() const;
 
-    // The layer's own statements prepared on the current connection (PostgreSQL), by their
-    // text: the name it was prepared under, empty if not yet. A new connection starts without any.
+    // Statements prepared on the current connection (PostgreSQL), by their text: the name it
+    // was prepared under, empty if not yet. A new connection starts without any. Names are never
+    // given twice on one connection, so a statement forgotten here (after a failure) cannot be
+    // mistaken for another.
     QByteArray preparedName(const QByteArray &sql) const { return m_prepared.value(sql); }
-    void notePrepared(const QByteArray &sql, const QByteArray &name)
-    {
-        m_prepared.insert(sql, name);
-    }
+    QByteArray notePrepared(const QByteArray &sql);
+    void forgetPrepared(const QByteArray &sql) { m_prepared.remove(sql); }
     int preparedCount() const { return int(m_prepared.size()); }
+
+    // What an engine keeps for the current connection beside Qt's driver (SQLite's prepared
+    // statements): dropped before the connection closes, so that nothing outlives its handle.
+    class ConnectionCache
+    {
+    public:
+        virtual ~ConnectionCache() = default;
+    };
+    ConnectionCache *connectionCache() const { return m_connectionCache.get(); }
+    void setConnectionCache(std::unique_ptr<ConnectionCache> cache)
+    {
+        m_connectionCache = std::move(cache);
+    }
 
     // The database name as it may be shown: a PostgreSQL URI without any password in it.
     QString displayName() const;
@@ -182,6 +203,7 @@ private:
     QString m_alias;
     QString m_connectionName;
     QStringList m_params;
+    mutable std::optional<Backend> m_backend; // what the parameters name, once asked
     bool m_keepConnection = false;
     bool m_createIfMissing = false;
     bool m_connected = false;
@@ -192,6 +214,8 @@ private:
     bool m_cursorTx = false; // a transaction that only holds the cursor of an open result
     std::optional<std::chrono::milliseconds> m_lockWait; // the engine's default when not set
     QHash<QByteArray, QByteArray> m_prepared;
+    quint64 m_preparedNames = 0; // names given on the current connection
+    std::unique_ptr<ConnectionCache> m_connectionCache;
 };
 
 // Begins a transaction and rolls it back unless commit() is called; for a group of statements

@@ -163,6 +163,20 @@ void check(Database &db, PGconn *conn, const Result &result)
         db.failStatement(errorText(conn, result.get()));
 }
 
+// The name sql is prepared under on the connection, prepared now if it is not yet.
+QByteArray preparedOnce(Database &db, PGconn *conn, const QByteArray &sql)
+{
+    QByteArray name = db.preparedName(sql);
+    if (name.isEmpty()) {
+        name = db.notePrepared(sql);
+        const Result prepared(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            db.forgetPrepared(sql);
+        check(db, conn, prepared);
+    }
+    return name;
+}
+
 } // namespace
 
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
@@ -176,6 +190,68 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values)
     return result;
 }
 
+Result execPipelined(Database &db, const QList<QByteArray> &sqls,
+                     const QList<QVector<QVariant>> &values)
+{
+    PGconn *conn = connectionOf(db);
+    // What Qt's driver left unread of its last statement goes first.
+    while (PGresult *pending = PQgetResult(conn))
+        PQclear(pending);
+    if (!PQenterPipelineMode(conn))
+        db.failStatement(errorText(conn, nullptr));
+    std::vector<Params> params;
+    params.reserve(size_t(sqls.size()));
+    QString failure;
+    int sent = 0;
+    for (int i = 0; i < sqls.size(); ++i) {
+        params.emplace_back(values.value(i));
+        const Params &p = params.back();
+        if (!PQsendQueryParams(conn, sqls[i].constData(), int(p.pointers.size()), nullptr,
+                               p.pointers.constData(), nullptr, nullptr, 0)) {
+            failure = errorText(conn, nullptr);
+            break;
+        }
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn) == 1;
+    if (!synced && failure.isEmpty())
+        failure = errorText(conn, nullptr);
+    Result last;
+    // Each statement's results end with a null; the sync's result comes last.
+    for (int i = 0; i < sent; ++i) {
+        while (PGresult *raw = PQgetResult(conn)) {
+            Result result(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (i == sqls.size() - 1)
+                    last = std::move(result);
+            } else if (failure.isEmpty() && status != PGRES_PIPELINE_ABORTED) {
+                failure = errorText(conn, raw);
+            }
+        }
+    }
+    if (synced) {
+        while (PGresult *raw = PQgetResult(conn)) {
+            const bool sync = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            PQclear(raw);
+            if (sync)
+                break;
+        }
+    }
+    PQexitPipelineMode(conn);
+    if (!failure.isEmpty() || !last)
+        db.failStatement(failure.isEmpty() ? errorText(conn, nullptr) : failure);
+    return last;
+}
+
+void execScript(Database &db, const QByteArray &script)
+{
+    PGconn *conn = connectionOf(db);
+    // PQexec reads away what an earlier statement left and gives the last result, or the
+    // first that failed.
+    check(db, conn, Result(PQexec(conn, script.constData())));
+}
+
 Result execPrepared(Database &db, const QByteArray &sql)
 {
     return execPrepared(db, sql, {});
@@ -184,17 +260,56 @@ Result execPrepared(Database &db, const QByteArray &sql)
 Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
 {
     PGconn *conn = connectionOf(db);
-    QByteArray name = db.preparedName(sql);
-    if (name.isEmpty()) {
-        name = "zz_layer_" + QByteArray::number(db.preparedCount() + 1);
-        check(db, conn, Result(PQprepare(conn, name.constData(), sql.constData(), 0, nullptr)));
-        db.notePrepared(sql, name);
-    }
+    const QByteArray name = preparedOnce(db, conn, sql);
     const Params params(values);
     Result result(PQexecPrepared(conn, name.constData(), int(values.size()),
                                  params.pointers.constData(), nullptr, nullptr, 0));
     check(db, conn, result);
     return result;
+}
+
+Result firstRow(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
+{
+    db.connection(); // other results leave the connection first
+    PGconn *conn = connectionOf(db);
+    const Params params(values);
+    for (int attempt = 0;; ++attempt) {
+        // What Qt's driver left unread of its last statement goes first.
+        while (PGresult *pending = PQgetResult(conn))
+            PQclear(pending);
+        const QByteArray name = preparedOnce(db, conn, sql);
+        if (!PQsendQueryPrepared(conn, name.constData(), int(values.size()),
+                                 params.pointers.constData(), nullptr, nullptr, 0))
+            db.failStatement(errorText(conn, nullptr));
+        PQsetSingleRowMode(conn);
+        Result first;
+        QString failure;
+        QByteArray state;
+        // Every result up to the end is read, so that the connection takes the next statement.
+        while (PGresult *raw = PQgetResult(conn)) {
+            Result result(raw);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK ||
+                status == PGRES_COMMAND_OK) {
+                if (!first && failure.isEmpty())
+                    first = std::move(result);
+            } else if (failure.isEmpty()) {
+                failure = errorText(conn, raw);
+                const char *code = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+                state = code ? QByteArray(code) : QByteArray();
+                first.reset();
+            }
+        }
+        if (failure.isEmpty() && first)
+            return first;
+        db.forgetPrepared(sql);
+        // "cached plan must not change result type": the table changed under the statement.
+        if (state == "0A000" && attempt == 0 && !db.inTransaction()) {
+            PQclear(PQexec(conn, ("DEALLOCATE " + name).constData()));
+            continue;
+        }
+        db.failStatement(failure.isEmpty() ? errorText(conn, nullptr) : failure);
+    }
 }
 
 namespace {

@@ -31,12 +31,30 @@ PGconn *connectionOf(Database &db);
 // Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});
 
+// Runs the statements (values bound to $1, $2 ... of each) one after another in one round trip
+// (libpq's pipeline mode) and gives the result of the last. A failure of any goes to
+// db.failStatement with the first error; the ones after it do not run.
+Result execPipelined(Database &db, const QList<QByteArray> &sqls,
+                     const QList<QVector<QVariant>> &values);
+
+// Runs a script of the layer's own, several statements without values, in one round trip;
+// a failure of any of them goes to db.failStatement.
+void execScript(Database &db, const QByteArray &script);
+
 // As exec, for a statement of the layer's own without values that runs again and again: prepared
 // once per connection, so that the server parses and plans it once.
 Result execPrepared(Database &db, const QByteArray &sql);
 // The same with values bound to $1, $2 ..., for a statement that runs again and again with other
 // values (a record read by its key).
 Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values);
+
+// Runs sql (values bound to $1, $2 ...), prepared once per connection, and gives the result of
+// its first row (libpq's single-row mode), or for an empty result the empty result with the
+// columns; the rest of the result is read away unseen. For statements whose result is a row or
+// a few (a LIMIT 1, a check for a value). A failure goes to db.failStatement; the statement is
+// then prepared anew at its next use. A prepared statement whose result columns changed under it
+// (the table changed) is prepared anew and run once more outside a transaction.
+Result firstRow(Database &db, const QByteArray &sql, const QVector<QVariant> &values);
 
 // One field of a row in COPY's binary form: the bytes of the type's binary representation
 // (network byte order), data null for a null.

@@ -2,11 +2,13 @@
 
 #include "platform/db/catalog.h"
 #include "platform/db/postgres.h"
+#include "platform/db/schema.h"
 #include "platform/db/sortkey.h"
+#include "platform/db/sqlitenative.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace platform::db {
 
@@ -57,6 +59,8 @@ protected:
 namespace {
 
 // SQLite steps a prepared statement one row at a time: reading stops where the caller stops.
+// The statement comes from the connection's cache, so that a text that runs again is parsed
+// once per connection.
 class SqliteReader : public Query::Reader
 {
 public:
@@ -64,79 +68,203 @@ public:
                  const QList<std::pair<QString, QVariant>> &params)
         : m_db(db)
     {
-        m_query = db.prepare(sql);
-        for (const auto &[name, value] : params)
-            m_query.bindValue(name, value);
-        db.exec(m_query);
-        // Qt's driver hands dates, amounts and sized texts over as plain text: the declared
-        // types make them the same as in a Table and on PostgreSQL.
-        fields = resultFieldDefs(db, sql, m_query.record(), &m_guessed);
+        m_stmt = sqlite::statement(db, sql);
+        sqlite3_stmt *stmt = m_stmt.get();
+        // Each name of the text takes its value; a name given none is null, as on PostgreSQL.
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= count; ++i) {
+            const char *name = sqlite3_bind_parameter_name(stmt, i);
+            QVariant value;
+            if (name) {
+                const QLatin1StringView wanted(name);
+                for (const auto &param : params) {
+                    if (param.first == wanted)
+                        value = param.second;
+                }
+            }
+            if (!sqlite::bindValue(stmt, i, value)) {
+                m_stmt.discard();
+                sqlite::failStep(db);
+            }
+        }
+        step();
+        // The columns as the statement has them after its first step, which prepares it anew
+        // when the schema changed since it was cached. Dates, amounts and sized texts by their
+        // declared types, as in a Table and on PostgreSQL; a computed column by its first value.
+        // What the declarations say is kept with the cached statement until SQLite prepares it
+        // anew.
+        sqlite::Statement::Columns own;
+        sqlite::Statement::Columns *columns = m_stmt.columns();
+        if (!columns)
+            columns = &own;
+        const int reprepares = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (columns->reprepares != reprepares) {
+            columns->fields.clear();
+            columns->guessed.clear();
+            const int count = sqlite3_column_count(stmt);
+            for (int i = 0; i < count; ++i) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+                const char *declared = sqlite3_column_decltype(stmt, i);
+                const bool known = declared && *declared;
+                FieldDef def;
+                if (known) {
+                    def = sqliteFieldDef(name, QString::fromUtf8(declared), false);
+                } else {
+                    def.name = name;
+                    def.type = FieldType::String;
+                }
+                columns->fields.append(def);
+                columns->guessed.append(!known);
+            }
+            columns->reprepares = reprepares;
+        }
+        fields = columns->fields;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (!columns->guessed[i])
+                continue;
+            const int kind = m_row ? sqlite3_column_type(stmt, i) : SQLITE_NULL;
+            fields[i].type = kind == SQLITE_INTEGER ? FieldType::LargeInt
+                             : kind == SQLITE_FLOAT ? FieldType::Float
+                                                    : FieldType::String;
+        }
     }
 
     bool fetch(QVector<QVector<QVariant>> &rows, int n) override
     {
         requireUsable();
+        if (m_row && !m_stmt.onCurrentConnection())
+            m_db.failStatement(QStringLiteral("Die Verbindung ist geschlossen."));
         for (int k = 0; k < n; ++k) {
-            if (!m_query.next()) {
-                if (m_query.lastError().type() != QSqlError::NoError)
-                    m_db.failQuery(m_query);
+            if (!m_row)
                 return false;
-            }
+            if (!m_stepped)
+                step();
+            if (!m_row)
+                return false;
+            m_stepped = false;
+            sqlite3_stmt *stmt = m_stmt.get();
             QVector<QVariant> row(fields.size());
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant raw = m_query.value(i);
-                // SQLite names no type for computed columns: take the first value's kind.
-                if (m_first && m_guessed[i] && fields[i].type == FieldType::String &&
-                    raw.isValid() && !raw.isNull()) {
-                    if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
-                        fields[i].type = FieldType::LargeInt;
-                    else if (raw.typeId() == QMetaType::Double)
-                        fields[i].type = FieldType::Float;
-                }
-                row[i] = value::fromDb(fields[i].type, raw);
-            }
-            m_first = false;
+            for (int i = 0; i < fields.size(); ++i)
+                row[i] = value::fromDb(fields[i].type, sqlite::columnValue(stmt, i));
             rows.append(row);
         }
-        return true;
+        if (!m_stepped)
+            step();
+        return m_row;
     }
 
     void release(bool) noexcept override
     {
         // A statement left unfinished would hold the file's read lock.
-        m_query.finish();
-        m_query = QSqlQuery();
+        m_stmt.release();
+        m_row = false;
         m_released = true;
     }
 
 private:
+    void step()
+    {
+        const int rc = sqlite3_step(m_stmt.get());
+        m_stepped = true;
+        m_row = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            m_row = false;
+            // The message first: discarding the statement would replace it.
+            try {
+                sqlite::failStep(m_db);
+            } catch (...) {
+                m_stmt.discard();
+                throw;
+            }
+        }
+    }
+
     Database &m_db;
-    QSqlQuery m_query;
-    QVector<bool> m_guessed;
-    bool m_first = true;
+    sqlite::Statement m_stmt;
+    bool m_row = false;     // the statement stands on a row
+    bool m_stepped = false; // ... which no fetch took yet
 };
 
-// PostgreSQL: a server-side cursor fetched a page at a time.
-class PostgresCursor : public Query::Reader
+// PostgreSQL, for a query that reads its first row only: the statement prepared once per
+// connection, one round trip.
+class PostgresFirstRow : public Query::Reader
 {
 public:
-    PostgresCursor(Database &db, const QString &sql,
-                   const QList<std::pair<QString, QVariant>> &params)
-        : m_db(db)
+    PostgresFirstRow(Database &db, const QString &sql,
+                     const QList<std::pair<QString, QVariant>> &params)
     {
-        static std::atomic<quint64> counter{0};
-        m_name = QStringLiteral("zz_cursor_%1").arg(++counter);
         QVector<QVariant> values;
         const QString text = positionalText(sql, params, &values);
-        pg::exec(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + text, values);
-        m_declared = true;
+        m_result = pg::firstRow(db, text.toUtf8(), values);
+        const PGresult *r = m_result.get();
+        for (int c = 0; c < PQnfields(r); ++c)
+            fields.append(pg::fieldDef(r, c));
     }
 
     bool fetch(QVector<QVector<QVariant>> &rows, int n) override
     {
         requireUsable();
-        const pg::Result result =
-            pg::exec(m_db, QStringLiteral("FETCH %1 FROM %2").arg(n).arg(m_name));
+        const PGresult *r = m_result.get();
+        if (n > 0 && r && PQntuples(r) > 0) {
+            QVector<QVariant> values(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values[c] = pg::heldValue(r, 0, c, fields[c].type);
+            rows.append(values);
+        }
+        m_result.reset();
+        return false;
+    }
+
+    void release(bool) noexcept override
+    {
+        m_result.reset();
+        m_released = true;
+    }
+
+private:
+    pg::Result m_result;
+};
+
+// PostgreSQL: a server-side cursor fetched a page at a time. The cursor's transaction (when it
+// has one of its own), its declaration and its first page go in one round trip; a cursor whose
+// transaction ends with it is closed by the COMMIT.
+class PostgresCursor : public Query::Reader
+{
+public:
+    PostgresCursor(Database &db, const QString &sql,
+                   const QList<std::pair<QString, QVariant>> &params, bool begin,
+                   const OpenResult *owner)
+        : m_db(db), m_begin(begin), m_owner(owner)
+    {
+        static std::atomic<quint64> counter{0};
+        m_name = QStringLiteral("zz_cursor_%1").arg(++counter);
+        const QString text = positionalText(sql, params, &m_values);
+        m_declare =
+            (QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + text).toUtf8();
+    }
+
+    bool fetch(QVector<QVector<QVariant>> &rows, int n) override
+    {
+        requireUsable();
+        const QByteArray fetchSql = QStringLiteral("FETCH %1 FROM %2").arg(n).arg(m_name).toUtf8();
+        pg::Result result;
+        if (!m_declared) {
+            QList<QByteArray> sqls;
+            QList<QVector<QVariant>> values;
+            if (m_begin) {
+                sqls.append(QByteArrayLiteral("BEGIN"));
+                values.append(QVector<QVariant>());
+            }
+            sqls.append(m_declare);
+            values.append(m_values);
+            sqls.append(fetchSql);
+            values.append(QVector<QVariant>());
+            // Once sent, the cursor may stand: it is closed however the reading ends.
+            m_declared = true;
+            result = pg::execPipelined(m_db, sqls, values);
+        } else {
+            result = pg::exec(m_db, QString::fromUtf8(fetchSql));
+        }
         const PGresult *r = result.get();
         if (m_first) {
             for (int c = 0; c < PQnfields(r); ++c)
@@ -155,7 +283,9 @@ public:
 
     void release(bool tellServer) noexcept override
     {
-        if (m_declared && tellServer && m_db.isConnected()) {
+        // The COMMIT that ends the cursor's own transaction closes it with the transaction.
+        if (m_declared && tellServer && m_db.isConnected() &&
+            !m_db.cursorTransactionEndsWith(m_owner)) {
             try {
                 // Refused only in an aborted transaction, whose end drops the cursor anyway.
                 PQclear(PQexec(pg::connectionOf(m_db),
@@ -170,6 +300,10 @@ public:
 private:
     Database &m_db;
     QString m_name;
+    QByteArray m_declare;
+    QVector<QVariant> m_values;
+    bool m_begin;
+    const OpenResult *m_owner;
     bool m_declared = false;
     bool m_first = true;
 };
@@ -193,6 +327,14 @@ void Query::setSql(const QString &sql)
     close();
     m_sql = sql;
     m_params.clear();
+}
+
+void Query::setFirstRowOnly(bool on)
+{
+    if (on == m_firstRowOnly)
+        return;
+    close();
+    m_firstRowOnly = on;
 }
 
 void Query::setParam(const QString &name, const QVariant &value)
@@ -229,17 +371,21 @@ void Query::start()
     Database &db = *database();
     const QList<std::pair<QString, QVariant>> params = boundParams();
     const bool postgres = db.backend() == Backend::Postgres;
-    if (postgres)
-        db.beginCursorTransaction();
+    const bool cursor = postgres && !m_firstRowOnly;
+    const bool begin = cursor && db.beginCursorTransaction();
     db.addOpenResult(this);
     try {
-        if (postgres)
-            m_reader = std::make_unique<PostgresCursor>(db, m_sql, params);
+        if (postgres && m_firstRowOnly)
+            m_reader = std::make_unique<PostgresFirstRow>(db, m_sql, params);
+        else if (postgres)
+            m_reader = std::make_unique<PostgresCursor>(db, m_sql, params, begin,
+                                                        static_cast<const OpenResult *>(this));
         else
             m_reader = std::make_unique<SqliteReader>(db, m_sql, params);
-        const bool more = m_reader->fetch(m_rows, kPageRows);
+        // A query of its first row only lets go of its statement after that row.
+        const bool more = m_reader->fetch(m_rows, m_firstRowOnly ? 1 : kPageRows);
         setStoredFields(m_reader->fields);
-        if (!more)
+        if (!more || m_firstRowOnly)
             finish(true);
     } catch (...) {
         finish(true);

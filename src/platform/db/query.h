@@ -29,6 +29,14 @@ public:
     void setParam(const QString &name, const QVariant &value); // name with or without ":"
     void clearParams() { m_params.clear(); }
 
+    // Reads the first row only, for a query that looks up one value (the highest number, whether
+    // a value is stored): the open query then has that row or none, and its statement is let go
+    // at once. On PostgreSQL the statement is prepared once per connection and runs in one round
+    // trip, without a cursor; the rest of its result is read away unseen, so the text should
+    // give a row or a few (a LIMIT 1). Changing it closes the query.
+    void setFirstRowOnly(bool on);
+    bool firstRowOnly() const { return m_firstRowOnly; }
+
     // Runs the text as a statement without a result; returns the number of rows it changed.
     int execSql();
 
@@ -69,6 +77,7 @@ private:
 
     QString m_sql;
     QList<std::pair<QString, QVariant>> m_params;
+    bool m_firstRowOnly = false;
     // Read so far; the reader is gone once the last row is read.
     mutable QVector<QVector<QVariant>> m_rows;
     mutable std::unique_ptr<Reader> m_reader;

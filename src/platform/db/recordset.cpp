@@ -441,10 +441,26 @@ QString RecordSet::rowText(int row, int field)
 {
     if (field < 0 || field >= fieldCount())
         return {};
+    // A grid's cell of a row that is not current: the subclass may have its text at hand.
+    if (field < m_storedCount && isOpen() && !(row == m_pos && m_state != State::Insert) &&
+        hasRow(row)) {
+        QString text;
+        if (storedText(row, field, &text))
+            return text;
+    }
     const QVariant v = rowValue(row, field);
     if (m_fields[field].type == FieldType::Currency)
         return value::toText(FieldType::Currency, value::fromAny(m_fields[field], v));
     return value::toText(m_fields[field].type, v);
+}
+
+QString RecordSet::heldText(int field, const QVariant &held) const
+{
+    const FieldType type = m_fields[field].type;
+    const QVariant v = value::toPublic(type, held);
+    if (type == FieldType::Currency)
+        return value::toText(FieldType::Currency, value::fromAny(m_fields[field], v));
+    return value::toText(type, v);
 }
 
 bool RecordSet::isFieldModified(int index) const

@@ -182,6 +182,18 @@ protected:
     // Called before every operation: a subclass whose rows went stale (a rolled-back
     // transaction) reads them again here, and throws when it cannot.
     virtual void catchUp() {}
+    // The text of a stored field of a row that is not current, as rowText shows it, when the
+    // subclass reads texts apart from whole rows (a grid's columns); false: rowText takes the
+    // row's value.
+    virtual bool storedText(int row, int field, QString *text)
+    {
+        Q_UNUSED(row)
+        Q_UNUSED(field)
+        Q_UNUSED(text)
+        return false;
+    }
+    // The text of a held value of field as rowText shows it.
+    QString heldText(int field, const QVariant &held) const;
     virtual bool canModify() const { return true; }
     virtual int doInsert(const QVector<QVariant> &values) = 0; // returns the new row
     // original: the values as read when the edit began; a subclass refuses (DatabaseError) a

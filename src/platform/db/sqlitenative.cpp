@@ -2,9 +2,13 @@
 
 #include "platform/db/orderkeys.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <memory>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace platform::db::sqlite {
@@ -32,9 +36,132 @@ QVariant rawValue(sqlite3_stmt *stmt, int col)
                                  sqlite3_column_bytes(stmt, col));
     case SQLITE_FLOAT:
         return sqlite3_column_double(stmt, col);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, col)),
+                          sqlite3_column_bytes(stmt, col));
     default:
         return qlonglong(sqlite3_column_int64(stmt, col));
     }
+}
+
+// The statements of one connection by their text. Few texts run again and again (a check, a
+// number, a page); a text beyond the bound pushes out the one used longest ago.
+class StatementCache : public Database::ConnectionCache
+{
+public:
+    static constexpr int kBound = 64;
+
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+        quint64 lastUse = 0;
+        Statement::Columns columns;
+    };
+
+    StatementCache(sqlite3 *handle, const QSqlDatabase &connection)
+        : m_handle(handle), m_connection(connection)
+    {
+    }
+
+    ~StatementCache() override
+    {
+        for (const auto &e : std::as_const(m_entries))
+            sqlite3_finalize(e->stmt);
+        for (sqlite3_stmt *stmt : std::as_const(m_loose))
+            sqlite3_finalize(stmt);
+        // Closed by Qt while statements were still prepared, the handle stayed open without
+        // Qt (with whatever transaction it held): it is closed here, the transaction with it.
+        if (sqlite3 *now = qtHandle(m_connection); now != m_handle)
+            sqlite3_close_v2(m_handle);
+    }
+
+    static sqlite3 *qtHandle(const QSqlDatabase &connection)
+    {
+        const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    }
+
+    sqlite3 *handle() const { return m_handle; }
+
+    // A statement beside the cached one of its text, finalized when released.
+    void addLoose(sqlite3_stmt *stmt) { m_loose.insert(stmt); }
+    void dropLoose(sqlite3_stmt *stmt)
+    {
+        if (m_loose.remove(stmt))
+            sqlite3_finalize(stmt);
+    }
+
+    // The cached entry of text, marked in use; null when there is none or it is in use.
+    Entry *take(const QByteArray &text)
+    {
+        const auto it = m_entries.constFind(text);
+        if (it == m_entries.cend() || (*it)->inUse)
+            return nullptr;
+        Entry *e = it->get();
+        e->inUse = true;
+        e->lastUse = ++m_uses;
+        return e;
+    }
+
+    // Keeps stmt for text, in use; null when text has a statement already (a second reader's)
+    // or every place is in use.
+    Entry *add(const QByteArray &text, sqlite3_stmt *stmt)
+    {
+        if (m_entries.contains(text))
+            return nullptr;
+        if (m_entries.size() >= kBound) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (!(*it)->inUse &&
+                    (oldest == m_entries.end() || (*it)->lastUse < (*oldest)->lastUse))
+                    oldest = it;
+            }
+            if (oldest == m_entries.end())
+                return nullptr;
+            sqlite3_finalize((*oldest)->stmt);
+            m_entries.erase(oldest);
+        }
+        auto entry = std::make_shared<Entry>();
+        entry->stmt = stmt;
+        entry->inUse = true;
+        entry->lastUse = ++m_uses;
+        m_entries.insert(text, entry);
+        return entry.get();
+    }
+
+    void giveBack(Entry *entry) { entry->inUse = false; }
+
+    void drop(Entry *entry)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->get() == entry) {
+                sqlite3_finalize(entry->stmt);
+                m_entries.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    sqlite3 *m_handle;
+    QSqlDatabase m_connection;
+    QHash<QByteArray, std::shared_ptr<StatementCache::Entry>> m_entries;
+    QSet<sqlite3_stmt *> m_loose;
+    quint64 m_uses = 0;
+};
+
+StatementCache &cacheOf(Database &db, sqlite3 *handle)
+{
+    auto *cache = static_cast<StatementCache *>(db.connectionCache());
+    if (!cache || cache->handle() != handle) {
+        auto made = std::make_unique<StatementCache>(handle, db.resultConnection());
+        cache = made.get();
+        db.setConnectionCache(std::move(made));
+    }
+    return *cache;
 }
 
 // A row of a stepped statement, its values taken once per row. The connection's mutex is held
@@ -102,6 +229,152 @@ struct Finalizer
 };
 
 } // namespace
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_generation(other.m_generation), m_entry(std::exchange(other.m_entry, nullptr))
+{
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_generation = other.m_generation;
+        m_entry = std::exchange(other.m_entry, nullptr);
+    }
+    return *this;
+}
+
+Statement::Columns *Statement::columns() const
+{
+    return m_entry ? &static_cast<StatementCache::Entry *>(m_entry)->columns : nullptr;
+}
+
+void Statement::release() noexcept
+{
+    sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
+    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
+        return;
+    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
+    auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
+    if (!entry) {
+        if (cache)
+            cache->dropLoose(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cache)
+        cache->giveBack(entry);
+}
+
+void Statement::discard() noexcept
+{
+    sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
+    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
+        return;
+    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
+    auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
+    if (!cache)
+        return;
+    if (entry)
+        cache->drop(entry);
+    else
+        cache->dropLoose(stmt);
+}
+
+bool Statement::onCurrentConnection() const
+{
+    return m_stmt && m_db && m_db->isConnected() && m_db->generation() == m_generation &&
+           sqlite3_db_handle(m_stmt) == handleOf(*m_db);
+}
+
+[[noreturn]] void failStep(Database &db)
+{
+    sqlite3 *h = handleOf(db);
+    const QString error =
+        h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("unbekannter Fehler");
+    db.failStatement(error);
+}
+
+Statement statement(Database &db, const QByteArray &text)
+{
+    Statement result;
+    if (db.backend() != Backend::Sqlite)
+        return result;
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        db.failStatement(QStringLiteral("Die Verbindung ist geschlossen."));
+    result.m_db = &db;
+    result.m_generation = db.generation();
+    StatementCache &cache = cacheOf(db, h);
+    if (StatementCache::Entry *entry = cache.take(text)) {
+        result.m_stmt = entry->stmt;
+        result.m_entry = entry;
+        return result;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(stmt);
+        db.failStatement(error);
+    }
+    // One text is one statement: whatever follows the first must be empty.
+    const QByteArray rest = tail ? QByteArray(tail).trimmed() : QByteArray();
+    if (!stmt || !rest.isEmpty()) {
+        sqlite3_finalize(stmt);
+        db.failStatement(stmt ? QStringLiteral("Der SQL-Text enthält mehr als eine Anweisung.")
+                              : QStringLiteral("Der SQL-Text enthält keine Anweisung."));
+    }
+    result.m_stmt = stmt;
+    result.m_entry = cache.add(text, stmt);
+    if (!result.m_entry)
+        cache.addLoose(stmt);
+    return result;
+}
+
+bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int col)
+{
+    return rawValue(stmt, col);
+}
 
 bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
                 const std::function<void(const RawRow &)> &each, qint64 *count)
@@ -192,25 +465,6 @@ bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &ty
         throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
                                 .arg(db.displayName(), db.alias(), error));
     return true;
-}
-
-QStringList declaredTypes(Database &db, const QString &sql)
-{
-    sqlite3 *h = handleOf(db);
-    if (!h)
-        return {};
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    QStringList types;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK &&
-        stmt) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const char *declared = sqlite3_column_decltype(stmt, i);
-            types.append(declared ? QString::fromUtf8(declared) : QString());
-        }
-    }
-    sqlite3_finalize(stmt);
-    return types;
 }
 
 BulkStatement::BulkStatement(Database &db, const QString &sql) : m_db(db), m_handle(handleOf(db))

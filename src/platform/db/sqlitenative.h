@@ -25,10 +25,6 @@ namespace sqlite {
 bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
               OrderKeys &keys);
 
-// The declared types of the result columns of sql (empty for a computed column); empty on
-// PostgreSQL.
-QStringList declaredTypes(Database &db, const QString &sql);
-
 // forEachRow straight from SQLite's buffers; false, with nothing run, on PostgreSQL or when
 // SQLite refuses the text (the driver then runs it and reports in its words).
 bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
@@ -63,6 +59,66 @@ private:
     ::sqlite3 *m_handle = nullptr;
     ::sqlite3_stmt *m_stmt = nullptr;
 };
+
+// A statement of the connection's cache, prepared once per connection and text and held by one
+// reader at a time: on release it is reset (its read lock let go), its values cleared, and it
+// goes back to the cache. A second reader of the same text while the first reads gets a
+// statement of its own, finalized on release. Released after its connection went, it does
+// nothing: the connection finalized it.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    ~Statement() { release(); }
+
+    sqlite3_stmt *get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    void release() noexcept;
+    // The statement failed: it leaves the cache, so that the next use prepares the text anew.
+    void discard() noexcept;
+    // Whether the statement still belongs to its database's open connection (Qt may have
+    // closed the handle underneath).
+    bool onCurrentConnection() const;
+
+    // What a reader made of the statement's result columns, kept with the cached statement;
+    // reprepares: SQLite's count of the statement's automatic re-preparations (after a change
+    // of the schema) when they were made, -1 before.
+    struct Columns
+    {
+        QVector<FieldDef> fields;
+        QVector<bool> guessed;
+        int reprepares = -1;
+    };
+    // Null for a statement outside the cache.
+    Columns *columns() const;
+
+private:
+    friend Statement statement(Database &db, const QByteArray &sql);
+    Database *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    quint64 m_generation = 0;
+    void *m_entry = nullptr; // the cache's entry, null for a statement of its own
+};
+
+// The prepared statement of sql on db's connection, from its cache; empty on PostgreSQL. Throws
+// DatabaseError when SQLite refuses the text or it holds more than one statement.
+Statement statement(Database &db, const QByteArray &sql);
+inline Statement statement(Database &db, const QString &sql)
+{
+    return statement(db, sql.toUtf8());
+}
+
+// Binds the value to parameter index (from 1) as Qt's driver would bind it; false when SQLite
+// refuses.
+bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+
+// The value of a column of the current row as Qt's driver would hand it over.
+QVariant columnValue(sqlite3_stmt *stmt, int col);
+
+// Throws the connection's last error as a DatabaseError of db.
+[[noreturn]] void failStep(Database &db);
 
 } // namespace sqlite
 } // namespace platform::db

@@ -6,7 +6,10 @@
 #include "platform/db/postgres.h"
 #include "platform/db/sortkey.h"
 #include "platform/db/sortkeyupkeep.h"
+#include "platform/db/sqlitenative.h"
 
+#include <algorithm>
+#include <sqlite3.h>
 #include <utility>
 
 namespace platform::db {
@@ -31,6 +34,7 @@ void Table::setKeyBlockSizeForTesting(int rows)
 Table::Table(QObject *parent) : RecordSet(parent)
 {
     m_cache.setMaxCost(1024);
+    m_texts.setMaxCost(1024);
 }
 
 Table::Table(Database *db, const QString &tableName, QObject *parent) : Table(parent)
@@ -78,6 +82,10 @@ void Table::doOpen()
         throw DatabaseError(
             QStringLiteral("„%1“ ist kein zulässiger Tabellenname.").arg(m_tableName));
     m_cache.clear();
+    dropTexts();
+    m_textFields.clear();
+    m_textSlot.clear();
+    m_textSql.clear();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
@@ -103,6 +111,7 @@ void Table::doClose()
     disconnect(m_rollbackConnection);
     m_keys.reset();
     m_cache.clear();
+    dropTexts();
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_columns.clear();
@@ -278,9 +287,154 @@ void Table::fetchPage(int row)
         m_fetch.bindValue(i, i < wanted.size() ? QVariant(qlonglong(wanted[i]))
                                                : QVariant(QMetaType::fromType<qlonglong>()));
     database()->exec(m_fetch);
-    while (m_fetch.next())
-        m_cache.insert(m_fetch.value(0).toLongLong(), new QVector<QVariant>(readRow(m_fetch, 1)));
+    while (m_fetch.next()) {
+        const qint64 id = m_fetch.value(0).toLongLong();
+        m_cache.insert(id, new QVector<QVariant>(readRow(m_fetch, 1)));
+        dropText(id);
+    }
     m_fetch.finish();
+}
+
+bool Table::storedText(int row, int field, QString *text)
+{
+    if (!m_keys || row < 0 || row >= storedCount() || field < 0 || field >= m_columns.size())
+        return false;
+    if (m_textSlot.size() != m_columns.size())
+        m_textSlot = QVector<int>(m_columns.size(), -1);
+    if (m_textSlot[field] < 0) {
+        // A new column of the grid: the texts read so far lack it.
+        m_textFields.append(field);
+        std::sort(m_textFields.begin(), m_textFields.end());
+        for (int i = 0; i < m_textFields.size(); ++i)
+            m_textSlot[m_textFields[i]] = i;
+        dropTexts();
+        m_textSql.clear();
+    }
+    const qint64 id = m_keys->id(row);
+    // A grid asks for the cells of a row one after another.
+    if (m_lastTexts && id == m_lastTextId) {
+        *text = m_lastTexts->at(m_textSlot[field]);
+        return true;
+    }
+    if (const QVector<QString> *texts = m_texts.object(id)) {
+        m_lastTextId = id;
+        m_lastTexts = texts;
+        *text = texts->at(m_textSlot[field]);
+        return true;
+    }
+    if (const QVector<QVariant> *cached = m_cache.object(id)) {
+        *text = heldText(field, cached->value(field));
+        return true;
+    }
+    fetchTexts(row);
+    const QVector<QString> *texts = m_texts.object(id);
+    if (texts) {
+        m_lastTextId = id;
+        m_lastTexts = texts;
+    }
+    // Deleted by another workstation since the keys were read: an empty record until refresh.
+    *text = texts ? texts->at(m_textSlot[field]) : heldText(field, QVariant());
+    return true;
+}
+
+void Table::fetchTexts(int row)
+{
+    Database &db = *database();
+    const int count = storedCount();
+    QVector<qint64> wanted;
+    for (int r = row; r < count && r < row + PageSize; ++r) {
+        const qint64 id = m_keys->id(r);
+        if (!m_texts.contains(id) && !m_cache.contains(id))
+            wanted.append(id);
+    }
+    const bool postgres = db.backend() == Backend::Postgres;
+    if (m_textSql.isEmpty()) {
+        QStringList select{m_keyColumn};
+        for (int f : std::as_const(m_textFields))
+            select.append(m_columns[f].name);
+        QStringList marks;
+        for (int i = 0; i < PageSize; ++i)
+            marks.append(postgres ? u'$' + QString::number(i + 1) : QStringLiteral("?"));
+        // One text per set of columns, prepared once per connection; the ids of a short page
+        // are filled up with nulls.
+        m_textSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                        .arg(select.join(QStringLiteral(", ")), m_tableName, m_keyColumn,
+                             marks.join(QStringLiteral(", ")))
+                        .toUtf8();
+    }
+    const QByteArray &sql = m_textSql;
+    const int fields = int(m_textFields.size());
+    // Texts and whole numbers as the engine hands them over are their own texts; the rest goes
+    // the way of every value (dates, amounts, numbers stored as text).
+    const auto isText = [this](int f) {
+        const FieldType t = m_columns[f].def.type;
+        return t == FieldType::String || t == FieldType::Memo || t == FieldType::Lookup;
+    };
+    const auto isWhole = [this](int f) {
+        const FieldType t = m_columns[f].def.type;
+        return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::LargeInt ||
+               t == FieldType::AutoInc;
+    };
+    if (postgres) {
+        QVector<QVariant> ids(PageSize, QVariant(QMetaType::fromType<qlonglong>()));
+        for (int i = 0; i < wanted.size(); ++i)
+            ids[i] = qlonglong(wanted[i]);
+        db.connection(); // a result still being read ends first, as before any statement
+        const pg::Result result = pg::execPrepared(db, sql, ids);
+        const PGresult *r = result.get();
+        for (int n = 0; n < PQntuples(r); ++n) {
+            auto *texts = new QVector<QString>(fields);
+            for (int i = 0; i < fields; ++i) {
+                const int f = m_textFields[i];
+                if (PQgetisnull(r, n, i + 1))
+                    (*texts)[i] = heldText(f, QVariant());
+                else if (isText(f))
+                    (*texts)[i] =
+                        QString::fromUtf8(PQgetvalue(r, n, i + 1), PQgetlength(r, n, i + 1));
+                else
+                    (*texts)[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
+            }
+            m_lastTexts = nullptr;
+            m_texts.insert(QByteArray(PQgetvalue(r, n, 0)).toLongLong(), texts);
+        }
+        return;
+    }
+    sqlite::Statement statement = sqlite::statement(db, sql);
+    sqlite3_stmt *stmt = statement.get();
+    for (int i = 0; i < PageSize; ++i) {
+        const bool bound = i < wanted.size()
+                               ? sqlite3_bind_int64(stmt, i + 1, wanted[i]) == SQLITE_OK
+                               : sqlite3_bind_null(stmt, i + 1) == SQLITE_OK;
+        if (!bound)
+            sqlite::failStep(db);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto *texts = new QVector<QString>(fields);
+        for (int i = 0; i < fields; ++i) {
+            const int f = m_textFields[i];
+            const int kind = sqlite3_column_type(stmt, i + 1);
+            if (kind == SQLITE_TEXT && isText(f))
+                (*texts)[i] = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1)),
+                    sqlite3_column_bytes(stmt, i + 1));
+            else if (kind == SQLITE_INTEGER && isWhole(f))
+                (*texts)[i] = QString::number(sqlite3_column_int64(stmt, i + 1));
+            else
+                (*texts)[i] = heldText(
+                    f, value::fromDb(m_columns[f].def.type, sqlite::columnValue(stmt, i + 1)));
+        }
+        m_lastTexts = nullptr;
+        m_texts.insert(sqlite3_column_int64(stmt, 0), texts);
+    }
+    if (rc != SQLITE_DONE) {
+        try {
+            sqlite::failStep(db);
+        } catch (...) {
+            statement.discard();
+            throw;
+        }
+    }
 }
 
 QVector<QVariant> Table::storedRow(int row)
@@ -316,6 +470,7 @@ QVector<QVariant> Table::fetchById(qint64 id)
             for (int i = 0; i < m_columns.size(); ++i)
                 row[i] = pg::heldValue(r, 0, i + 1, m_columns[i].def.type);
             m_cache.insert(id, new QVector<QVariant>(row));
+            dropText(id);
         }
         return row;
     }
@@ -326,6 +481,7 @@ QVector<QVariant> Table::fetchById(qint64 id)
     if (m_fetchOne.next()) {
         row = readRow(m_fetchOne, 1);
         m_cache.insert(id, new QVector<QVariant>(row));
+        dropText(id);
     }
     m_fetchOne.finish();
     return row;
@@ -347,6 +503,7 @@ QVector<QVariant> Table::currentRow(int *row)
             return values;
         // Deleted by another workstation: it leaves the order, and the next record is current.
         m_cache.remove(id);
+        dropText(id);
         m_keys->eraseAt(*row);
         noteRowsChanged();
         if (*row >= storedCount())
@@ -360,6 +517,7 @@ void Table::databaseRolledBack()
     if (!isOpen() || m_ownTransactions > 0)
         return;
     m_cache.clear();
+    dropTexts();
     m_keysStale = true;
     // After a lost connection the keys are read with the next use, not from inside its failure.
     if (!database() || !database()->isConnected())
@@ -397,6 +555,7 @@ void Table::rereadKeys()
                           ? m_keys->id(current)
                           : -1;
     m_cache.clear();
+    dropTexts();
     m_keys = readKeys(m_indexFields);
     m_keysStale = false;
     int pos = current;
@@ -421,6 +580,7 @@ bool Table::mergeChanges(const QVector<qint64> &ids)
     bool changed = false;
     for (qint64 id : ids) {
         m_cache.remove(id);
+        dropText(id);
         const QVector<QVariant> row = fetchById(id);
         if (row.isEmpty()) {
             // Deleted: a record in edit keeps its place until its post is refused.
@@ -466,6 +626,7 @@ QVector<QVariant> Table::freshRow(int row)
         return QVector<QVariant>(m_columns.size());
     const qint64 id = m_keys->id(row);
     m_cache.remove(id);
+    dropText(id);
     QVector<QVariant> values = fetchById(id);
     if (values.isEmpty())
         throw DatabaseError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen "
@@ -496,37 +657,75 @@ int Table::positionOf(const std::vector<KeyPart> &key, qint64 id) const
 int Table::doInsert(const QVector<QVariant> &values)
 {
     Database &db = *database();
+    const bool postgres = db.backend() == Backend::Postgres;
     QStringList columns, marks;
     QVariantList binds;
+    const auto mark = [&] {
+        marks.append(postgres ? u'$' + QString::number(marks.size() + 1) : QStringLiteral("?"));
+    };
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].def.type == FieldType::AutoInc)
             continue;
         columns.append(m_columns[i].name);
-        marks.append(QStringLiteral("?"));
+        mark();
         binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
         if (m_hasSortKey[i]) {
             columns.append(sortKeyColumn(m_columns[i].name));
-            marks.append(QStringLiteral("?"));
+            mark();
             binds.append(germanSortKey(values[i].toString()));
         }
     }
+    // The row comes back as stored (defaults, what triggers before the insert set), read in the
+    // same round trip; the text is the same for every insert into the table and is prepared once
+    // per connection.
     const QString sql = columns.isEmpty()
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(m_tableName, m_keyColumn)
+                                  .arg(m_tableName, m_selectList)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                                   .arg(m_tableName, columns.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), m_keyColumn);
+                                       marks.join(QStringLiteral(", ")), m_selectList);
+    const QString noNumber =
+        QStringLiteral("Der neue Datensatz der Tabelle „%1“ hat keine Nummer erhalten.")
+            .arg(m_tableName);
     qint64 id = 0;
-    {
-        QSqlQuery q = db.run(sql, binds);
-        if (!q.next())
-            throw DatabaseError(
-                QStringLiteral("Der neue Datensatz der Tabelle „%1“ hat keine Nummer erhalten.")
-                    .arg(m_tableName));
-        id = q.value(0).toLongLong();
-        q.finish();
+    QVector<QVariant> row(m_columns.size());
+    if (postgres) {
+        db.connection(); // a result still being read ends first, as before any statement
+        const pg::Result result = pg::execPrepared(db, sql.toUtf8(), binds);
+        const PGresult *r = result.get();
+        if (PQntuples(r) < 1)
+            throw DatabaseError(noNumber);
+        id = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        for (int i = 0; i < m_columns.size(); ++i)
+            row[i] = pg::heldValue(r, 0, i + 1, m_columns[i].def.type);
+    } else {
+        sqlite::Statement statement = sqlite::statement(db, sql);
+        sqlite3_stmt *stmt = statement.get();
+        for (int i = 0; i < binds.size(); ++i) {
+            if (!sqlite::bindValue(stmt, i + 1, binds[i]))
+                sqlite::failStep(db);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            try {
+                sqlite::failStep(db);
+            } catch (...) {
+                statement.discard();
+                throw;
+            }
+        }
+        if (rc != SQLITE_ROW)
+            throw DatabaseError(noNumber);
+        id = sqlite3_column_int64(stmt, 0);
+        for (int i = 0; i < m_columns.size(); ++i)
+            row[i] = value::fromDb(m_columns[i].def.type, sqlite::columnValue(stmt, i + 1));
+        // RETURNING hands its rows over as the statement runs: the step to its end finishes the
+        // insert.
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
     }
-    const QVector<QVariant> row = fetchById(id);
+    m_cache.insert(id, new QVector<QVariant>(row));
+    dropText(id);
     const std::vector<KeyPart> key = keyOf(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
@@ -568,6 +767,7 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVar
         if (!lockRow(id))
             throw DatabaseError(deletedText);
         m_cache.remove(id);
+        dropText(id);
         const QVector<QVariant> now = fetchById(id);
         if (now.isEmpty())
             throw DatabaseError(deletedText);
@@ -612,6 +812,7 @@ int Table::doUpdate(int row, const QVector<QVariant> &values, const QVector<QVar
         tx.commit();
     }
     m_cache.remove(id);
+    dropText(id);
     const QVector<QVariant> stored = fetchById(id);
     const std::vector<KeyPart> key = keyOf(stored.isEmpty() ? values : stored);
     m_keys->eraseAt(row);
@@ -628,6 +829,7 @@ void Table::doDelete(int row)
     database()->run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_tableName, m_keyColumn),
                     {qlonglong(id)});
     m_cache.remove(id);
+    dropText(id);
     m_keys->eraseAt(row);
 }
 
@@ -635,6 +837,7 @@ int Table::doRefresh(int currentRow)
 {
     const qint64 id = currentRow >= 0 && currentRow < storedCount() ? m_keys->id(currentRow) : -1;
     m_cache.clear();
+    dropTexts();
     // Rows that other programs wrote since opening have no sort key yet.
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_hasSortKey[i])
@@ -660,6 +863,7 @@ int Table::doRefreshValues(int currentRow, const QStringList &changedFields)
     // The keys stand as they are; the rows are read again as they are asked for, the current
     // one at once.
     m_cache.clear();
+    dropTexts();
     return currentRow;
 }
 

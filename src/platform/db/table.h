@@ -77,6 +77,7 @@ protected:
     int doRefresh(int currentRow) override;
     int doRefreshValues(int currentRow, const QStringList &changedFields) override;
     int findMatch(const Filter &filter, int from, bool forward) override;
+    bool storedText(int row, int field, QString *text) override;
 
 private:
     TableCatalog readColumns();
@@ -104,6 +105,8 @@ private:
     // gone.
     bool lockRow(qint64 id);
     void fetchPage(int row);
+    // Reads the texts of the text fields for the page from row on.
+    void fetchTexts(int row);
     QVector<QVariant> readRow(const QSqlQuery &query, int offset) const;
     QString whereClause(const Filter &filter, QVariantList *binds) const;
     void prepareFetch(bool page);
@@ -117,6 +120,26 @@ private:
     QVector<bool> m_hasSortKey; // per stored field
     std::unique_ptr<OrderKeys> m_keys;
     QCache<qint64, QVector<QVariant>> m_cache;
+    // The texts of the fields that rowText was asked for (a grid's columns, a list's field), by
+    // id, in m_textFields order; read in pages of those columns only. Every change of m_cache
+    // drops the id here too, so that no text is older than the row.
+    QCache<qint64, QVector<QString>> m_texts;
+    QVector<int> m_textFields; // stored field numbers, ascending
+    QVector<int> m_textSlot;   // per stored field: its place in m_textFields, -1 if none
+    QByteArray m_textSql;      // the statement that reads them, made when first needed
+    // The texts of the id asked for last; null whenever m_texts changes.
+    qint64 m_lastTextId = -1;
+    const QVector<QString> *m_lastTexts = nullptr;
+    void dropText(qint64 id)
+    {
+        m_lastTexts = nullptr;
+        m_texts.remove(id);
+    }
+    void dropTexts()
+    {
+        m_lastTexts = nullptr;
+        m_texts.clear();
+    }
     QSqlQuery m_fetch;
     QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;

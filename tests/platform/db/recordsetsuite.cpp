@@ -1727,3 +1727,93 @@ void RecordSetSuite::orderStaysRightThroughManyChanges()
         }
     }
 }
+
+void RecordSetSuite::gridTextsAsTheRecordShowsThem_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const char *name : {"id", "KDNr", "Name", "Vorname", "Bemerkung", "Preis", "Faktor",
+                             "aktiv", "angelegt", "Versandart", "Gruppe"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void RecordSetSuite::gridTextsAsTheRecordShowsThem()
+{
+    QFETCH(QString, field);
+    Table &t = *m_table;
+    // Every kind of value, a null among them, in two records; a grid row shows the text the
+    // record shows as the current one.
+    t.moveTo(0);
+    t.edit();
+    t.field(QStringLiteral("Preis")).setAsString(QStringLiteral("1.234,56"));
+    t.field(QStringLiteral("Faktor")).setAsFloat(0.1);
+    t.field(QStringLiteral("aktiv")).setAsBoolean(true);
+    t.field(QStringLiteral("angelegt"))
+        .setAsDateTime(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 12)));
+    t.field(QStringLiteral("Versandart")).setAsInteger(3);
+    t.field(QStringLiteral("Bemerkung")).setAsString(QStringLiteral("Zeile 1\r\nZeile 2 mit Ü"));
+    t.post();
+    t.moveTo(1);
+    t.edit();
+    t.field(QStringLiteral("Preis")).setAsFloat(-0.5);
+    t.field(QStringLiteral("aktiv")).setAsBoolean(false);
+    t.field(QStringLiteral("angelegt")).setAsDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    t.post();
+    Table grid(m_db.get(), QStringLiteral("Kunden"));
+    grid.open();
+    const int index = grid.field(field).index();
+    QStringList shown, current;
+    grid.last(); // neither of the two rows is current
+    for (int row = 0; row < 2; ++row)
+        shown.append(grid.rowText(row, index));
+    for (int row = 0; row < 2; ++row) {
+        grid.moveTo(row);
+        current.append(grid.field(field).asString());
+    }
+    QCOMPARE(shown, current);
+}
+
+void RecordSetSuite::gridTextsFollowChangesAndOrder()
+{
+    Table &t = *m_table;
+    const int name = t.field(QStringLiteral("Name")).index();
+    const int vorname = t.field(QStringLiteral("Vorname")).index();
+    const auto column = [&](int field) {
+        QStringList texts;
+        for (int row = 0; row < t.recordCount(); ++row)
+            texts.append(t.rowText(row, field));
+        return texts;
+    };
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.last();
+    QCOMPARE(column(name), kNameOrder);
+    // Another order: the same rows show the names of their new records.
+    t.setIndexFieldNames(QStringLiteral("KDNr"));
+    QStringList byNumber;
+    auto sorted = kKunden;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (const auto &k : sorted)
+        byNumber.append(k.first);
+    QCOMPARE(column(name), byNumber);
+    // A record posted through the table shows its new text in its row.
+    t.moveTo(3);
+    t.edit();
+    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Anna"));
+    t.post();
+    t.last();
+    QCOMPARE(t.rowText(3, vorname), QStringLiteral("Anna"));
+    // A record inserted takes its row; the rows after it show the records after it.
+    t.append();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neu"));
+    t.field(QStringLiteral("KDNr")).setAsInteger(15);
+    t.post();
+    t.first();
+    byNumber.insert(2, QStringLiteral("Neu"));
+    QCOMPARE(column(name), byNumber);
+    // Another workstation's change shows once the rows are read again.
+    auto other = newDatabase();
+    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'Berta' WHERE KDNr = 15"));
+    QCOMPARE(t.rowText(2, vorname), QString());
+    t.refreshValues({QStringLiteral("Vorname")});
+    QCOMPARE(t.rowText(2, vorname), QStringLiteral("Berta"));
+}

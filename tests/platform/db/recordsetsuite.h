@@ -131,6 +131,16 @@ private slots:
     void finishedQueryHoldsNothing();
     void halfReadQueryLosesItsConnection_data();
     void halfReadQueryLosesItsConnection();
+    void statementReusedWithNewValues_data();
+    void statementReusedWithNewValues();
+    void statementAfterTheConnectionCameBack_data();
+    void statementAfterTheConnectionCameBack();
+    void statementAfterTheTableChanged_data();
+    void statementAfterTheTableChanged();
+    void firstRowOnlyLetsGoAtOnce();
+    void gridTextsAsTheRecordShowsThem_data();
+    void gridTextsAsTheRecordShowsThem();
+    void gridTextsFollowChangesAndOrder();
     // recordsetsuite_table.cpp: the table's keys against the database
     void failedOrderChangeChangesNothing_data();
     void failedOrderChangeChangesNothing();

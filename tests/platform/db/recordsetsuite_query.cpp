@@ -720,3 +720,202 @@ void RecordSetSuite::halfReadQueryLosesItsConnection()
     q.open();
     QCOMPARE(q.recordCount(), kMany + 12);
 }
+
+void RecordSetSuite::statementReusedWithNewValues_data()
+{
+    QTest::addColumn<bool>("firstRowOnly");
+    QTest::newRow("rows read as asked") << false;
+    QTest::newRow("first row only") << true;
+}
+
+void RecordSetSuite::statementReusedWithNewValues()
+{
+    QFETCH(bool, firstRowOnly);
+    m_table.reset();
+    m_db->setKeepConnection(true); // its statements stay prepared between the opens
+    // The marker names the text among the server's prepared statements.
+    const QString sql = QStringLiteral("select KDNr /* zz-wiederholt */ from Kunden "
+                                       "where Name = :name or KDNr = :kdnr order by KDNr");
+    const auto kdnrs = [&](const QVariant &name, const QVariant &kdnr) {
+        Query q(m_db.get(), sql);
+        q.setFirstRowOnly(firstRowOnly);
+        if (name.isValid())
+            q.setParam(QStringLiteral("name"), name);
+        if (kdnr.isValid())
+            q.setParam(QStringLiteral("kdnr"), kdnr);
+        q.open();
+        QList<qint64> found;
+        for (; !q.eof(); q.next())
+            found.append(q.field(QStringLiteral("KDNr")).asInteger());
+        return found;
+    };
+    const QList<qint64> both = firstRowOnly ? QList<qint64>{20} : QList<qint64>{20, 55};
+    QCOMPARE(kdnrs(QStringLiteral("Becker"), 20), both);
+    QCOMPARE(kdnrs(QStringLiteral("Zander"), QVariant()), QList<qint64>{100});
+    // A value given before and not now is null now, not the earlier one.
+    QCOMPARE(kdnrs(QVariant(), QVariant()), QList<qint64>{});
+    QCOMPARE(kdnrs(QVariant(), 9), QList<qint64>{9});
+    // Two readers of the same text at once each read their own rows.
+    Query a(m_db.get(), sql), b(m_db.get(), sql);
+    a.setParam(QStringLiteral("kdnr"), 10);
+    b.setParam(QStringLiteral("kdnr"), 30);
+    a.open();
+    b.open();
+    QCOMPARE(a.field(QStringLiteral("KDNr")).asInteger(), 10);
+    QCOMPARE(b.field(QStringLiteral("KDNr")).asInteger(), 30);
+    a.close();
+    b.close();
+    if (m_db->backend() == Backend::Postgres && firstRowOnly) {
+        // Prepared once on this connection, however often it ran.
+        Query prepared(m_db.get(),
+                       QStringLiteral("select count(*) as n from pg_prepared_statements "
+                                      "where statement like :marker"));
+        prepared.setParam(QStringLiteral("marker"), QStringLiteral("%zz-wiederholt%"));
+        prepared.open();
+        QCOMPARE(prepared.field(QStringLiteral("n")).asInteger(), 1);
+    }
+}
+
+void RecordSetSuite::statementAfterTheConnectionCameBack_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<bool>("firstRowOnly");
+    QTest::newRow("closed, rows read as asked") << false << false;
+    QTest::newRow("closed, first row only") << false << true;
+    QTest::newRow("lost, rows read as asked") << true << false;
+    QTest::newRow("lost, first row only") << true << true;
+}
+
+void RecordSetSuite::statementAfterTheConnectionCameBack()
+{
+    QFETCH(bool, lost);
+    QFETCH(bool, firstRowOnly);
+    m_table.reset();
+    m_db->setKeepConnection(true); // its statements stay prepared between the opens
+    Query q(m_db.get(), QStringLiteral("select Name from Kunden where KDNr = :kdnr"));
+    q.setFirstRowOnly(firstRowOnly);
+    const auto nameOf = [&](int kdnr) {
+        q.close();
+        q.setParam(QStringLiteral("kdnr"), kdnr);
+        q.open();
+        return q.field(QStringLiteral("Name")).asString();
+    };
+    QCOMPARE(nameOf(55), QStringLiteral("Becker"));
+    QCOMPARE(nameOf(100), QStringLiteral("Zander"));
+    q.close();
+    if (lost) {
+        breakConnection(*m_db);
+        // The statements went with the line: the first use says so, the next connects anew.
+        try {
+            nameOf(20);
+            QFAIL("the query ran on a lost connection");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("unterbrochen")), qPrintable(e.message()));
+        }
+    } else {
+        m_db->close();
+        m_db->open();
+    }
+    QCOMPARE(nameOf(20), QStringLiteral("Müller"));
+    QCOMPARE(nameOf(9), QStringLiteral("Ärmel"));
+    // Writing works on the new connection too, the write lock included.
+    {
+        WriteLock lock(*m_db, QStringLiteral("Kunden"));
+        Query update(m_db.get(), QStringLiteral("update Kunden set Vorname = :v where KDNr = 9"));
+        update.setParam(QStringLiteral("v"), QStringLiteral("wieder da"));
+        QCOMPARE(update.execSql(), 1);
+        lock.commit();
+    }
+    QCOMPARE(storedCount(QStringLiteral("Vorname = 'wieder da'")), 1);
+}
+
+void RecordSetSuite::statementAfterTheTableChanged_data()
+{
+    QTest::addColumn<bool>("firstRowOnly");
+    QTest::newRow("rows read as asked") << false;
+    QTest::newRow("first row only") << true;
+}
+
+void RecordSetSuite::statementAfterTheTableChanged()
+{
+    QFETCH(bool, firstRowOnly);
+    m_table.reset();
+    m_db->setKeepConnection(true); // its statements stay prepared between the opens
+    const auto open = [&](Query &q, const QString &sql) {
+        q.close();
+        q.setSql(sql);
+        q.setFirstRowOnly(firstRowOnly);
+        q.setParam(QStringLiteral("kdnr"), 55);
+        q.open();
+    };
+    const QString all = QStringLiteral("select * from Kunden where KDNr = :kdnr");
+    Query q(m_db.get(), all);
+    open(q, all);
+    const int columns = q.fieldCount();
+    QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    q.close();
+    // Another workstation adds a column: the same text shows it.
+    auto other = newDatabase();
+    other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+    other->run(QStringLiteral("UPDATE Kunden SET Extra = 7"));
+    open(q, all);
+    QCOMPARE(q.fieldCount(), columns + 1);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
+    QCOMPARE(q.field(QStringLiteral("Name")).asString(), QStringLiteral("Becker"));
+    q.close();
+    // A column the text names goes: a clear error, and the text runs again once it is back.
+    const QString named = QStringLiteral("select Extra from Kunden where KDNr = :kdnr");
+    open(q, named);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 7);
+    q.close();
+    other->run(QStringLiteral("ALTER TABLE Kunden DROP COLUMN Extra"));
+    try {
+        open(q, named);
+        QFAIL("a statement on a dropped column ran");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Angebot")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("extra"), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!q.isOpen());
+    other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+    other->run(QStringLiteral("UPDATE Kunden SET Extra = 8"));
+    open(q, named);
+    QCOMPARE(q.field(QStringLiteral("Extra")).asInteger(), 8);
+    q.close();
+    open(q, all);
+    QCOMPARE(q.fieldCount(), columns + 1);
+}
+
+void RecordSetSuite::firstRowOnlyLetsGoAtOnce()
+{
+    addManyKunden(*m_db);
+    m_table.reset();
+    Query q(m_db.get(), kNumberSql);
+    q.setFirstRowOnly(true);
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 1);
+    q.next();
+    QVERIFY(q.eof());
+    // Nothing of it stays open: another workstation changes the table's shape at once, and a
+    // transaction begins and ends beside the open query.
+    auto other = newDatabase(QStringLiteral("Angebot"));
+    if (other->backend() == Backend::Postgres)
+        other->run(QStringLiteral("SET lock_timeout = '3s'"));
+    other->run(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra INTEGER"));
+    {
+        Transaction tx(*m_db);
+        m_db->run(QStringLiteral("UPDATE Kunden SET Extra = 1"));
+        tx.commit();
+    }
+    QCOMPARE(q.field(QStringLiteral("kdnr")).asInteger(), 1000 + kMany - 1);
+    QCOMPARE(storedCount(QStringLiteral("Extra = 1")), kMany + 12);
+    // An empty result: no row, the fields known.
+    q.close();
+    q.setSql(QStringLiteral("select kdnr, Name from Kunden where kdnr < 0"));
+    q.open();
+    QVERIFY(q.isEmpty());
+    QCOMPARE(q.fieldCount(), 2);
+    QVERIFY(q.field(QStringLiteral("Name")).isNull());
+}
