@@ -26,9 +26,10 @@ constexpr int kLookups = 20;
 constexpr int kRepeats = 5; // open and order switch, median of these many
 constexpr quint32 kSeed = 4711;
 inline const QString kLockName = QStringLiteral("FaxAdresse.KDNr");
-// The number rule as the office configures it: the highest number below a bound.
+// The number rule as the office configures it and the new-record action reads it: the highest
+// number below a bound, the first row only.
 inline const QString kNumberSql =
-    QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc");
+    QStringLiteral("select kdnr from faxadresse where kdnr < %1 order by kdnr desc limit 1");
 // The floor's number rule: prepared once, the bound bound per run, the first row only.
 inline const QByteArray kNumberFloorSql =
     "SELECT KDNr FROM FaxAdresse WHERE KDNr < ? ORDER BY KDNr DESC LIMIT 1";

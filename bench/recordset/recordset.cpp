@@ -123,6 +123,7 @@ int measureRecordSet(bool pg, int rows, const QString &target)
 
     timeNumberRule(rows, [&](int, const QString &sql, const std::function<void()> &mark) {
         Query q(&db, sql);
+        q.setFirstRowOnly(true);
         q.open();
         const qint64 number = q.field(QStringLiteral("kdnr")).asInteger();
         mark();
@@ -146,9 +147,13 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     sayTimes("insert_post", times);
 
     // The duplicate check of a new offer, as the action runs it: the typed number without
-    // separators against the expression index, the number as typed first.
+    // separators against the expression index, the number as typed first, the first match read
+    // as the only row, on the one query the window keeps for it.
+    Query q(&db);
     const auto duplicate = [&](const QString &fax) {
-        Query q(&db, prospects::duplicateCheckSql(true));
+        q.close();
+        q.setFirstRowOnly(true);
+        q.setSql(prospects::duplicateCheckSql(true));
         q.setParam(QStringLiteral("digits"), data::schema::faxDigits(fax));
         q.setParam(QStringLiteral("fax"), fax);
         q.open();
