@@ -149,7 +149,8 @@ int measureRecordSet(bool pg, int rows, const QString &target)
     // The duplicate check of a new offer, as the action runs it: the typed number without
     // separators against the expression index, the number as typed first, the first match read
     // as the only row, on the one query the window keeps for it.
-    Query q(&db);
+    Query q;
+    q.setDatabase(&db);
     const auto duplicate = [&](const QString &fax) {
         q.close();
         q.setFirstRowOnly(true);
