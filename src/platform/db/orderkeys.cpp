@@ -189,56 +189,21 @@ void OrderKeys::eraseAt(int pos)
 
 bool OrderKeys::isSorted() const
 {
-    // Row by row beside its predecessor, the columns read directly: a million rows in a few
-    // milliseconds.
+    // Row by row beside its predecessor; the one-part orders read their columns directly, a
+    // million rows in a millisecond or two.
     const size_t parts = m_kinds.size();
-    const auto inOrder = [&](const Block &pb, size_t pi, const Block &b, size_t i) {
-        for (size_t col = 0; col < parts; ++col) {
-            const Column &pc = pb.cols[col];
-            const Column &c = b.cols[col];
-            switch (m_kinds[col]) {
-            case KeyKind::Int:
-                if (pc.ints[pi] != c.ints[i])
-                    return pc.ints[pi] < c.ints[i];
-                break;
-            case KeyKind::Real:
-                if (pc.reals[pi] < c.reals[i])
-                    return true;
-                if (pc.reals[pi] > c.reals[i])
-                    return false;
-                break;
-            case KeyKind::Text: {
-                const auto [po, pl] = pc.spans[pi];
-                const auto [o, l] = c.spans[i];
-                const std::string &blob = m_blobs[col];
-                if (const int r = compareBytes(blob.data() + po, pl, blob.data() + o, l))
-                    return r < 0;
-                break;
-            }
-            }
-        }
-        return pb.ids[pi] <= b.ids[i];
-    };
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         const Block &block = m_blocks[b];
-        if (b > 0 && !block.ids.empty()) {
-            const Block &prev = m_blocks[b - 1];
-            if (!prev.ids.empty() && !inOrder(prev, prev.ids.size() - 1, block, 0))
-                return false;
-        }
+        if (b > 0 && compareRows({b - 1, m_blocks[b - 1].ids.size() - 1}, {b, 0}) > 0)
+            return false;
+        const qint64 *ids = block.ids.data();
         if (parts == 1 && m_kinds[0] == KeyKind::Int) {
-            // The number orders: one whole number and the id.
-            const qint64 *ids = block.ids.data();
             const qint64 *ints = block.cols[0].ints.data();
             for (size_t i = 1; i < block.ids.size(); ++i) {
                 if (ints[i - 1] > ints[i] || (ints[i - 1] == ints[i] && ids[i - 1] > ids[i]))
                     return false;
             }
-            continue;
-        }
-        if (parts == 1 && m_kinds[0] == KeyKind::Text) {
-            // The name orders: one sort key and the id.
-            const qint64 *ids = block.ids.data();
+        } else if (parts == 1 && m_kinds[0] == KeyKind::Text) {
             const auto *spans = block.cols[0].spans.data();
             const char *blob = m_blobs[0].data();
             for (size_t i = 1; i < block.ids.size(); ++i) {
@@ -247,11 +212,11 @@ bool OrderKeys::isSorted() const
                 if (r > 0 || (r == 0 && ids[i - 1] > ids[i]))
                     return false;
             }
-            continue;
-        }
-        for (size_t i = 1; i < block.ids.size(); ++i) {
-            if (!inOrder(block, i - 1, block, i))
-                return false;
+        } else {
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                if (compareRows({b, i - 1}, {b, i}) > 0)
+                    return false;
+            }
         }
     }
     return true;

@@ -329,33 +329,30 @@ bool readKeys(Database &db, const KeySelect &select, const std::vector<FieldType
     if (!h)
         return false;
     KeyTaker taker(keys, types);
-    int rc = SQLITE_OK;
-    if (sqlite3_stmt *stmt = prepareTaking(h, select)) {
-        {
-            const Taking taking(taker);
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            }
+    sqlite3_stmt *stmt = prepareTaking(h, select);
+    const bool taking = stmt != nullptr;
+    if (!taking) {
+        // Without the function: row by row through the statement itself.
+        const QByteArray text = select.sql().toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) !=
+                SQLITE_OK ||
+            !stmt) {
+            sqlite3_finalize(stmt);
+            return false; // the driver reports the error in its words
         }
-        const QString error = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): %3")
-                                    .arg(db.displayName(), db.alias(), error));
-        return true;
     }
-    // Without the function: row by row through the statement itself.
-    const QByteArray text = select.sql().toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK ||
-        !stmt) {
-        sqlite3_finalize(stmt);
-        return false; // the driver reports the error in its words
-    }
-    std::vector<sqlite3_value *> values(size_t(taker.parts() + 1));
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = sqlite3_column_value(stmt, int(i));
-        taker.take(values.data());
+    int rc;
+    if (taking) {
+        const Taking during(taker);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    } else {
+        std::vector<sqlite3_value *> values(size_t(taker.parts() + 1));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = sqlite3_column_value(stmt, int(i));
+            taker.take(values.data());
+        }
     }
     const QString error = QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_finalize(stmt);
