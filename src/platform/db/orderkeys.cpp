@@ -197,7 +197,12 @@ bool OrderKeys::isSorted() const
         if (b > 0 && compareRows({b - 1, m_blocks[b - 1].ids.size() - 1}, {b, 0}) > 0)
             return false;
         const qint64 *ids = block.ids.data();
-        if (parts == 1 && m_kinds[0] == KeyKind::Int) {
+        if (parts == 0) {
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                if (ids[i - 1] > ids[i])
+                    return false;
+            }
+        } else if (parts == 1 && m_kinds[0] == KeyKind::Int) {
             const qint64 *ints = block.cols[0].ints.data();
             for (size_t i = 1; i < block.ids.size(); ++i) {
                 if (ints[i - 1] > ints[i] || (ints[i - 1] == ints[i] && ids[i - 1] > ids[i]))

@@ -187,6 +187,13 @@ public:
     // both ways.
     void take(sqlite3_value *const *values)
     {
+        // The number orders, a million rows at a time: one whole number beside the id.
+        if (m_reads.size() == 1 && m_reads[0] == Read::Whole &&
+            sqlite3_value_type(values[1]) == SQLITE_INTEGER) {
+            m_keys.pushId(sqlite3_value_int64(values[0]));
+            m_keys.pushInt(0, sqlite3_value_int64(values[1]));
+            return;
+        }
         m_keys.pushId(sqlite3_value_int64(values[0]));
         for (int c = 0; c < parts(); ++c) {
             sqlite3_value *v = values[c + 1];
