@@ -141,6 +141,7 @@ private slots:
     void sortKeyFollowsTextChangedElsewhere_data();
     void sortKeyFollowsTextChangedElsewhere();
     void ownChangeKeepsAnUnchangedSortKey();
+    void sortKeyColumnAddedByAnotherWorkstation();
     void sortKeyOfATableWithoutPrimaryKey();
     void olderDatabaseOpensWithoutTheRightToChangeIt();
 };
