@@ -43,8 +43,8 @@ public:
     // Room for the texts of about this many rows (the ids and numbers take room a block at a
     // time as they come).
     void reserve(size_t rows);
-    // Loading appends rows: the id first, then each of its parts in turn. A million rows load
-    // in a few tens of milliseconds: these run once per value, inline, without a Qt value.
+    // Loading appends rows: the id first, then each of its parts in turn. These run once per
+    // value of a million rows: inline, into room taken a block at a time, without a Qt value.
     void pushId(qint64 id)
     {
         if (m_blocks.empty() || m_blocks.back().ids.size() >= kBlock)
