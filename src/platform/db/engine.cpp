@@ -86,14 +86,21 @@ void readKeysPostgres(Database &db, const QString &sql, const std::vector<FieldT
 
 } // namespace
 
-void readOrderKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
+QString KeySelect::sql() const
+{
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+        .arg(columns.join(QStringLiteral(", ")), table, order.join(QStringLiteral(", ")));
+}
+
+void readOrderKeys(Database &db, const KeySelect &select, const std::vector<FieldType> &types,
                    OrderKeys &keys)
 {
+    const QString sql = select.sql();
     if (db.backend() == Backend::Postgres) {
         readKeysPostgres(db, sql, types, keys);
         return;
     }
-    if (sqlite::readKeys(db, sql, types, keys))
+    if (sqlite::readKeys(db, select, types, keys))
         return;
     QSqlQuery q = db.run(sql);
     while (q.next()) {

@@ -40,37 +40,47 @@ qint64 OrderKeys::id(int pos) const
 
 void OrderKeys::reserve(size_t rows)
 {
-    for (std::string &blob : m_blobs)
-        blob.reserve(rows * 10);
-}
-
-void OrderKeys::pushId(qint64 id)
-{
-    if (m_blocks.empty() || m_blocks.back().ids.size() >= kBlock) {
-        m_starts.push_back(m_size);
-        m_blocks.emplace_back();
-        m_blocks.back().cols.resize(m_kinds.size());
-        m_blocks.back().ids.reserve(kBlock);
+    for (size_t col = 0; col < m_kinds.size(); ++col) {
+        if (m_kinds[col] == KeyKind::Text)
+            m_blobs[col].reserve(rows * 10);
     }
-    m_blocks.back().ids.push_back(id);
-    ++m_size;
 }
 
-void OrderKeys::pushInt(int col, qint64 v)
+void OrderKeys::startBlock()
 {
-    m_blocks.back().cols[size_t(col)].ints.push_back(v);
+    m_starts.push_back(m_size);
+    Block &block = m_blocks.emplace_back();
+    block.ids.reserve(kBlock);
+    block.cols.resize(m_kinds.size());
+    for (size_t col = 0; col < m_kinds.size(); ++col) {
+        Column &c = block.cols[col];
+        switch (m_kinds[col]) {
+        case KeyKind::Int:
+            c.ints.reserve(kBlock);
+            break;
+        case KeyKind::Real:
+            c.reals.reserve(kBlock);
+            break;
+        case KeyKind::Text:
+            c.spans.reserve(kBlock);
+            break;
+        }
+    }
 }
 
-void OrderKeys::pushReal(int col, double v)
+void OrderKeys::pushNull(int col)
 {
-    m_blocks.back().cols[size_t(col)].reals.push_back(v);
-}
-
-void OrderKeys::pushText(int col, const char *data, size_t len)
-{
-    std::string &blob = m_blobs[size_t(col)];
-    m_blocks.back().cols[size_t(col)].spans.push_back({quint32(blob.size()), quint32(len)});
-    blob.append(data, len);
+    switch (kind(col)) {
+    case KeyKind::Int:
+        pushInt(col, std::numeric_limits<qint64>::min());
+        break;
+    case KeyKind::Real:
+        pushReal(col, -std::numeric_limits<double>::infinity());
+        break;
+    case KeyKind::Text:
+        pushText(col, "", 0);
+        break;
+    }
 }
 
 int OrderKeys::compare(int pos, const std::vector<KeyPart> &key, int parts) const
@@ -179,15 +189,39 @@ void OrderKeys::eraseAt(int pos)
 
 bool OrderKeys::isSorted() const
 {
-    bool havePrev = false;
-    Loc prev{0, 0};
+    // Row by row beside its predecessor; the one-part orders read their columns directly, a
+    // million rows in a millisecond or two.
+    const size_t parts = m_kinds.size();
     for (size_t b = 0; b < m_blocks.size(); ++b) {
-        for (size_t i = 0; i < m_blocks[b].ids.size(); ++i) {
-            const Loc here{b, i};
-            if (havePrev && compareRows(prev, here) > 0)
-                return false;
-            prev = here;
-            havePrev = true;
+        const Block &block = m_blocks[b];
+        if (b > 0 && compareRows({b - 1, m_blocks[b - 1].ids.size() - 1}, {b, 0}) > 0)
+            return false;
+        const qint64 *ids = block.ids.data();
+        if (parts == 0) {
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                if (ids[i - 1] > ids[i])
+                    return false;
+            }
+        } else if (parts == 1 && m_kinds[0] == KeyKind::Int) {
+            const qint64 *ints = block.cols[0].ints.data();
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                if (ints[i - 1] > ints[i] || (ints[i - 1] == ints[i] && ids[i - 1] > ids[i]))
+                    return false;
+            }
+        } else if (parts == 1 && m_kinds[0] == KeyKind::Text) {
+            const auto *spans = block.cols[0].spans.data();
+            const char *blob = m_blobs[0].data();
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                const int r = compareBytes(blob + spans[i - 1].first, spans[i - 1].second,
+                                           blob + spans[i].first, spans[i].second);
+                if (r > 0 || (r == 0 && ids[i - 1] > ids[i]))
+                    return false;
+            }
+        } else {
+            for (size_t i = 1; i < block.ids.size(); ++i) {
+                if (compareRows({b, i - 1}, {b, i}) > 0)
+                    return false;
+            }
         }
     }
     return true;

@@ -40,12 +40,28 @@ public:
     int parts() const { return int(m_kinds.size()); }
     qint64 id(int pos) const;
 
+    // Room for the texts of about this many rows (the ids and numbers take room a block at a
+    // time as they come).
     void reserve(size_t rows);
-    // Loading appends rows: the id first, then each of its parts in turn.
-    void pushId(qint64 id);
-    void pushInt(int col, qint64 v);
-    void pushReal(int col, double v);
-    void pushText(int col, const char *data, size_t len);
+    // Loading appends rows: the id first, then each of its parts in turn. These run once per
+    // value of a million rows: inline, into room taken a block at a time, without a Qt value.
+    void pushId(qint64 id)
+    {
+        if (m_blocks.empty() || m_blocks.back().ids.size() >= kBlock)
+            startBlock();
+        m_blocks.back().ids.push_back(id);
+        ++m_size;
+    }
+    void pushInt(int col, qint64 v) { m_blocks.back().cols[size_t(col)].ints.push_back(v); }
+    void pushReal(int col, double v) { m_blocks.back().cols[size_t(col)].reals.push_back(v); }
+    void pushText(int col, const char *data, size_t len)
+    {
+        std::string &blob = m_blobs[size_t(col)];
+        m_blocks.back().cols[size_t(col)].spans.push_back({quint32(blob.size()), quint32(len)});
+        blob.append(data, len);
+    }
+    // A null of part col: before every value.
+    void pushNull(int col);
     void pushPart(int col, const KeyPart &part);
 
     // Three-way comparison of the key at pos with the first `parts` parts of key.
@@ -86,6 +102,8 @@ private:
         std::vector<Column> cols;
     };
 
+    // A new last block with room for a whole block of ids and values.
+    void startBlock();
     Loc locate(int pos) const;
     int comparePart(const Loc &l, int col, const KeyPart &k) const;
     int compareRows(const Loc &a, const Loc &b) const;

@@ -13,11 +13,23 @@ SortKeyUpkeep::SortKeyUpkeep(Database &db, const QString &table, const QString &
 
 void SortKeyUpkeep::addColumn(const QString &field)
 {
-    // Keys compare byte by byte on both engines.
-    m_db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                 .arg(m_table, sortKeyColumn(field),
-                      m_db.backend() == Backend::Postgres ? QStringLiteral("text COLLATE \"C\"")
-                                                          : QStringLiteral("TEXT")));
+    // Keys compare byte by byte on both engines. Another workstation may have added the column
+    // since this one read the table's columns: then it stays as it is.
+    const QString column = sortKeyColumn(field);
+    if (m_db.backend() == Backend::Postgres) {
+        m_db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 text COLLATE \"C\"")
+                     .arg(m_table, column));
+        return;
+    }
+    try {
+        m_db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(m_table, column));
+    } catch (const DatabaseError &) {
+        QSqlQuery there = m_db.run(
+            QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)"),
+            {m_table, column});
+        if (!there.next())
+            throw;
+    }
 }
 
 void SortKeyUpkeep::addIndex(const QString &field)

@@ -16,7 +16,7 @@ public:
     // keyColumn: the table's whole-number primary key, or "rowid".
     SortKeyUpkeep(Database &db, const QString &table, const QString &keyColumn);
 
-    void addColumn(const QString &field); // the column only; empty keys
+    void addColumn(const QString &field); // the column only; empty keys; kept if it exists
     void addIndex(const QString &field);  // on (key, primary key); kept if it exists
     // The trigger; replaced if it exists.
     void watch(const QString &field);

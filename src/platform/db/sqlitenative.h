@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "platform/db/engine.h"
 #include "platform/db/rawrows.h"
 #include "platform/db/value.h"
 
@@ -19,10 +20,10 @@ class OrderKeys;
 // the driver.
 namespace sqlite {
 
-// Reads the rows of sql (an id, then one column per key part of the given field types) into
+// Reads the rows of select (an id, then one column per key part of the given field types) into
 // keys, three times faster than through the driver at a million rows. False, with nothing read,
 // on PostgreSQL or when SQLite refuses the text; throws DatabaseError when a row fails.
-bool readKeys(Database &db, const QString &sql, const std::vector<FieldType> &types,
+bool readKeys(Database &db, const KeySelect &select, const std::vector<FieldType> &types,
               OrderKeys &keys);
 
 // forEachRow straight from SQLite's buffers; false, with nothing run, on PostgreSQL or when

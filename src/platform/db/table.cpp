@@ -218,13 +218,10 @@ std::unique_ptr<OrderKeys> Table::readKeys(const QVector<int> &fields, qint64 ro
         keys->reserve(size_t(m_keys->size()) + 16);
     else if (rowEstimate > 0)
         keys->reserve(size_t(qMin(rowEstimate, qint64(1) << 22)));
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-            .arg(select.join(QStringLiteral(", ")), m_tableName, order.join(QStringLiteral(", ")));
     {
         // On PostgreSQL the reading runs in a transaction of its own.
         OwnWork own(m_ownTransactions);
-        readOrderKeys(db, sql, types, *keys);
+        readOrderKeys(db, KeySelect{select, m_tableName, order}, types, *keys);
     }
     if (!keys->isSorted())
         keys->sort();

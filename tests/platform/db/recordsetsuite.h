@@ -151,6 +151,7 @@ private slots:
     void sortKeyFollowsTextChangedElsewhere_data();
     void sortKeyFollowsTextChangedElsewhere();
     void ownChangeKeepsAnUnchangedSortKey();
+    void sortKeyColumnAddedByAnotherWorkstation();
     void sortKeyOfATableWithoutPrimaryKey();
     void olderDatabaseOpensWithoutTheRightToChangeIt();
 };

@@ -251,6 +251,24 @@ void RecordSetSuite::sortKeyFollowsTextChangedElsewhere()
     QCOMPARE(namesInOrder(fresh).last(), QStringLiteral("Zz"));
 }
 
+void RecordSetSuite::sortKeyColumnAddedByAnotherWorkstation()
+{
+    // Both workstations have the table open when the other one orders by a text first: the
+    // column of its keys is there by the time this one orders by the same text.
+    m_table->last();
+    auto other = newDatabase(QStringLiteral("Andere"));
+    Table theirs(other.get(), QStringLiteral("Kunden"));
+    theirs.open();
+    theirs.setIndexFieldNames(QStringLiteral("Vorname"));
+    other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'Zora' WHERE Name = 'adler'"));
+    m_table->setIndexFieldNames(QStringLiteral("Vorname"));
+    QCOMPARE(m_table->recordCount(), 12);
+    QCOMPARE(m_table->field(QStringLiteral("Name")).asString(), QStringLiteral("Öztürk"));
+    m_table->findNearest(QStringLiteral("zo"));
+    QCOMPARE(m_table->field(QStringLiteral("Name")).asString(), QStringLiteral("adler"));
+    QCOMPARE(storedCount(QStringLiteral("Vorname_sortkey = 'zora'")), 1);
+}
+
 void RecordSetSuite::ownChangeKeepsAnUnchangedSortKey()
 {
     // A new text whose key is the old one must not leave the key empty behind.

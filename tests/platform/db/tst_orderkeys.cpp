@@ -177,6 +177,80 @@ void TestOrderKeys::sortPutsNullsFirst()
     QCOMPARE(keys.lowerBound({number(5)}, 1), 2);
 }
 
+void TestOrderKeys::sortednessOfEveryKind_data()
+{
+    // One letter per key part: i a whole number, r a floating-point number, t a sort key.
+    QTest::addColumn<QString>("kinds");
+    // "id|part|part...", in the order a database returned them; "~" is a null.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QList<qint64>>("order"); // the ids once sorted
+    const auto row = [](const char *name, const char *kinds,
+                        std::initializer_list<const char *> rows, bool sorted,
+                        const QList<qint64> &order) {
+        QStringList lines;
+        for (const char *line : rows)
+            lines.append(QString::fromUtf8(line));
+        QTest::newRow(name) << QString::fromLatin1(kinds) << lines << sorted << order;
+    };
+    // The keys sit in blocks of two rows: the third row starts a block.
+    row("number", "i", {"1|5", "2|5", "3|7", "4|9"}, true, {1, 2, 3, 4});
+    row("number, tie against the id", "i", {"2|5", "1|5"}, false, {1, 2});
+    row("number, smaller in the next block", "i", {"1|1", "2|5", "3|3"}, false, {1, 3, 2});
+    row("number, tie across blocks", "i", {"1|1", "3|5", "2|5"}, false, {1, 2, 3});
+    row("number, null first", "i", {"1|~", "2|-5"}, true, {1, 2});
+    row("number, null last", "i", {"1|-5", "2|~", "3|0"}, false, {2, 1, 3});
+    row("text", "t", {"1|adler", "2|becker", "3|becker"}, true, {1, 2, 3});
+    row("text, prefix after the longer", "t", {"1|muller", "2|mull"}, false, {2, 1});
+    row("text, tie across blocks", "t", {"1|a", "3|b", "2|b"}, false, {1, 2, 3});
+    row("text, empty first", "t", {"1|", "2|a"}, true, {1, 2});
+    row("text, bytes beyond ASCII", "t", {"1|z", "2|\xc3\xa9", "3|e"}, false, {3, 1, 2});
+    row("real", "r", {"1|0.5", "2|-1.5"}, false, {2, 1});
+    row("two parts", "ti", {"1|a|2", "2|a|1", "3|b|0"}, false, {2, 1, 3});
+    row("two parts in order", "ti", {"2|a|1", "1|a|2", "3|b|0"}, true, {2, 1, 3});
+}
+
+void TestOrderKeys::sortednessOfEveryKind()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, sorted);
+    QFETCH(QList<qint64>, order);
+    OrderKeys::setBlockSize(2);
+    std::vector<KeyKind> parts;
+    for (const QChar c : kinds)
+        parts.push_back(c == u'i' ? KeyKind::Int : c == u'r' ? KeyKind::Real : KeyKind::Text);
+    OrderKeys keys(parts);
+    for (const QString &line : rows) {
+        const QStringList fields = line.split(u'|');
+        keys.pushId(fields[0].toLongLong());
+        for (int col = 0; col < int(parts.size()); ++col) {
+            const QString value = fields[col + 1];
+            if (value == u"~") {
+                keys.pushNull(col);
+                continue;
+            }
+            switch (parts[size_t(col)]) {
+            case KeyKind::Int:
+                keys.pushInt(col, value.toLongLong());
+                break;
+            case KeyKind::Real:
+                keys.pushReal(col, value.toDouble());
+                break;
+            case KeyKind::Text: {
+                const QByteArray bytes = value.toUtf8();
+                keys.pushText(col, bytes.constData(), size_t(bytes.size()));
+                break;
+            }
+            }
+        }
+    }
+    QCOMPARE(keys.isSorted(), sorted);
+    keys.sort();
+    QVERIFY(keys.isSorted());
+    QCOMPARE(ids(keys), order);
+}
+
 void TestOrderKeys::storedAndHeldPartsAgree_data()
 {
     QTest::addColumn<int>("type");

@@ -16,6 +16,8 @@ private slots:
     void staysInOrderThroughChanges_data();
     void staysInOrderThroughChanges();
     void sortPutsNullsFirst();
+    void sortednessOfEveryKind_data();
+    void sortednessOfEveryKind();
     void storedAndHeldPartsAgree_data();
     void storedAndHeldPartsAgree();
 };

@@ -1,7 +1,12 @@
+#include "platform/db/schema.h"
 #include "recordsetsuite.h"
 
+#include <QDateTime>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace platform::db;
 
 // The embedded default: a database file per case.
 class TestRecordSetSqlite : public RecordSetSuite
@@ -23,9 +28,117 @@ protected:
     }
     void removeDatabase() override { m_dir.reset(); }
 
+private slots:
+    void indexedOrderOfEveryKind_data();
+    void indexedOrderOfEveryKind();
+    void valueOfAnotherKindInANumberOrder();
+    void keyReadingServesOnlyTheProgram();
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestRecordSetSqlite::indexedOrderOfEveryKind_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("whole number") << QStringLiteral("Gruppe");
+    QTest::newRow("small integer") << QStringLiteral("Versandart");
+    QTest::newRow("float") << QStringLiteral("Faktor");
+    QTest::newRow("currency") << QStringLiteral("Preis");
+    QTest::newRow("flag") << QStringLiteral("aktiv");
+    QTest::newRow("date and time") << QStringLiteral("angelegt");
+    QTest::newRow("text") << QStringLiteral("Vorname");
+}
+
+void TestRecordSetSqlite::indexedOrderOfEveryKind()
+{
+    // With an index the keys come in the index's order straight from the scan: the same order
+    // as SQLite's own for values of the field's kind (empty ones first), ties by id.
+    QFETCH(QString, field);
+    // A text is ordered by its sort key, whose index the table makes itself.
+    if (field != u"Vorname")
+        createIndex(*m_db, QStringLiteral("Kunden"), field);
+    Table &t = *m_table;
+    const QStringList values = {QStringLiteral("7"), QStringLiteral("-3"), QStringLiteral("7"),
+                                QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("1")};
+    const QDateTime day(QDate(2026, 12, 30), QTime(9, 0));
+    for (int i = 0; i < values.size(); ++i) {
+        t.moveTo(i * 2);
+        t.edit();
+        if (field == u"angelegt")
+            t.field(field).setAsDateTime(day.addSecs(3600 * values[i].toInt()));
+        else if (field == u"aktiv")
+            t.field(field).setAsBoolean(values[i].toInt() > 2);
+        else if (field == u"Vorname")
+            t.field(field).setAsString(QStringLiteral("Vorname %1").arg(values[i].toInt() + 10));
+        else
+            t.field(field).setAsString(values[i]);
+        t.post();
+    }
+    QStringList stored;
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT Name FROM Kunden ORDER BY %1, id").arg(field));
+    while (q.next())
+        stored.append(q.value(0).toString());
+    t.setIndexFieldNames(field);
+    QCOMPARE(namesInOrder(t), stored);
+    Table opened(m_db.get(), QStringLiteral("Kunden"));
+    opened.setIndexFieldNames(field);
+    opened.open();
+    QCOMPARE(namesInOrder(opened), stored);
+}
+
+void TestRecordSetSqlite::valueOfAnotherKindInANumberOrder()
+{
+    // Another program may store a text in a number column of a SQLite file; the number order
+    // holds it as the number it reads as (none: 0) and stays whole.
+    m_db->run(QStringLiteral("UPDATE Kunden SET KDNr = 'x12' WHERE Name = 'Becker'"));
+    m_db->run(QStringLiteral("UPDATE Kunden SET KDNr = 15.75 WHERE Name = 'Zander'"));
+    m_table->setIndexFieldNames(QStringLiteral("KDNr"));
+    const QStringList expected = {
+        QStringLiteral("Becker"), QStringLiteral("Ärmel"),   QStringLiteral("adler"),
+        QStringLiteral("Zander"), QStringLiteral("Müller"),  QStringLiteral("Mueller"),
+        QStringLiteral("Strauß"), QStringLiteral("Strauss"), QStringLiteral("Übel"),
+        QStringLiteral("ulrich"), QStringLiteral("MEYER"),   QStringLiteral("Öztürk"),
+    };
+    QCOMPARE(namesInOrder(*m_table), expected);
+    m_table->findNearest(QStringLiteral("11"));
+    QCOMPARE(m_table->field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
+}
+
+void TestRecordSetSqlite::keyReadingServesOnlyTheProgram()
+{
+    // The keys are handed over by a function of the connection while the table reads them. A
+    // view or trigger of the file (written by anyone) cannot call it; a statement of the
+    // program's own that calls it gets nothing and changes no order.
+    Database &db = *m_db;
+    m_table->setIndexFieldNames(QStringLiteral("KDNr"));
+    db.run(QStringLiteral("CREATE VIEW Schluessel AS SELECT zz_take_key(id, KDNr) AS k FROM "
+                          "Kunden"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             db.run(QStringLiteral("SELECT k FROM Schluessel")).next());
+    db.run(QStringLiteral("CREATE TABLE Protokoll (n INTEGER)"));
+    db.run(QStringLiteral("CREATE TRIGGER Kunden_protokoll AFTER INSERT ON Kunden BEGIN INSERT "
+                          "INTO Protokoll SELECT zz_take_key(NEW.id, NEW.KDNr); END"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, addKunde(QStringLiteral("Neumann"), 70));
+    db.run(QStringLiteral("DROP TRIGGER Kunden_protokoll"));
+    QSqlQuery q = db.run(QStringLiteral("SELECT zz_take_key(id, KDNr) FROM Kunden"));
+    int rows = 0;
+    while (q.next()) {
+        QCOMPARE(q.value(0).toInt(), 0);
+        ++rows;
+    }
+    q = QSqlQuery();
+    QCOMPARE(rows, 12);
+    QCOMPARE(m_table->recordCount(), 12);
+    m_table->refresh();
+    const QStringList byNumber = {
+        QStringLiteral("Ärmel"),   QStringLiteral("adler"),  QStringLiteral("Müller"),
+        QStringLiteral("Mueller"), QStringLiteral("Strauß"), QStringLiteral("Strauss"),
+        QStringLiteral("Übel"),    QStringLiteral("ulrich"), QStringLiteral("MEYER"),
+        QStringLiteral("Becker"),  QStringLiteral("Öztürk"), QStringLiteral("Zander"),
+    };
+    QCOMPARE(namesInOrder(*m_table), byNumber);
+}
 
 QObject *newSqliteSuite()
 {
