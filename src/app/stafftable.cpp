@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
-constexpr int kLockWaitMs = 3000;
 constexpr int kAnsiDriver = 0x57; // Windows ANSI, as the old tables were marked
 
 struct Field
@@ -726,9 +726,10 @@ void writeImage(const Image &image, const QString &path, const QString &temporar
 class TableLock
 {
 public:
-    explicit TableLock(const QString &lockPath, const QString &tablePath) : m_lock(lockPath)
+    TableLock(const QString &lockPath, const QString &tablePath, std::chrono::milliseconds wait)
+        : m_lock(lockPath)
     {
-        if (m_lock.tryLock(kLockWaitMs))
+        if (m_lock.tryLock(wait))
             return;
         if (m_lock.error() == QLockFile::LockFailedError)
             throw StaffTableError(QStringLiteral("Die Mitarbeitertabelle %1 wird gerade an "
@@ -842,9 +843,14 @@ void StaffTable::setBeforeOpenForTesting(std::function<void(int)> hook)
     g_beforeOpen = std::move(hook);
 }
 
+void StaffTable::setLockWait(std::chrono::milliseconds wait)
+{
+    m_lockWait = std::max(wait, std::chrono::milliseconds(0));
+}
+
 void StaffTable::writePassword(const QString &shortCode, const QByteArray &pw) const
 {
-    const TableLock lock(lockPath(), m_path);
+    const TableLock lock(lockPath(), m_path, m_lockWait);
     // Read again under the lock: a row another workstation changed meanwhile is kept.
     Image image = widened(inWindows1252(readImage(m_path), m_path));
     const QList<int> found = matchingRecords(image, shortCode);
@@ -861,7 +867,7 @@ void StaffTable::addRow(const StaffRow &row) const
     if (normalisedCode(row.kuerzel).isEmpty())
         throw StaffTableError(QStringLiteral("Das Kürzel darf nicht leer sein."));
     checkShortCode(row.kuerzel);
-    const TableLock lock(lockPath(), m_path);
+    const TableLock lock(lockPath(), m_path, m_lockWait);
     Image image = widened(inWindows1252(readImage(m_path), m_path));
     if (!matchingRecords(image, row.kuerzel).isEmpty())
         throw StaffTableError(QStringLiteral("Das Kürzel %1 steht schon in der "
@@ -879,7 +885,7 @@ void StaffTable::replaceWith(const QString &written) const
 void StaffTable::create(const QString &path, const QList<StaffRow> &rows)
 {
     const StaffTable table(path);
-    const TableLock lock(table.lockPath(), path);
+    const TableLock lock(table.lockPath(), path, table.lockWait());
     if (QFileInfo::exists(path))
         throw StaffTableError(
             QStringLiteral("Die Mitarbeitertabelle %1 gibt es schon.").arg(shown(path)));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace app {
@@ -75,12 +76,19 @@ public:
     // that a test can take the file away the way a replacing workstation does.
     static void setBeforeOpenForTesting(std::function<void(int attempt)> hook);
 
+    // How long a change waits for the lock file that another workstation holds before it gives
+    // up with a message (3 s unless set).
+    void setLockWait(std::chrono::milliseconds wait);
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+
+    static constexpr int kDefaultLockWaitMs = 3000;
     static constexpr int kPasswordWidth = 128; // an Argon2id string with room to spare
     static constexpr int kShortCodeWidth = 5;  // what a prospect's `Bearbeiter` holds
     static constexpr int kNameWidth = 50;
 
 private:
     QString m_path;
+    std::chrono::milliseconds m_lockWait{kDefaultLockWaitMs};
 };
 
 } // namespace app

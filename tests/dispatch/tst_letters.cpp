@@ -232,6 +232,35 @@ class LettersTest : public QObject
 {
     Q_OBJECT
 
+    // The office of eachLetterKind: two records of each kind (KDNr 10001, 10002 by fax, 20001,
+    // 20002 by e-mail, 30001, 30002 by post), a run of each kind, the batches merged.
+    struct KindsOffice
+    {
+        testsupport::TempOffice office;
+        std::unique_ptr<Database> db;
+        Result merged;
+        qint64 mergeMs = 0;
+    };
+    std::unique_ptr<KindsOffice> m_kinds;
+
+    // A new demo office in dir/demo after a run of AZ by fax, shared by the demo cases (none
+    // changes what the other reads).
+    struct DemoOffice
+    {
+        QTemporaryDir dir;
+        int records = -1;
+    };
+    std::unique_ptr<DemoOffice> m_demo;
+
+    static std::unique_ptr<DemoOffice> demoAfterFaxRun()
+    {
+        auto made = std::make_unique<DemoOffice>();
+        made->records = demoOfficeAfterFaxRun(made->dir.filePath(QStringLiteral("demo")));
+        return made;
+    }
+
+    static std::unique_ptr<KindsOffice> kindsOffice();
+
 private slots:
     void initTestCase()
     {
@@ -248,115 +277,30 @@ private slots:
         QTest::newRow("Post") << 3 << "Post";
     }
     // Names beyond the code page, a ";" and a quote, an empty field, a line break, leading
-    // zeros: each letter reads what the database holds.
+    // zeros: each letter reads what the database holds. The records of every kind are in one
+    // office and stay out of the other kinds' batches; its three batches are merged by one
+    // LibreOffice (pdfs), each into its own PDF.
     void eachLetterKind()
     {
         QFETCH(int, number);
         QFETCH(QString, kind);
-        testsupport::TempOffice office;
-        office.write(QStringLiteral("txt/typen.txt"), "AZ\r\nKL\r\n");
-        office.write(QStringLiteral("txt/angebot.txt"), "Fax\r\nEmail\r\nPost\r\n");
-        office.write(QStringLiteral("kalvor.ini"), "[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n"
-                                                   "AZ-Email=vorlagen/AZ-Email.odt\r\n"
-                                                   "AZ-Post=vorlagen/AZ-Post.odt\r\n");
-        const Result made = letters({QStringLiteral("documents"), office.path()});
-        QVERIFY2(made.status == 0, qPrintable(made.output));
-        QVERIFY(QFile::exists(office.path(QStringLiteral("vorlagen/KL-Post.odt"))));
-
-        Database db(QStringLiteral("Angebot"));
-        db.setDatabaseName(office.path(QStringLiteral("angebot.db")));
-        db.setCreateIfMissing(true);
-        db.open();
-        data::schema::createTables(db, {data::schema::faxAdresse()});
-        const QString insert = QStringLiteral(
-            "INSERT INTO FaxAdresse (KDNr, Anrede, Vorname, Name, Name2, Strasse, PLZ, Ort, "
-            "Telefax, email, Telefon, Typ, Rubrik, Laufzeit, Preis, Folgemonat, Laufzeit2, "
-            "Preis2, Groesse, Vermittler, Bearbeiter, Versandart) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        db.run(insert, {10001,
-                        QStringLiteral("Sehr geehrter Herr Wójcik,"),
-                        QStringLiteral("Łukasz"),
-                        QStringLiteral("Wójcik"),
-                        QStringLiteral("Hinterhaus\nbei Kowalski"),
-                        QStringLiteral("Łódzka 5"),
-                        QStringLiteral("04109"),
-                        QStringLiteral("Leipzig"),
-                        QStringLiteral("03412345678"),
-                        QStringLiteral("l.wojcik@example.org"),
-                        QStringLiteral("0341 2345677"),
-                        QStringLiteral("AZ"),
-                        QStringLiteral("Immobilien"),
-                        QStringLiteral("3 Monate"),
-                        1234.5,
-                        99.0,
-                        QStringLiteral("6 Monate"),
-                        2000.0,
-                        QStringLiteral("2x50 mm"),
-                        QStringLiteral("Anja Schäfer"),
-                        QStringLiteral("MK"),
-                        number});
-        db.run(insert, {10002,
-                        QVariant(),
-                        QStringLiteral("Hans \"Hansi\""),
-                        QStringLiteral("Müller; Söhne"),
-                        QVariant(),
-                        QStringLiteral("Königstraße 1"),
-                        QStringLiteral("01067"),
-                        QStringLiteral("Dresden"),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QStringLiteral("AZ"),
-                        QStringLiteral("Kfz-Markt"),
-                        QStringLiteral("1 Monat"),
-                        1234.5,
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QStringLiteral("1 Spalte"),
-                        QVariant(),
-                        QStringLiteral("MK"),
-                        number});
-        // Another kind's record stays out of this batch.
-        db.run(insert, {10003,
-                        QVariant(),
-                        QStringLiteral("Eva"),
-                        QStringLiteral("Andere"),
-                        QVariant(),
-                        QVariant(),
-                        QStringLiteral("10115"),
-                        QStringLiteral("Berlin"),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QStringLiteral("AZ"),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        QVariant(),
-                        number % 3 + 1});
-        runDispatch(db, number, QStringLiteral("AZ"), kind);
-
-        QElapsedTimer timer;
-        timer.start();
-        const Result pdf =
-            letters({QStringLiteral("pdf"), office.path(), QStringLiteral("AZ"), kind});
-        QVERIFY2(pdf.status == 0, qPrintable(pdf.output));
-        qInfo("merged in %lld ms", qlonglong(timer.elapsed()));
-        const QString file = office.path(QStringLiteral("Serienbrief/AZ-%1.pdf").arg(kind));
+        if (!m_kinds)
+            m_kinds = kindsOffice();
+        QVERIFY(m_kinds);
+        Database &db = *m_kinds->db;
+        const QString file =
+            m_kinds->office.path(QStringLiteral("Serienbrief/AZ-%1.pdf").arg(kind));
+        QVERIFY2(m_kinds->merged.output.contains(file), qPrintable(m_kinds->merged.output));
+        qInfo("merged in %lld ms", qlonglong(m_kinds->mergeMs));
+        const int first = number * 10000 + 1;
         const QList<QStringList> pages = pdfPages(file);
         QCOMPARE(pages.size(), 2);
         for (const QStringList &page : pages) {
             const int kdnr = letterNumber(page);
-            QVERIFY2(kdnr == 10001 || kdnr == 10002, qPrintable(page.join(u'|')));
+            QVERIFY2(kdnr == first || kdnr == first + 1, qPrintable(page.join(u'|')));
             QCOMPARE(page.join(u' ').simplified(),
                      expectedLetter(storedFields(db, kdnr), QStringLiteral("AZ"), kind));
-            if (kdnr == 10001) {
+            if (kdnr == first) {
                 // The line break of Name2 is one in the letter.
                 QVERIFY(page.contains(QStringLiteral("Hinterhaus")));
                 QVERIFY(page.contains(QStringLiteral("bei Kowalski")));
@@ -365,13 +309,39 @@ private slots:
         }
     }
 
+    // One LibreOffice for several batches: the one that cannot be merged (KL by post, never
+    // run) is reported as pdf reports it, the batches after it are merged all the same
+    // (eachLetterKind reads them), and the exit status is that of the failure.
+    void pdfsOfSeveralBatches()
+    {
+        if (!m_kinds)
+            m_kinds = kindsOffice();
+        QVERIFY(m_kinds);
+        QCOMPARE(m_kinds->merged.status, 1);
+        const QString &output = m_kinds->merged.output;
+        QVERIFY2(output.contains(QStringLiteral("kalvor-letters: Für KL-Post gibt es noch keinen "
+                                                "Versandlauf")),
+                 qPrintable(output));
+        for (const QString &kind :
+             {QStringLiteral("Fax"), QStringLiteral("Email"), QStringLiteral("Post")})
+            QVERIFY2(output.contains(
+                         m_kinds->office.path(QStringLiteral("Serienbrief/AZ-%1.pdf").arg(kind))),
+                     qPrintable(output));
+        QVERIFY(!QFile::exists(m_kinds->office.path(QStringLiteral("Serienbrief/KL-Post.pdf"))));
+        // A type without its dispatch kind is a wrong call.
+        const Result odd =
+            letters({QStringLiteral("pdfs"), m_kinds->office.path(), QStringLiteral("AZ")});
+        QCOMPARE(odd.status, 2);
+    }
+
     // The office that ./run starts on: a run of AZ by fax gives one letter per record of the
     // batch, each with that record's fields.
     void demoOffice()
     {
-        QTemporaryDir dir;
-        const QString office = dir.filePath(QStringLiteral("demo"));
-        const int records = demoOfficeAfterFaxRun(office);
+        if (!m_demo)
+            m_demo = demoAfterFaxRun();
+        const QString office = m_demo->dir.filePath(QStringLiteral("demo"));
+        const int records = m_demo->records;
         QVERIFY(records > 0);
         const Result pdf =
             letters({QStringLiteral("pdf"), office, QStringLiteral("AZ"), QStringLiteral("Fax")});
@@ -387,9 +357,11 @@ private slots:
     // office folder has moved, on a workstation that mounts it elsewhere.
     void demoOfficeOwnDataSource()
     {
-        QTemporaryDir dir;
+        // The demo office moves below: no later case reads it.
+        const std::unique_ptr<DemoOffice> demo = m_demo ? std::move(m_demo) : demoAfterFaxRun();
+        QTemporaryDir &dir = demo->dir;
         const QString office = dir.filePath(QStringLiteral("demo"));
-        const int records = demoOfficeAfterFaxRun(office);
+        const int records = demo->records;
         QVERIFY(records > 0);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
         const QString moved = dir.filePath(QStringLiteral("elsewhere/buero"));
@@ -450,6 +422,118 @@ private slots:
         QVERIFY(!QFile::exists(office.path(QStringLiteral("Serienbrief/AZ-Fax.pdf"))));
     }
 };
+
+std::unique_ptr<LettersTest::KindsOffice> LettersTest::kindsOffice()
+{
+    auto made = std::make_unique<KindsOffice>();
+    testsupport::TempOffice &office = made->office;
+    office.write(QStringLiteral("txt/typen.txt"), "AZ\r\nKL\r\n");
+    office.write(QStringLiteral("txt/angebot.txt"), "Fax\r\nEmail\r\nPost\r\n");
+    office.write(QStringLiteral("kalvor.ini"), "[Word]\r\nAZ-Fax=vorlagen/AZ-Fax.odt\r\n"
+                                               "AZ-Email=vorlagen/AZ-Email.odt\r\n"
+                                               "AZ-Post=vorlagen/AZ-Post.odt\r\n"
+                                               "KL-Post=vorlagen/KL-Post.odt\r\n");
+    const Result documents = letters({QStringLiteral("documents"), office.path()});
+    if (documents.status != 0 ||
+        !QFile::exists(office.path(QStringLiteral("vorlagen/KL-Post.odt")))) {
+        qWarning("%s", qPrintable(documents.output));
+        return {};
+    }
+
+    made->db = std::make_unique<Database>(QStringLiteral("Angebot"));
+    Database &db = *made->db;
+    db.setDatabaseName(office.path(QStringLiteral("angebot.db")));
+    db.setCreateIfMissing(true);
+    db.open();
+    data::schema::createTables(db, {data::schema::faxAdresse()});
+    const QString insert = QStringLiteral(
+        "INSERT INTO FaxAdresse (KDNr, Anrede, Vorname, Name, Name2, Strasse, PLZ, Ort, "
+        "Telefax, email, Telefon, Typ, Rubrik, Laufzeit, Preis, Folgemonat, Laufzeit2, "
+        "Preis2, Groesse, Vermittler, Bearbeiter, Versandart) VALUES (?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QStringList kinds = {QStringLiteral("Fax"), QStringLiteral("Email"),
+                               QStringLiteral("Post")};
+    for (int number = 1; number <= 3; ++number) {
+        db.run(insert, {number * 10000 + 1,
+                        QStringLiteral("Sehr geehrter Herr Wójcik,"),
+                        QStringLiteral("Łukasz"),
+                        QStringLiteral("Wójcik"),
+                        QStringLiteral("Hinterhaus\nbei Kowalski"),
+                        QStringLiteral("Łódzka 5"),
+                        QStringLiteral("04109"),
+                        QStringLiteral("Leipzig"),
+                        QStringLiteral("03412345678"),
+                        QStringLiteral("l.wojcik@example.org"),
+                        QStringLiteral("0341 2345677"),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Immobilien"),
+                        QStringLiteral("3 Monate"),
+                        1234.5,
+                        99.0,
+                        QStringLiteral("6 Monate"),
+                        2000.0,
+                        QStringLiteral("2x50 mm"),
+                        QStringLiteral("Anja Schäfer"),
+                        QStringLiteral("MK"),
+                        number});
+        db.run(insert, {number * 10000 + 2,
+                        QVariant(),
+                        QStringLiteral("Hans \"Hansi\""),
+                        QStringLiteral("Müller; Söhne"),
+                        QVariant(),
+                        QStringLiteral("Königstraße 1"),
+                        QStringLiteral("01067"),
+                        QStringLiteral("Dresden"),
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("AZ"),
+                        QStringLiteral("Kfz-Markt"),
+                        QStringLiteral("1 Monat"),
+                        1234.5,
+                        QVariant(),
+                        QVariant(),
+                        QVariant(),
+                        QStringLiteral("1 Spalte"),
+                        QVariant(),
+                        QStringLiteral("MK"),
+                        number});
+    }
+    // Another type's record of a kind stays out of that kind's batch.
+    db.run(insert, {40003,
+                    QVariant(),
+                    QStringLiteral("Eva"),
+                    QStringLiteral("Andere"),
+                    QVariant(),
+                    QVariant(),
+                    QStringLiteral("10115"),
+                    QStringLiteral("Berlin"),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QStringLiteral("KL"),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    QVariant(),
+                    1});
+    for (int number = 1; number <= 3; ++number)
+        runDispatch(db, number, QStringLiteral("AZ"), kinds[number - 1]);
+
+    QElapsedTimer timer;
+    timer.start();
+    made->merged =
+        letters({QStringLiteral("pdfs"), office.path(), QStringLiteral("AZ"), QStringLiteral("Fax"),
+                 QStringLiteral("KL"), QStringLiteral("Post"), QStringLiteral("AZ"),
+                 QStringLiteral("Email"), QStringLiteral("AZ"), QStringLiteral("Post")});
+    made->mergeMs = timer.elapsed();
+    return made;
+}
 
 int main(int argc, char **argv)
 {

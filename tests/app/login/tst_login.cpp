@@ -1287,7 +1287,9 @@ void TestLogin::failedWriteKeepsTable()
             bytes[4] = 1;
         o.writeTable(bytes);
     }
-    const StaffTable table(o.tablePath());
+    StaffTable table(o.tablePath());
+    // The other workstation's lock is waited for a moment, not the office's 3 s.
+    table.setLockWait(std::chrono::milliseconds(300));
     QCOMPARE(table.findByShortCode(QStringLiteral("AB")).size(), 1);
     QLockFile other(table.lockPath());
     if (how == QStringLiteral("folder"))
