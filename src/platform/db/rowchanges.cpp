@@ -275,14 +275,8 @@ bool RowChanges::since(Database &db, const QString &table, Mark *mark, QVector<q
     const quint64 end = c.base + quint64(c.ids.size());
     const bool known = mark->valid && mark->position >= c.base && mark->position <= end;
     if (known) {
-        QSet<qint64> seen;
-        for (qsizetype i = qsizetype(mark->position - c.base); i < c.ids.size(); ++i) {
-            const qint64 id = c.ids[i];
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                ids->append(id);
-            }
-        }
+        for (qsizetype i = qsizetype(mark->position - c.base); i < c.ids.size(); ++i)
+            ids->append(c.ids[i]);
     }
     *mark = Mark{end, true};
     return known;

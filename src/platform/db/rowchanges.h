@@ -30,7 +30,8 @@ public:
                       const QStringList &triggers);
     // The place from which the next since() reports.
     static Mark now(Database &db, const QString &table);
-    // The ids of rows inserted or deleted since mark, each once, and mark moved to now. False when
+    // The ids of rows inserted or deleted since mark, an id once for each insert or delete of it,
+    // in the order they happened, and mark moved to now. False when
     // they cannot be told any more (too many, a new connection): the reader reads all again.
     static bool since(Database &db, const QString &table, Mark *mark, QVector<qint64> *ids);
 };

@@ -101,6 +101,7 @@ void Table::doOpen()
         OwnWork own(m_ownTransactions);
         RowChanges::watch(*database(), m_tableName, m_keyColumn, catalog.triggers);
     }
+    m_ownInserts.clear();
     m_keys = readKeys(m_indexFields, catalog.rowEstimate);
     m_rollbackConnection =
         connect(database(), &Database::rolledBack, this, &Table::databaseRolledBack);
@@ -110,6 +111,7 @@ void Table::doClose()
 {
     disconnect(m_rollbackConnection);
     m_keys.reset();
+    m_ownInserts.clear();
     m_cache.clear();
     dropTexts();
     m_fetch = QSqlQuery();
@@ -553,6 +555,7 @@ void Table::rereadKeys()
                           : -1;
     m_cache.clear();
     dropTexts();
+    m_ownInserts.clear();
     m_keys = readKeys(m_indexFields);
     m_keysStale = false;
     int pos = current;
@@ -574,8 +577,21 @@ bool Table::mergeChanges(const QVector<qint64> &ids)
     const qint64 currentId = state() != State::Insert && current >= 0 && current < storedCount()
                                  ? m_keys->id(current)
                                  : -1;
-    bool changed = false;
+    // Each row once, however often it came and went; how often tells whether anything but this
+    // table's own insert happened to it.
+    QHash<qint64, int> times;
+    QVector<qint64> rows;
     for (qint64 id : ids) {
+        if (times[id]++ == 0)
+            rows.append(id);
+    }
+    bool changed = false;
+    for (qint64 id : std::as_const(rows)) {
+        // This table's own insert, read back as it was stored, and nothing else about the row
+        // in the log: it is held already. A row that another workstation deleted since shows
+        // twice and is read.
+        if (m_ownInserts.remove(id) && times.value(id) == 1 && m_cache.contains(id))
+            continue;
         m_cache.remove(id);
         dropText(id);
         const QVector<QVariant> row = fetchById(id);
@@ -727,6 +743,7 @@ int Table::doInsert(const QVector<QVariant> &values)
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
     m_justStored = id;
+    m_ownInserts.insert(id);
     return pos;
 }
 
@@ -840,6 +857,7 @@ int Table::doRefresh(int currentRow)
         if (m_hasSortKey[i])
             fillSortKeys(i);
     }
+    m_ownInserts.clear();
     m_keys = readKeys(m_indexFields);
     m_keysStale = false;
     if (id < 0)

@@ -5,6 +5,7 @@
 #include "platform/db/rowchanges.h"
 
 #include <QCache>
+#include <QSet>
 #include <QSqlQuery>
 #include <memory>
 
@@ -145,7 +146,10 @@ private:
     quint64 m_fetchGeneration = 0;
     quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
-    qint64 m_justStored = -1;   // read back by the last insert or update: current without a re-read
+    qint64 m_justStored = -1; // read back by the last insert or update: current without a re-read
+    // Rows this table inserted and read back by RETURNING whose entry in the change log has not
+    // come yet: that entry needs no read of the row.
+    QSet<qint64> m_ownInserts;
     bool m_keysStale = false;   // a transaction was rolled back: read the keys again
     RowChanges::Mark m_changes; // what of the others' inserts and deletes the keys hold
     int m_ownTransactions = 0;  // the table's own key upkeep, whose rollback changes no row

@@ -1083,6 +1083,40 @@ void RecordSetSuite::sameFieldChangedElsewhere()
     QCOMPARE(storedCount(QStringLiteral("id = 4 AND %1 = '%2'").arg(field, here)), 1);
 }
 
+void RecordSetSuite::ownInsertDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("seenFirst");
+    // The table's own insert and the delete by another workstation come in one reading of the
+    // change log, or the insert's entry was read before the delete came.
+    QTest::newRow("in one reading") << false;
+    QTest::newRow("insert seen first") << true;
+}
+
+void RecordSetSuite::ownInsertDeletedElsewhere()
+{
+    QFETCH(bool, seenFirst);
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("KDNr"));
+    t.append();
+    t.field(QStringLiteral("KDNr")).setAsInteger(66666);
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Eigener"));
+    t.post();
+    QCOMPARE(t.recordCount(), kKunden.size() + 1);
+    if (seenFirst) {
+        t.first();
+        QCOMPARE(t.recordCount(), kKunden.size() + 1);
+    }
+    auto other = newDatabase();
+    other->run(QStringLiteral("DELETE FROM Kunden WHERE KDNr = 66666"));
+    if (m_db->backend() == Backend::Postgres)
+        QTest::qWait(50);
+    t.first();
+    QCOMPARE(t.recordCount(), kKunden.size());
+    QVERIFY(!t.locate(QStringLiteral("KDNr"), 66666));
+    t.last();
+    QVERIFY(t.field(QStringLiteral("KDNr")).asInteger() != 66666);
+}
+
 void RecordSetSuite::recordsStoredElsewhereAreFound()
 {
     Table &t = *m_table;

@@ -81,6 +81,8 @@ private slots:
     void sameFieldChangedElsewhere_data();
     void sameFieldChangedElsewhere();
     void recordsStoredElsewhereAreFound();
+    void ownInsertDeletedElsewhere_data();
+    void ownInsertDeletedElsewhere();
 
     void locateFindsExactValue();
     void filterFindsWithoutRestrictingRows();
