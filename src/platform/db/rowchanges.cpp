@@ -1,10 +1,13 @@
 #include "platform/db/rowchanges.h"
 
 #include "platform/db/postgres.h"
+#include "platform/db/sqlitenative.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <optional>
+#include <sqlite3.h>
 #include <utility>
 
 namespace platform::db {
@@ -107,9 +110,7 @@ private:
             for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
                 m_listening.insert(it.key());
         }
-        m_stamp = QSqlQuery();
-        m_read = QSqlQuery();
-        m_stampValue.clear();
+        m_stampValue.reset();
         const bool postgres = m_db.backend() == Backend::Postgres;
         const qint64 seq = postgres ? -1 : maxSeq();
         for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
@@ -156,16 +157,23 @@ private:
     void pollSqlite()
     {
         // The file's data version moves with every commit of another connection, the count of
-        // changes with every row this connection writes: both still, nothing happened.
-        if (m_stamp.lastQuery().isEmpty())
-            m_stamp = m_db.prepare(
-                QStringLiteral("SELECT data_version, total_changes() FROM pragma_data_version"));
-        m_db.exec(m_stamp);
-        QVariantList stamp;
-        if (m_stamp.next())
-            stamp = {m_stamp.value(0), m_stamp.value(1)};
-        m_stamp.finish();
-        if (stamp == m_stampValue)
+        // changes with every row this connection writes: both still, nothing happened. Asked
+        // before every operation of a table, so through SQLite's own interface.
+        Stamp stamp;
+        {
+            sqlite::Statement query = sqlite::statement(
+                m_db,
+                QByteArrayLiteral("SELECT data_version, total_changes() FROM pragma_data_version"));
+            sqlite3_stmt *stmt = query.get();
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                stamp = {sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1)};
+            } else if (rc != SQLITE_DONE) {
+                query.discard();
+                sqlite::failStep(m_db);
+            }
+        }
+        if (m_stampValue && *m_stampValue == stamp)
             return;
         m_stampValue = stamp;
         for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
@@ -175,27 +183,31 @@ private:
     void readLog(const QString &table, Changes &c)
     {
         try {
-            if (m_read.lastQuery().isEmpty())
-                m_read = m_db.prepare(
-                    QStringLiteral("SELECT seq, row_id, (SELECT min(seq) FROM zz_row_changes) FROM "
-                                   "zz_row_changes WHERE seq > ? AND tbl = ? ORDER BY seq"));
-            m_read.bindValue(0, qlonglong(qMax<qint64>(c.lastSeq, 0)));
-            m_read.bindValue(1, table);
-            m_db.exec(m_read);
+            sqlite::Statement query = sqlite::statement(
+                m_db,
+                QByteArrayLiteral("SELECT seq, row_id, (SELECT min(seq) FROM zz_row_changes) "
+                                  "FROM zz_row_changes WHERE seq > ? AND tbl = ? ORDER BY seq"));
+            sqlite3_stmt *stmt = query.get();
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_int64(stmt, 1, qMax<qint64>(c.lastSeq, 0));
+            sqlite3_bind_text(stmt, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             bool first = true;
-            while (m_read.next()) {
-                if (first && c.lastSeq >= 0 && m_read.value(2).toLongLong() > c.lastSeq + 1)
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (first && c.lastSeq >= 0 && sqlite3_column_int64(stmt, 2) > c.lastSeq + 1)
                     lose(c); // the log dropped rows this reader had not seen
                 first = false;
-                c.lastSeq = m_read.value(0).toLongLong();
-                c.ids.append(m_read.value(1).toLongLong());
+                c.lastSeq = sqlite3_column_int64(stmt, 0);
+                c.ids.append(sqlite3_column_int64(stmt, 1));
             }
-            m_read.finish();
+            if (rc != SQLITE_DONE) {
+                query.discard();
+                sqlite::failStep(m_db);
+            }
         } catch (const DatabaseError &) {
             if (!m_db.isConnected())
                 throw;
             // No log: no workstation could record one; the keys stay as read.
-            m_read = QSqlQuery();
         }
     }
 
@@ -205,9 +217,8 @@ private:
     QSet<QString> m_listening;
     bool m_listenUncommitted = false; // a LISTEN of the open transaction
     bool m_listenAgain = false;       // that transaction was rolled back
-    QSqlQuery m_stamp;
-    QSqlQuery m_read;
-    QVariantList m_stampValue;
+    using Stamp = std::pair<qint64, qint64>;
+    std::optional<Stamp> m_stampValue;
 };
 
 } // namespace
