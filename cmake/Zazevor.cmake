@@ -17,9 +17,15 @@ if(NOT DEFINED ZAZEVOR_TEST_TMPDIR)
     execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE zz_df RESULT_VARIABLE zz_df_status
                     ERROR_QUIET)
     if(zz_df_status EQUAL 0 AND zz_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
-      # Room for the install test's copy of the programs and a few LibreOffice profiles.
+      # Room for the install test's copy of the programs and a few LibreOffice profiles, and the
+      # right to run programs from there (the install test runs its copy).
       if(CMAKE_MATCH_1 GREATER 1048576)
-        set(zz_test_tmpdir /dev/shm)
+        execute_process(COMMAND findmnt -no OPTIONS --target /dev/shm OUTPUT_VARIABLE zz_shm_opts
+                        RESULT_VARIABLE zz_shm_status ERROR_QUIET)
+        string(STRIP "${zz_shm_opts}" zz_shm_opts)
+        if(zz_shm_status EQUAL 0 AND NOT zz_shm_opts MATCHES "(^|,)noexec(,|$)")
+          set(zz_test_tmpdir /dev/shm)
+        endif()
       endif()
     endif()
   endif()
