@@ -1108,9 +1108,12 @@ void RecordSetSuite::ownInsertDeletedElsewhere()
     }
     auto other = newDatabase();
     other->run(QStringLiteral("DELETE FROM Kunden WHERE KDNr = 66666"));
-    if (m_db->backend() == Backend::Postgres)
-        QTest::qWait(50);
-    t.first();
+    // PostgreSQL's notice of the delete follows its commit by a moment.
+    const auto caughtUp = [&] {
+        t.first();
+        return t.recordCount() == kKunden.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 5000);
     QCOMPARE(t.recordCount(), kKunden.size());
     QVERIFY(!t.locate(QStringLiteral("KDNr"), 66666));
     t.last();
