@@ -108,6 +108,22 @@ struct Lite
     }
 };
 
+// The table must hold a page of rows and enough numbers for every repeat, or no figure is
+// printed.
+void requireRows(const Sample &s, int repeats)
+{
+    if (s.ids.size() <= 40 || s.ids.size() < 2 * repeats)
+        fail(QStringLiteral("FaxAdresse hat %1 Zeilen, zu wenige für %2 Wiederholungen.")
+                 .arg(s.ids.size())
+                 .arg(repeats));
+}
+
+void requireTries(int tries, int repeats)
+{
+    if (tries > 100 * repeats)
+        fail(QStringLiteral("FaxAdresse hat zu wenige verschiedene Faxnummern."));
+}
+
 Sample sampleLite(const Lite &lite, int repeats)
 {
     Sample s;
@@ -115,10 +131,12 @@ Sample sampleLite(const Lite &lite, int repeats)
     while (sqlite3_step(ids) == SQLITE_ROW)
         s.ids.append(sqlite3_column_int64(ids, 0));
     sqlite3_finalize(ids);
+    requireRows(s, repeats);
     sqlite3_stmt *fax = lite.prepare("select telefax from faxadresse where id = ?");
     QRandomGenerator gen(4711);
     QSet<QString> seen;
-    while (s.faxes.size() < 2 * repeats) {
+    for (int tries = 0; s.faxes.size() < 2 * repeats; ++tries) {
+        requireTries(tries, repeats);
         sqlite3_bind_int64(fax, 1, s.ids[int(gen.bounded(s.ids.size()))]);
         if (sqlite3_step(fax) == SQLITE_ROW && sqlite3_column_text(fax, 0)) {
             const QString f =
@@ -175,12 +193,16 @@ Sample samplePg(const Pg &pg, int repeats)
 {
     Sample s;
     PGresult *r = PQexec(pg.conn, "select id from faxadresse order by id");
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        fail(QString::fromUtf8(PQerrorMessage(pg.conn)));
     for (int i = 0; i < PQntuples(r); ++i)
         s.ids.append(QByteArray(PQgetvalue(r, i, 0)).toLongLong());
     PQclear(r);
+    requireRows(s, repeats);
     QRandomGenerator gen(4711);
     QSet<QString> seen;
-    while (s.faxes.size() < 2 * repeats) {
+    for (int tries = 0; s.faxes.size() < 2 * repeats; ++tries) {
+        requireTries(tries, repeats);
         const QByteArray id = QByteArray::number(s.ids[int(gen.bounded(s.ids.size()))]);
         const char *v[] = {id.constData()};
         r = PQexecParams(pg.conn, "select telefax from faxadresse where id = $1", 1, nullptr, v,
@@ -318,9 +340,9 @@ QVector<double> pgChecks(const Pg &pg, const QVector<QString> &faxes)
 }
 
 const char kInsertLite[] = "insert into faxadresse (KDNr, angelegt, Versandart, Interessent, "
-                           "Bearbeiter) values (?, ?, 1, 1, 'BE')";
+                           "Bearbeiter) values (?, ?, 1, 1, 'BEN')";
 const char kInsertPg[] = "insert into faxadresse (KDNr, angelegt, Versandart, Interessent, "
-                         "Bearbeiter) values ($1, $2, 1, true, 'BE')";
+                         "Bearbeiter) values ($1, $2, 1, true, 'BEN')";
 
 QVector<double> liteNewRecords(const Lite &lite, int repeats)
 {
@@ -464,6 +486,27 @@ int main(int argc, char **argv)
             cases = args[i + 1].split(u',');
         else if (args[i] == u"--floors")
             floors = args[i + 1] != u"no";
+        else {
+            std::fprintf(stderr, "error: unknown option %s\n", qPrintable(args[i]));
+            return 2;
+        }
+    }
+    if ((args.size() - 1) % 2 != 0) {
+        std::fprintf(stderr, "error: option %s without a value\n", qPrintable(args.last()));
+        return 2;
+    }
+    for (const QString &c : std::as_const(cases)) {
+        if (c != u"check" && c != u"new" && c != u"page") {
+            std::fprintf(stderr, "error: unknown case %s (check, new, page)\n", qPrintable(c));
+            return 2;
+        }
+    }
+    // PostgreSQL is measured where a server is named.
+    if (pgUri.isEmpty())
+        engines.removeAll(QStringLiteral("pg"));
+    if (!engines.contains(u"sqlite") && !engines.contains(u"pg")) {
+        std::fprintf(stderr, "error: no engine to measure (PostgreSQL needs --pg <uri>)\n");
+        return 2;
     }
     try {
         if (engines.contains(u"sqlite")) {

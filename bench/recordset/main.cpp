@@ -423,6 +423,17 @@ int main(int argc, char *argv[])
             }
             const ChildResult table = medianOf(tables);
             const ChildResult floor = medianOf(floors);
+            // Every case gives its figure, or none is printed.
+            QStringList absent;
+            for (const Measure &m : measures()) {
+                if (!table.values.count(QString::fromLatin1(m.key)))
+                    absent.append(QString::fromLatin1(m.key));
+            }
+            if (!absent.isEmpty()) {
+                std::fprintf(stderr, "error: no figures for %s at %d rows: %s missing\n",
+                             qPrintable(engine), rows, qPrintable(absent.join(u", ")));
+                return 1;
+            }
             missed += report(out, engine, rows, table, floor);
             out.flush();
         }
