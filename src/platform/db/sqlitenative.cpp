@@ -683,23 +683,8 @@ void BulkStatement::bindText(int i, QByteArrayView utf8)
 
 void BulkStatement::bindValue(int i, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull()) {
-        bindNull(i);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        bindInteger(i, value.toLongLong());
-        return;
-    case QMetaType::Double:
-        bindFloat(i, value.toDouble());
-        return;
-    default:
-        bindText(i, value.toString().toUtf8());
-    }
+    if (!sqlite::bindValue(m_stmt, i + 1, value))
+        failStep(m_db);
 }
 
 void BulkStatement::run()

@@ -733,8 +733,17 @@ int Table::doInsert(const QVector<QVariant> &values)
         for (int i = 0; i < m_columns.size(); ++i)
             row[i] = value::fromDb(m_columns[i].def.type, sqlite::columnValue(stmt, i + 1));
         // RETURNING hands its rows over as the statement runs: the step to its end finishes the
-        // insert.
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        // insert, and may still fail there (a constraint checked at the end, a busy file).
+        int end;
+        while ((end = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (end != SQLITE_DONE) {
+            try {
+                sqlite::failStep(db);
+            } catch (...) {
+                statement.discard();
+                throw;
+            }
         }
     }
     m_cache.insert(id, new QVector<QVariant>(row));
@@ -743,6 +752,10 @@ int Table::doInsert(const QVector<QVariant> &values)
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);
     m_justStored = id;
+    // Kept until the log reports them; where no log comes, a bound keeps the set small (an id
+    // dropped from it is merely read once more).
+    if (m_ownInserts.size() >= 1000)
+        m_ownInserts.clear();
     m_ownInserts.insert(id);
     return pos;
 }
