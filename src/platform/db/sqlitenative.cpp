@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <memory>
+#include <new>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -524,11 +525,22 @@ thread_local KeyTaker *t_taker = nullptr;
 void takeKey(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     KeyTaker *taker = t_taker;
-    if (taker && argc == taker->parts() + 1) {
+    if (taker) {
+        // The reading ends with SQLite's error, and readKeys reports it.
+        if (argc != taker->parts() + 1) {
+            sqlite3_result_error(context, "zz_take_key: wrong number of key columns", -1);
+            return;
+        }
         try {
             taker->take(argv);
-        } catch (...) {
+        } catch (const std::bad_alloc &) {
             sqlite3_result_error_nomem(context);
+            return;
+        } catch (const std::exception &e) {
+            sqlite3_result_error(context, e.what(), -1);
+            return;
+        } catch (...) {
+            sqlite3_result_error(context, "zz_take_key: a key could not be read", -1);
             return;
         }
     }
