@@ -158,9 +158,18 @@ QStringList floorSchema(const QString &imported)
     return sql;
 }
 
+// The rows a table of a SQLite file holds.
+qint64 rowsIn(const QString &file, const QString &table)
+{
+    platform::db::Database db(QStringLiteral("Zaehlung"));
+    db.setDatabaseName(file);
+    QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
 // The floor: sqlite3's own CSV import of the same tables into the same layout, the indexes built
 // after the rows, in one transaction as the import has it.
-double runFloor(const QString &source, const QString &dir, const QStringList &schema)
+double runFloor(const QString &source, const QString &dir, const QStringList &schema, qint64 rows)
 {
     const QString target = QDir(dir).filePath(QStringLiteral("floor.db"));
     QFile::remove(target);
@@ -186,6 +195,10 @@ double runFloor(const QString &source, const QString &dir, const QStringList &sc
     const double seconds = timer.elapsed() / 1000.0;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         fail(QStringLiteral("sqlite3: %1").arg(QString::fromUtf8(p.readAllStandardError())));
+    // A floor that loaded fewer rows than the import is no floor.
+    const qint64 loaded = rowsIn(target, QStringLiteral("FaxAdresse"));
+    if (loaded != rows)
+        fail(QStringLiteral("sqlite3 hat %1 statt %2 Interessenten geladen").arg(loaded).arg(rows));
     return seconds;
 }
 
@@ -308,6 +321,16 @@ void runMdb(const QString &file, const QString &dir, int runs)
             runImport(from, QDir(dir).filePath(QStringLiteral("access.db")), tables);
         imports.append(done.seconds);
         report = done.report;
+        // Every row of every table arrived, or there is no figure.
+        for (const data::TableDef &t : tables) {
+            const qint64 want = mdb.rowCount(t.name);
+            const qint64 got = rowsIn(QDir(dir).filePath(QStringLiteral("access.db")), t.name);
+            if (got != want)
+                fail(QStringLiteral("%1: %2 statt %3 Zeilen importiert")
+                         .arg(t.name)
+                         .arg(got)
+                         .arg(want));
+        }
     }
     std::printf("%s", qPrintable(report));
     int smallest = 0, largest = 0;
@@ -492,7 +515,7 @@ int main(int argc, char *argv[])
                         csv.size() / 1e6, qlonglong(done.rows), done.seconds,
                         done.rows / done.seconds, peakRssMb(), QFileInfo(target).size() / 1e6);
             if (floor) {
-                floors.append(runFloor(source, dir, floorSchema(target)));
+                floors.append(runFloor(source, dir, floorSchema(target), done.rows));
                 ratios.append(imports.last() / floors.last());
                 std::printf("floor: sqlite3 .import of the same tables, indexes after the rows, "
                             "%.1f s (ratio %.2f)\n",
