@@ -18,10 +18,12 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cstdio>
 #include <memory>
 
@@ -42,6 +44,9 @@ Result runTool(const QString &program, const QStringList &arguments,
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZZ_BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    // The LibreOffice profile that the letters tool keeps for its merges: made by the first run
+    // of this build, kept out of the user's own cache folder.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(CACHE_DIR));
     // A LibreOffice profile of the test's own instead of the user's.
     if (!configHome.isEmpty())
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
@@ -85,6 +90,35 @@ QList<QStringList> pdfPages(const QString &pdf)
         pages.append(lines);
     }
     return pages;
+}
+
+// The LibreOffice profile at configHome of a workstation where LibreOffice has been used on the
+// desktop: it names this version of LibreOffice as the one last used, as LibreOffice notes when it
+// first shows a document (a profile without that runs LibreOffice's graphics tests at each start).
+// The rest of the profile is LibreOffice's to make.
+bool usedWorkstationProfile(const QString &configHome)
+{
+    static const QString version = [] {
+        const Result found = runTool(QStringLiteral("soffice"), {QStringLiteral("--version")});
+        const QRegularExpressionMatch number =
+            QRegularExpression(QStringLiteral("LibreOffice (\\d+\\.\\d+)\\.")).match(found.output);
+        return found.status == 0 && number.hasMatch() ? number.captured(1) : QString();
+    }();
+    if (version.isEmpty())
+        return true; // an unknown version: LibreOffice makes the whole profile itself
+    const QString user = configHome + QStringLiteral("/libreoffice/4/user");
+    QFile file(user + QStringLiteral("/registrymodifications.xcu"));
+    return QDir().mkpath(user) && file.open(QIODevice::WriteOnly) &&
+           file.write(
+               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                              "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+                              "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>%1</value>"
+                              "</prop></item>\n</oor:items>\n")
+                   .arg(version)
+                   .toUtf8()) > 0;
 }
 
 // A record's mail-merge fields as the database holds them, in the texts a letter shows.
@@ -352,9 +386,10 @@ private slots:
         checkDemoLetters(db, office + QStringLiteral("/Serienbrief/AZ-Fax.pdf"), records);
     }
 
-    // As on a desktop: the workstation connected once, the letter merged through the data
-    // source that it names itself, as Writer does when the user prints it; again after the
-    // office folder has moved, on a workstation that mounts it elsewhere.
+    // As on a desktop where LibreOffice has been used: the workstation connected once, the
+    // letter merged through the data source that it names itself, as Writer does when the user
+    // prints it in a LibreOffice started anew; again after the office folder has moved and the
+    // workstation, which mounts it elsewhere now, has connected again: the name moves along.
     void demoOfficeOwnDataSource()
     {
         // The demo office moves below: no later case reads it.
@@ -365,11 +400,11 @@ private slots:
         QVERIFY(records > 0);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
         const QString moved = dir.filePath(QStringLiteral("elsewhere/buero"));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QVERIFY(usedWorkstationProfile(config));
         for (const QString &folder : {office, moved}) {
             if (folder == moved)
                 QVERIFY(QDir().rename(office, moved));
-            const QString config =
-                dir.filePath(QStringLiteral("config-%1").arg(folder == office ? 1 : 2));
             const Result connected = letters({QStringLiteral("connect"), folder}, config);
             QVERIFY2(connected.status == 0, qPrintable(connected.output));
             const QString pdf = dir.filePath(QStringLiteral("letters.pdf"));
@@ -383,6 +418,11 @@ private slots:
             QVERIFY2(
                 merged.output.contains(QStringLiteral("document: Kalvor-Serienbrief / AZ-Fax")),
                 qPrintable(merged.output));
+            const QString location =
+                QUrl::fromLocalFile(folder + QStringLiteral("/Serienbrief/Serienbrief.odb"))
+                    .toString(QUrl::FullyEncoded);
+            QVERIFY2(merged.output.contains(QStringLiteral("registered: %1\n").arg(location)),
+                     qPrintable(merged.output));
             Database db(QStringLiteral("Angebot"));
             db.setDatabaseName(folder + QStringLiteral("/daten/angebot.db"));
             db.open();
