@@ -480,6 +480,8 @@ public:
                      type == FieldType::LargeInt || type == FieldType::AutoInc)
                 m_reads[c] = Read::Whole;
         }
+        if (m_reads.size() == 1)
+            m_one = m_reads[0];
     }
 
     int parts() const { return int(m_reads.size()); }
@@ -490,11 +492,17 @@ public:
     // both ways.
     void take(sqlite3_value *const *values)
     {
-        // The number orders, a million rows at a time: one whole number beside the id.
-        if (m_reads.size() == 1 && m_reads[0] == Read::Whole &&
-            sqlite3_value_type(values[1]) == SQLITE_INTEGER) {
+        // The number and name orders, a million rows at a time: one whole number or one sort
+        // key beside the id.
+        if (m_one == Read::Whole && sqlite3_value_type(values[1]) == SQLITE_INTEGER) {
             m_keys.pushId(sqlite3_value_int64(values[0]));
             m_keys.pushInt(0, sqlite3_value_int64(values[1]));
+            return;
+        }
+        if (m_one == Read::Text) {
+            m_keys.pushId(sqlite3_value_int64(values[0]));
+            const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(values[1]));
+            m_keys.pushText(0, data ? data : "", size_t(sqlite3_value_bytes(values[1])));
             return;
         }
         m_keys.pushId(sqlite3_value_int64(values[0]));
@@ -540,6 +548,7 @@ private:
     OrderKeys &m_keys;
     const std::vector<FieldType> &m_types;
     std::vector<Read> m_reads;
+    Read m_one = Read::Decoded; // how the only part is read, Decoded for several
 };
 
 constexpr const char *kTakeFunction = "zz_take_key";
