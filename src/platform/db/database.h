@@ -173,8 +173,13 @@ public:
         virtual ~ConnectionCache() = default;
     };
     ConnectionCache *connectionCache() const { return m_connectionCache.get(); }
+    // A cache that replaces one of another handle (Qt's driver closed the connection's handle
+    // underneath and opened another) starts a new generation: what was prepared on the old
+    // handle is void, as after a new connection.
     void setConnectionCache(std::unique_ptr<ConnectionCache> cache)
     {
+        if (m_connectionCache && cache)
+            ++m_generation;
         m_connectionCache = std::move(cache);
     }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <sqlite3.h>
@@ -46,6 +47,12 @@ QVariant rawValue(sqlite3_value *v)
 
 // The statements of one connection by their text. Few texts run again and again (a check, a
 // number, a page); a text beyond the bound pushes out the one used longest ago.
+//
+// The cache lives as long as the handle it was made on. Every cache has a serial of its own,
+// never given twice in the process; a statement remembers the serial of the cache it came from
+// and touches its sqlite3_stmt only while that cache is still its database's. So a statement
+// held by a reader while the cache goes (the connection closed, or a new handle of Qt's that
+// replaced the cache) is never used after the cache finalized it.
 class StatementCache : public Database::ConnectionCache
 {
 public:
@@ -60,20 +67,31 @@ public:
     };
 
     StatementCache(sqlite3 *handle, const QSqlDatabase &connection)
-        : m_handle(handle), m_connection(connection)
+        : m_handle(handle), m_connection(connection), m_serial(++s_serials)
     {
+        // A statement of the cache's own for as long as it lives: while one is prepared, SQLite
+        // keeps the handle, whether Qt closes it underneath with sqlite3_close (refused, the
+        // handle stays open) or sqlite3_close_v2 (kept until its last statement goes). The
+        // handle is then certainly there when the cache closes it below.
+        if (sqlite3_prepare_v2(m_handle, "SELECT 1", -1, &m_anchor, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_anchor);
+            m_anchor = nullptr;
+        }
     }
 
     ~StatementCache() override
     {
+        // Closed by Qt while the cache held it, the handle stayed open without Qt (with
+        // whatever transaction it held): it is closed here, the transaction with it. Closed
+        // before its statements are finalized, it goes with the last of them (a handle that Qt
+        // closed the same way refuses the second close, harmlessly).
+        if (m_anchor && qtHandle(m_connection) != m_handle)
+            sqlite3_close_v2(m_handle);
         for (const auto &e : std::as_const(m_entries))
             sqlite3_finalize(e->stmt);
         for (sqlite3_stmt *stmt : std::as_const(m_loose))
             sqlite3_finalize(stmt);
-        // Closed by Qt while statements were still prepared, the handle stayed open without
-        // Qt (with whatever transaction it held): it is closed here, the transaction with it.
-        if (sqlite3 *now = qtHandle(m_connection); now != m_handle)
-            sqlite3_close_v2(m_handle);
+        sqlite3_finalize(m_anchor);
     }
 
     static sqlite3 *qtHandle(const QSqlDatabase &connection)
@@ -85,8 +103,16 @@ public:
     }
 
     sqlite3 *handle() const { return m_handle; }
+    quint64 serial() const { return m_serial; }
 
-    // A statement beside the cached one of its text, finalized when released.
+    // db's cache if it is still the one of serial, else null.
+    static StatementCache *of(const Database &db, quint64 serial)
+    {
+        auto *cache = static_cast<StatementCache *>(db.connectionCache());
+        return cache && cache->m_serial == serial ? cache : nullptr;
+    }
+
+    // A statement beside the cached ones, finalized when dropped or with the cache.
     void addLoose(sqlite3_stmt *stmt) { m_loose.insert(stmt); }
     void dropLoose(sqlite3_stmt *stmt)
     {
@@ -146,13 +172,18 @@ public:
     }
 
 private:
+    static inline std::atomic<quint64> s_serials = 0;
     sqlite3 *m_handle;
     QSqlDatabase m_connection;
+    const quint64 m_serial;
+    sqlite3_stmt *m_anchor = nullptr;
     QHash<QByteArray, std::shared_ptr<StatementCache::Entry>> m_entries;
     QSet<sqlite3_stmt *> m_loose;
     quint64 m_uses = 0;
 };
 
+// The cache of the handle Qt holds now; the cache of an earlier handle goes, finalizing its
+// statements.
 StatementCache &cacheOf(Database &db, sqlite3 *handle)
 {
     auto *cache = static_cast<StatementCache *>(db.connectionCache());
@@ -232,7 +263,7 @@ struct Finalizer
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_generation(other.m_generation), m_entry(std::exchange(other.m_entry, nullptr))
+      m_cache(other.m_cache), m_entry(std::exchange(other.m_entry, nullptr))
 {
 }
 
@@ -242,7 +273,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         release();
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
-        m_generation = other.m_generation;
+        m_cache = other.m_cache;
         m_entry = std::exchange(other.m_entry, nullptr);
     }
     return *this;
@@ -250,34 +281,32 @@ Statement &Statement::operator=(Statement &&other) noexcept
 
 Statement::Columns *Statement::columns() const
 {
-    return m_entry ? &static_cast<StatementCache::Entry *>(m_entry)->columns : nullptr;
+    return m_entry && m_db && StatementCache::of(*m_db, m_cache)
+               ? &static_cast<StatementCache::Entry *>(m_entry)->columns
+               : nullptr;
 }
 
 void Statement::release() noexcept
 {
     sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
-    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
-        return;
-    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
     auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
+    StatementCache *cache = stmt && m_db ? StatementCache::of(*m_db, m_cache) : nullptr;
+    if (!cache)
+        return; // gone with its cache
     if (!entry) {
-        if (cache)
-            cache->dropLoose(stmt);
+        cache->dropLoose(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (cache)
-        cache->giveBack(entry);
+    cache->giveBack(entry);
 }
 
 void Statement::discard() noexcept
 {
     sqlite3_stmt *stmt = std::exchange(m_stmt, nullptr);
-    if (!stmt || !m_db || !m_db->isConnected() || m_db->generation() != m_generation)
-        return;
-    auto *cache = static_cast<StatementCache *>(m_db->connectionCache());
     auto *entry = static_cast<StatementCache::Entry *>(std::exchange(m_entry, nullptr));
+    StatementCache *cache = stmt && m_db ? StatementCache::of(*m_db, m_cache) : nullptr;
     if (!cache)
         return;
     if (entry)
@@ -288,8 +317,8 @@ void Statement::discard() noexcept
 
 bool Statement::onCurrentConnection() const
 {
-    return m_stmt && m_db && m_db->isConnected() && m_db->generation() == m_generation &&
-           sqlite3_db_handle(m_stmt) == handleOf(*m_db);
+    const StatementCache *cache = m_stmt && m_db ? StatementCache::of(*m_db, m_cache) : nullptr;
+    return cache && m_db->isConnected() && cache->handle() == handleOf(*m_db);
 }
 
 [[noreturn]] void failStep(Database &db)
@@ -308,9 +337,9 @@ Statement statement(Database &db, const QByteArray &text)
     sqlite3 *h = handleOf(db);
     if (!h)
         db.failStatement(QStringLiteral("Die Verbindung ist geschlossen."));
-    result.m_db = &db;
-    result.m_generation = db.generation();
     StatementCache &cache = cacheOf(db, h);
+    result.m_db = &db;
+    result.m_cache = cache.serial();
     if (StatementCache::Entry *entry = cache.take(text)) {
         result.m_stmt = entry->stmt;
         result.m_entry = entry;
@@ -451,6 +480,8 @@ public:
                      type == FieldType::LargeInt || type == FieldType::AutoInc)
                 m_reads[c] = Read::Whole;
         }
+        if (m_reads.size() == 1)
+            m_one = m_reads[0];
     }
 
     int parts() const { return int(m_reads.size()); }
@@ -461,11 +492,17 @@ public:
     // both ways.
     void take(sqlite3_value *const *values)
     {
-        // The number orders, a million rows at a time: one whole number beside the id.
-        if (m_reads.size() == 1 && m_reads[0] == Read::Whole &&
-            sqlite3_value_type(values[1]) == SQLITE_INTEGER) {
+        // The number and name orders, a million rows at a time: one whole number or one sort
+        // key beside the id.
+        if (m_one == Read::Whole && sqlite3_value_type(values[1]) == SQLITE_INTEGER) {
             m_keys.pushId(sqlite3_value_int64(values[0]));
             m_keys.pushInt(0, sqlite3_value_int64(values[1]));
+            return;
+        }
+        if (m_one == Read::Text) {
+            m_keys.pushId(sqlite3_value_int64(values[0]));
+            const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(values[1]));
+            m_keys.pushText(0, data ? data : "", size_t(sqlite3_value_bytes(values[1])));
             return;
         }
         m_keys.pushId(sqlite3_value_int64(values[0]));
@@ -511,6 +548,7 @@ private:
     OrderKeys &m_keys;
     const std::vector<FieldType> &m_types;
     std::vector<Read> m_reads;
+    Read m_one = Read::Decoded; // how the only part is read, Decoded for several
 };
 
 constexpr const char *kTakeFunction = "zz_take_key";
@@ -663,44 +701,62 @@ BulkStatement::BulkStatement(Database &db, const QString &sql) : m_db(db), m_han
         SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        return;
     }
+    StatementCache &cache = cacheOf(db, m_handle);
+    cache.addLoose(m_stmt);
+    m_cache = cache.serial();
 }
 
 BulkStatement::~BulkStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (StatementCache *cache = m_stmt ? StatementCache::of(m_db, m_cache) : nullptr)
+        cache->dropLoose(m_stmt);
+}
+
+bool BulkStatement::live() const
+{
+    return m_stmt && StatementCache::of(m_db, m_cache);
 }
 
 void BulkStatement::bindNull(int i)
 {
-    sqlite3_bind_null(m_stmt, i + 1);
+    if (live())
+        sqlite3_bind_null(m_stmt, i + 1);
 }
 
 void BulkStatement::bindInteger(int i, qint64 value)
 {
-    sqlite3_bind_int64(m_stmt, i + 1, value);
+    if (live())
+        sqlite3_bind_int64(m_stmt, i + 1, value);
 }
 
 void BulkStatement::bindFloat(int i, double value)
 {
-    sqlite3_bind_double(m_stmt, i + 1, value);
+    if (live())
+        sqlite3_bind_double(m_stmt, i + 1, value);
 }
 
 void BulkStatement::bindText(int i, QByteArrayView utf8)
 {
     // A non-null pointer even for an empty text, which SQLite would take as NULL otherwise.
-    sqlite3_bind_text(m_stmt, i + 1, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()),
-                      SQLITE_TRANSIENT);
+    if (live())
+        sqlite3_bind_text(m_stmt, i + 1, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()),
+                          SQLITE_TRANSIENT);
 }
 
 void BulkStatement::bindValue(int i, const QVariant &value)
 {
-    if (!sqlite::bindValue(m_stmt, i + 1, value))
+    if (live() && !sqlite::bindValue(m_stmt, i + 1, value))
         failStep(m_db);
 }
 
 void BulkStatement::run()
 {
+    if (!live())
+        throw DatabaseError(QStringLiteral("Fehler in der Datenbank „%1“ (Alias %2): Die "
+                                           "Verbindung wurde während des Ladens geschlossen.")
+                                .arg(m_db.displayName(), m_db.alias()));
     const int rc = sqlite3_step(m_stmt);
     const QString error =
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_handle));

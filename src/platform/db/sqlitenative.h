@@ -34,7 +34,9 @@ bool forEachRow(Database &db, const QString &sql, const QVariantList &values,
 // Represents one statement run for many rows, its values bound straight from their bytes, for a
 // large load (Qt's driver takes as long to bind a value as SQLite to insert it). The purpose of
 // this class is to keep SQLite's prepared statement for the whole load; on PostgreSQL, or when
-// SQLite refuses the text, isValid() is false and callers go through the driver.
+// SQLite refuses the text, isValid() is false and callers go through the driver. The statement
+// belongs to the connection's statement cache: when the connection goes (or Qt replaced its
+// handle), the cache finalizes it, binding does nothing and run() fails.
 class BulkStatement
 {
 public:
@@ -56,16 +58,22 @@ public:
     void run();
 
 private:
+    // Whether the statement is still the connection's (not finalized with its cache).
+    bool live() const;
+
     Database &m_db;
     ::sqlite3 *m_handle = nullptr;
     ::sqlite3_stmt *m_stmt = nullptr;
+    quint64 m_cache = 0; // the serial of the cache that holds the statement
 };
 
 // A statement of the connection's cache, prepared once per connection and text and held by one
 // reader at a time: on release it is reset (its read lock let go), its values cleared, and it
 // goes back to the cache. A second reader of the same text while the first reads gets a
-// statement of its own, finalized on release. Released after its connection went, it does
-// nothing: the connection finalized it.
+// statement of its own, finalized on release. The cache of a connection lives as long as its
+// handle: when the connection goes, or Qt closed the handle underneath and opened another, the
+// cache finalizes every statement, held ones included; a statement released (or asked) after
+// that does nothing with it.
 class Statement
 {
 public:
@@ -80,7 +88,7 @@ public:
     // The statement failed: it leaves the cache, so that the next use prepares the text anew.
     void discard() noexcept;
     // Whether the statement still belongs to its database's open connection (Qt may have
-    // closed the handle underneath).
+    // closed the handle underneath); false once its cache finalized it.
     bool onCurrentConnection() const;
 
     // What a reader made of the statement's result columns, kept with the cached statement;
@@ -99,7 +107,7 @@ private:
     friend Statement statement(Database &db, const QByteArray &sql);
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
-    quint64 m_generation = 0;
+    quint64 m_cache = 0;     // the serial of the cache the statement came from
     void *m_entry = nullptr; // the cache's entry, null for a statement of its own
 };
 

@@ -1,10 +1,13 @@
+#include "platform/db/query.h"
 #include "platform/db/schema.h"
+#include "platform/db/sqlitenative.h"
 #include "recordsetsuite.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace platform::db;
 
@@ -33,8 +36,13 @@ private slots:
     void indexedOrderOfEveryKind();
     void valueOfAnotherKindInANumberOrder();
     void keyReadingServesOnlyTheProgram();
+    void heldStatementsOutliveAHandleQtReplaced();
+    void bulkStatementEndsWithItsHandle();
 
 private:
+    // Qt closes the connection's handle and opens another, the database layer untold.
+    static void replaceHandleUnderneath(Database &db);
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -138,6 +146,92 @@ void TestRecordSetSqlite::keyReadingServesOnlyTheProgram()
         QStringLiteral("Becker"),  QStringLiteral("Öztürk"), QStringLiteral("Zander"),
     };
     QCOMPARE(namesInOrder(*m_table), byNumber);
+}
+
+void TestRecordSetSqlite::replaceHandleUnderneath(Database &db)
+{
+    QSqlDatabase qt = db.connection();
+    qt.close();
+    QVERIFY(qt.open());
+}
+
+void TestRecordSetSqlite::heldStatementsOutliveAHandleQtReplaced()
+{
+    // Readers hold statements of the connection's cache while Qt replaces the handle beneath
+    // it. The next statement makes a cache for the new handle, and the old one finalizes its
+    // statements and closes its handle; the readers then hold statements that are gone: they
+    // are told so, and letting them go touches nothing.
+    Database &db = *m_db;
+    const QByteArray names = "SELECT Name FROM Kunden ORDER BY id";
+    sqlite::Statement held = sqlite::statement(db, names);
+    QCOMPARE(sqlite3_step(held.get()), SQLITE_ROW);
+    QVERIFY(held.onCurrentConnection());
+    // More rows than a query reads at once, so that it holds its statement between pages.
+    db.run(QStringLiteral("CREATE TABLE Zahlen AS WITH RECURSIVE z(n) AS (SELECT 1 UNION ALL "
+                          "SELECT n + 1 FROM z WHERE n < %1) SELECT n FROM z")
+               .arg(Query::kPageRows * 2));
+    Query reading(&db, QStringLiteral("select n from Zahlen order by n"));
+    reading.open();
+    QCOMPARE(reading.field(QStringLiteral("n")).asInteger(), 1);
+
+    replaceHandleUnderneath(db);
+    sqlite::Statement first = sqlite::statement(db, names);
+    QCOMPARE(sqlite3_step(first.get()), SQLITE_ROW);
+    QVERIFY(first.onCurrentConnection());
+    QVERIFY(!held.onCurrentConnection());
+    held.release();
+    // The new reader still holds its statement: a second reader of the text gets one of its own.
+    sqlite::Statement second = sqlite::statement(db, names);
+    QVERIFY(second.get() != first.get());
+    QCOMPARE(sqlite3_step(second.get()), SQLITE_ROW);
+    QCOMPARE(sqlite3_step(first.get()), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(first.get(), 0))),
+             QStringLiteral("Ärmel"));
+    second.release();
+    first.release();
+
+    // The query reading beyond its first rows fails with the closed statement, and its close
+    // leaves the new cache as it is.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, reading.moveTo(Query::kPageRows + 10));
+    reading.close();
+    m_table->refresh();
+    QCOMPARE(m_table->recordCount(), 12);
+    sqlite::Statement again = sqlite::statement(db, names);
+    QCOMPARE(sqlite3_step(again.get()), SQLITE_ROW);
+    QVERIFY(again.onCurrentConnection());
+}
+
+void TestRecordSetSqlite::bulkStatementEndsWithItsHandle()
+{
+    // A load's statement belongs to the handle it was prepared on: once Qt replaced the handle,
+    // rows are refused with a message instead of going to a handle no one holds any more.
+    Database &db = *m_db;
+    db.run(QStringLiteral("CREATE TABLE Ladung (n INTEGER)"));
+    {
+        sqlite::BulkStatement load(db, QStringLiteral("INSERT INTO Ladung (n) VALUES (?)"));
+        QVERIFY(load.isValid());
+        load.bindInteger(0, 1);
+        load.run();
+        replaceHandleUnderneath(db);
+        QCOMPARE(db.run(QStringLiteral("SELECT count(*) FROM Ladung")).next(), true);
+        sqlite::statement(db, QByteArray("SELECT count(*) FROM Ladung"));
+        load.bindInteger(0, 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, load.run());
+    }
+    QSqlQuery count = db.run(QStringLiteral("SELECT count(*), max(n) FROM Ladung"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 1);
+    QCOMPARE(count.value(1).toInt(), 1);
+    count = QSqlQuery();
+    // The load of a handle that stays runs to its end.
+    sqlite::BulkStatement load(db, QStringLiteral("INSERT INTO Ladung (n) VALUES (?)"));
+    for (int n = 2; n <= 3; ++n) {
+        load.bindInteger(0, n);
+        load.run();
+    }
+    count = db.run(QStringLiteral("SELECT count(*) FROM Ladung"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 3);
 }
 
 QObject *newSqliteSuite()
