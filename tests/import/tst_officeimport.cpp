@@ -698,11 +698,25 @@ void TestStaffImport::refusesBrokenOldTable()
     QCOMPARE(app::StaffTable(current).rows().size(), 1);
     QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
     QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
+}
 
+// An old table that is not there is named; the office's table stays. (Looked for twice, since a
+// table being replaced is missing for an instant.)
+void TestStaffImport::refusesMissingOldTable()
+{
+    QTemporaryDir dir;
+    const QString office = dir.filePath(QStringLiteral("buero"));
+    QDir().mkpath(office + QStringLiteral("/system"));
+    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
+    app::StaffTable::create(
+        current,
+        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
     const Run missing =
         kalvorImport({QStringLiteral("staff"), dir.filePath(QStringLiteral("fehlt.dbf")), office});
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
+    QCOMPARE(app::StaffTable(current).rows().size(), 1);
+    QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
 }
 
 QObject *newStaffImportTest()
