@@ -48,8 +48,11 @@ endif()
 #   Without SUITE the sources bring their own main.
 #   DEFINITIONS are compile definitions of the executable, DEPENDS targets built before it.
 #   ADDRESS_SPACE_KB runs it under that `ulimit -v`, with every program it starts; an exit with
-#   SKIP_RETURN_CODE counts as skipped. COST is about the seconds it takes: CTest starts the
-#   long ones first, so that a parallel run does not end waiting on one that started last.
+#   SKIP_RETURN_CODE counts as skipped. COST is about the seconds it takes on two cores in a
+#   parallel run: CTest starts the long ones first, so that a parallel run does not end waiting
+#   on one that started last. Given only to the tests of several seconds, and kept near their
+#   time: a COST stands over the time CTest recorded for the test, while a test without one is
+#   placed by that record (in a new build folder, in the order of registration).
 #   Every test keeps its scratch files in ZAZEVOR_TEST_TMPDIR (see below).
 function(zz_add_test name)
   cmake_parse_arguments(ARG ""

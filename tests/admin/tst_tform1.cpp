@@ -28,6 +28,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 
@@ -681,16 +682,28 @@ void TestTForm1::unreadableFileGetsNoOtherText()
 
 void TestTForm1::longLineScrollsSideways()
 {
-    // A file without line breaks: wrapping its one line would hold the window for minutes.
-    const QByteArray line(100000, 'x');
+    // A file without line breaks: wrapping its one line would hold the window for a time that
+    // grows with the square of its length, so the line is never laid out wrapped, not even
+    // while it comes in.
+    const QByteArray line(20000, 'x');
     QVERIFY(writeBytes(file(u"lang.txt"_s), line));
     const QByteArray dir = m_dir->path().toLocal8Bit() + '/';
     QVERIFY(writeBytes(file(u"velmaroadmin.ini"_s), "[6]\r\n1b=Lang\r\n1d=" + dir +
                                                         "lang.txt\r\n2b=Kurz\r\n2d=" + dir +
                                                         "b.txt\r\n"));
+    bool wrappedWhileLong = false;
+    QPlainTextEdit *edit = memo();
+    const QMetaObject::Connection watch =
+        connect(edit->document(), &QTextDocument::contentsChange, edit, [&] {
+            if (edit->lineWrapMode() != QPlainTextEdit::NoWrap &&
+                edit->document()->characterCount() > line.size())
+                wrappedWhileLong = true;
+        });
     chooseCategory(6);
+    disconnect(watch);
     QCOMPARE(memo()->toPlainText(), QString::fromLatin1(line));
     QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!wrappedWhileLong);
     QVERIFY(!m_form->changed());
 
     // Ordinary lines wrap as before; a long line pasted into them stops the wrapping.

@@ -87,7 +87,8 @@ void TestMdbTools::stalledProgramIsEnded_data()
     QTest::newRow("exporting a table") << QStringLiteral("mdb-export");
 }
 
-// The program writes 300 bytes and then nothing more, without ending.
+// The program writes 300 bytes and then nothing more, without ending. Its waiting limit is set
+// short, so that the case waits a fraction of a second for it.
 void TestMdbTools::stalledProgramIsEnded()
 {
     QFETCH(QString, program);
@@ -98,7 +99,7 @@ void TestMdbTools::stalledProgramIsEnded()
     f.close();
     MdbSource source(path);
     ToolLimits limits;
-    limits.seconds = 2;
+    limits.waitMs = 300;
     source.setLimits(limits);
     try {
         if (program == u"mdb-tables") {
@@ -113,8 +114,9 @@ void TestMdbTools::stalledProgramIsEnded()
         QFAIL("no error");
     } catch (const ImportError &e) {
         QVERIFY2(e.message().startsWith(
-                     QStringLiteral("%1 kann „%2“ nicht lesen: nach 2 Sekunden ohne Ende beendet "
-                                    "(%1 läuft mit höchstens 1 GB Speicher und 2 Sekunden")
+                     QStringLiteral("%1 kann „%2“ nicht lesen: nach 0,3 Sekunden ohne Ende "
+                                    "beendet (%1 läuft mit höchstens 1 GB Speicher und 0,3 "
+                                    "Sekunden Wartezeit")
                          .arg(program, path)),
                  qPrintable(e.message()));
     }
@@ -129,6 +131,9 @@ void TestMdbTools::crashMidStreamIsTheProgramsFailure()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     MdbSource source(path);
+    ToolLimits limits;
+    limits.waitMs = 1000;
+    source.setLimits(limits);
     const auto reader = source.read(QStringLiteral("Tabelle"));
     QCOMPARE(reader->header(), (QStringList{QStringLiteral("ID"), QStringLiteral("Name")}));
     CsvRecord record;
@@ -141,6 +146,9 @@ void TestMdbTools::crashMidStreamIsTheProgramsFailure()
                      QStringLiteral("mdb-export kann „%1“ nicht lesen: abgebrochen").arg(path)),
                  qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("Anführungszeichen")),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("(mdb-export läuft mit höchstens 1 GB "
+                                                     "Speicher und 1 Sekunde Wartezeit für")),
                  qPrintable(e.message()));
     }
 }

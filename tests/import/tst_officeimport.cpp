@@ -38,6 +38,16 @@ Run kalvorImport(const QStringList &arguments)
     return r;
 }
 
+// An office folder whose staff table holds DEMO without a password; its table's path.
+QString officeWithDemo(const QString &office)
+{
+    QDir().mkpath(office + QStringLiteral("/system"));
+    const QString table = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
+    app::StaffTable::create(
+        table, {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    return table;
+}
+
 QString fixture(const QString &name)
 {
     return QDir(QStringLiteral(ZZ_IMPORT_FIXTURES)).filePath(name);
@@ -645,11 +655,7 @@ void TestStaffImport::refusesTableWithStaff()
     const QString old = dir.filePath(QStringLiteral("alt.dbf"));
     writeOldTable(old, {{"Anja", "Neu", "AN", "", ""}});
     const QString office = dir.filePath(QStringLiteral("buero"));
-    QDir().mkpath(office + QStringLiteral("/system"));
-    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
-    app::StaffTable::create(
-        current,
-        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const QString current = officeWithDemo(office);
 
     const Run refused = kalvorImport({QStringLiteral("staff"), old, office});
     QCOMPARE(refused.status, 1);
@@ -687,22 +693,28 @@ void TestStaffImport::refusesBrokenOldTable()
     const QString old = dir.filePath(QStringLiteral("alt.dbf"));
     writeOldTable(old, {{"Anja", "Eins", "AB", "", ""}, {"Bernd", "Zwei", code, "", ""}});
     const QString office = dir.filePath(QStringLiteral("buero"));
-    QDir().mkpath(office + QStringLiteral("/system"));
-    const QString current = QDir(office).filePath(QStringLiteral("system/ma.dbf"));
-    app::StaffTable::create(
-        current,
-        {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"), {}}});
+    const QString current = officeWithDemo(office);
     const Run r = kalvorImport({QStringLiteral("staff"), old, office, QStringLiteral("--replace")});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QCOMPARE(app::StaffTable(current).rows().size(), 1);
     QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
     QVERIFY(!QFile::exists(QDir(office).filePath(QStringLiteral("system/ma.import.dbf"))));
+}
 
+// An old table that is not there is named; the office's table stays. (Looked for twice, since a
+// table being replaced is missing for an instant.)
+void TestStaffImport::refusesMissingOldTable()
+{
+    QTemporaryDir dir;
+    const QString office = dir.filePath(QStringLiteral("buero"));
+    const QString current = officeWithDemo(office);
     const Run missing =
         kalvorImport({QStringLiteral("staff"), dir.filePath(QStringLiteral("fehlt.dbf")), office});
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("fehlt.dbf")), qPrintable(missing.err));
+    QCOMPARE(app::StaffTable(current).rows().size(), 1);
+    QCOMPARE(app::StaffTable(current).rows().first().kuerzel, QStringLiteral("DEMO"));
 }
 
 QObject *newStaffImportTest()

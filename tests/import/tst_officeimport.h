@@ -45,4 +45,5 @@ private slots:
     void refusesTableWithStaff();
     void refusesBrokenOldTable_data();
     void refusesBrokenOldTable();
+    void refusesMissingOldTable();
 };

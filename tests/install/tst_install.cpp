@@ -14,6 +14,7 @@
 #include "prospects/finteressent.h"
 #include "prospects/recordrules.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/quickpasswords.h"
 #include "testsupport/testdatabases.h"
 
 #include <QDir>
@@ -91,7 +92,11 @@ class InstallTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareApplication(); }
+    void initTestCase()
+    {
+        prepareApplication();
+        testsupport::useQuickPasswordHashes();
+    }
 
     void layout_data()
     {

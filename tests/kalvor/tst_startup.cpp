@@ -17,6 +17,7 @@
 #include "prospects/finteressent.h"
 #include "testsupport/keyboard.h"
 #include "testsupport/messageanswers.h"
+#include "testsupport/quickpasswords.h"
 #include "testsupport/tempoffice.h"
 
 #include <QApplication>
@@ -104,7 +105,11 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareApplication(); }
+    void initTestCase()
+    {
+        prepareApplication();
+        testsupport::useQuickPasswordHashes();
+    }
 
     // Qt's own texts, a field's context menu and standard buttons, read German after the
     // start-up's preparation, whatever the desktop's language (the tests run in the C locale).

@@ -89,6 +89,8 @@ class TestPrevForm : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanupTestCase();
 
     void createdShownAndEmpty();
     void buttonsAndMenus_data();
@@ -125,11 +127,24 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    // The report of paging's rows, generated once; each row starts on its first page ("Anfang").
+    std::unique_ptr<Shown> m_paging;
 };
 
 void TestPrevForm::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+}
+
+void TestPrevForm::init()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "paging") != 0)
+        m_paging.reset();
+}
+
+void TestPrevForm::cleanupTestCase()
+{
+    m_paging.reset();
 }
 
 void TestPrevForm::createdShownAndEmpty()
@@ -273,8 +288,12 @@ void TestPrevForm::paging()
 {
     QFETCH(QStringList, clicks);
     QFETCH(int, page);
-    Shown shown(200); // pages of 50, 52, 52, 46 rows
+    if (!m_paging)
+        m_paging = std::make_unique<Shown>(200); // pages of 50, 52, 52, 46 rows
+    Shown &shown = *m_paging;
     QVERIFY(shown.form);
+    QTest::mouseClick(shown.button(u"T1"_s), Qt::LeftButton);
+    QCOMPARE(shown.preview()->pageNumber(), 1);
     QCOMPARE(shown.store()->pagesFinished(), 4);
     QCOMPARE(shown.child<QLabel>(u"Seite"_s)->text(), u"1 / 4"_s);
     for (const QString &name : clicks)

@@ -12,6 +12,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "prospects/finteressent.h"
+#include "testsupport/quickpasswords.h"
 #include "testsupport/tempoffice.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ struct ProspectOffice
         }
         QDir().mkpath(folder.path(QStringLiteral("daten")));
         QDir().mkpath(folder.path(QStringLiteral("system")));
+        testsupport::useQuickPasswordHashes();
         app::StaffTable::create(
             folder.path(QStringLiteral("system/ma.dbf")),
             {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"),

@@ -62,7 +62,17 @@ QList<PdfWord> pdfWords(const QString &pdfFile, QString *error)
 
 int pdfPageCount(const QString &pdfFile)
 {
-    return int(runPdfToText(pdfFile, nullptr).count(QLatin1String("<page ")));
+    // pdfinfo reads the page tree only; pdftotext would lay out every word of every page.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (tool.isEmpty())
+        return 0;
+    QProcess process;
+    process.start(tool, {pdfFile});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return 0;
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
 }
 
 } // namespace testsupport

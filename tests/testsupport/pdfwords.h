@@ -17,7 +17,7 @@ struct PdfWord
 
 // The words of every page, or an empty list (and a message) when pdftotext is missing or fails.
 QList<PdfWord> pdfWords(const QString &pdfFile, QString *error = nullptr);
-// Number of pages the PDF holds (by pdftotext's page elements).
+// Number of pages the PDF holds (as poppler's pdfinfo counts them), 0 when it cannot be read.
 int pdfPageCount(const QString &pdfFile);
 
 } // namespace testsupport

@@ -112,6 +112,21 @@ QString megabytes(qint64 bytes)
     return QStringLiteral("%1 MB").arg(bytes >> 20);
 }
 
+// "1 Sekunde", "30 Sekunden", "0,25 Sekunden".
+QString seconds(qint64 ms)
+{
+    if (ms == 1000)
+        return QStringLiteral("1 Sekunde");
+    QString text = QString::number(ms / 1000);
+    if (ms % 1000 != 0) {
+        QString fraction = QStringLiteral("%1").arg(qAbs(ms % 1000), 3, 10, QLatin1Char('0'));
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
+        text += u',' + fraction;
+    }
+    return text + QStringLiteral(" Sekunden");
+}
+
 // Represents one run of an mdbtools program on a file. The purpose of this class is to keep a
 // damaged file from taking the machine with it: the program gets an address space of its own
 // size and a time to answer in, is ended when it overruns either, and its failure is reported as
@@ -193,25 +208,22 @@ private:
 
     QString limitsText() const
     {
-        return QStringLiteral("%1 läuft mit höchstens %2 Speicher und %3 Sekunden Wartezeit für "
-                              "eine Datei dieser Größe")
-            .arg(program(), megabytes(m_limits.memoryBytes))
-            .arg(m_limits.seconds);
+        return QStringLiteral("%1 läuft mit höchstens %2 Speicher und %3 Wartezeit für eine "
+                              "Datei dieser Größe")
+            .arg(program(), megabytes(m_limits.memoryBytes), seconds(m_limits.waitMs));
     }
 
     // Only the time spent waiting for the program counts: a slow reader of its output does not
     // use up its time.
     void waitFor(const std::function<bool(int)> &wait)
     {
-        const qint64 left = qint64(m_limits.seconds) * 1000 - m_waited;
+        const qint64 left = m_limits.waitMs - m_waited;
         if (left <= 0) {
             m_process.kill();
             m_process.waitForFinished(5000);
-            throw ImportError(QStringLiteral("%1 kann „%2“ nicht lesen: nach %3 Sekunden ohne "
-                                             "Ende beendet (%4). Ist die Datei beschädigt?")
-                                  .arg(program(), m_file)
-                                  .arg(m_limits.seconds)
-                                  .arg(limitsText()));
+            throw ImportError(QStringLiteral("%1 kann „%2“ nicht lesen: nach %3 ohne Ende beendet "
+                                             "(%4). Ist die Datei beschädigt?")
+                                  .arg(program(), m_file, seconds(m_limits.waitMs), limitsText()));
         }
         QElapsedTimer clock;
         clock.start();
@@ -271,7 +283,7 @@ ToolLimits ToolLimits::forFile(qint64 size)
 {
     ToolLimits limits;
     const qint64 mb = (qMax<qint64>(size, 0) + (1 << 20) - 1) >> 20;
-    limits.seconds = int(qMin<qint64>(30 + 2 * mb, 24 * 3600));
+    limits.waitMs = qMin<qint64>(30 + 2 * mb, 24 * 3600) * 1000;
     return limits;
 }
 

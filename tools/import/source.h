@@ -83,7 +83,7 @@ public:
 struct ToolLimits
 {
     qint64 memoryBytes = qint64(1) << 30; // address space
-    int seconds = 30;                     // of waiting for the program's output and its end
+    qint64 waitMs = 30000;                // of waiting for the program's output and its end
 
     // 30 seconds and 2 more for every started megabyte of the file.
     static ToolLimits forFile(qint64 size);

@@ -1289,7 +1289,7 @@ void TestLogin::failedWriteKeepsTable()
     }
     StaffTable table(o.tablePath());
     // The other workstation's lock is waited for a moment, not the office's 3 s.
-    table.setLockWait(std::chrono::milliseconds(300));
+    table.setLockWait(std::chrono::milliseconds(50));
     QCOMPARE(table.findByShortCode(QStringLiteral("AB")).size(), 1);
     QLockFile other(table.lockPath());
     if (how == QStringLiteral("folder"))

@@ -56,11 +56,13 @@ DbFixture::DbFixture(int rows)
 
 void DbFixture::addRows(int count)
 {
-    Transaction transaction(*m_db);
-    for (int i = 0; i < count; ++i)
-        m_db->run(QStringLiteral("INSERT INTO Preise (Nr, Beschreibung, Preis) VALUES (?, ?, ?)"),
-                  {double(i), QStringLiteral("Posten %1").arg(i), 1.0});
-    transaction.commit();
+    // One statement that counts the rows out itself: thousands of single inserts would take
+    // most of the time of the test that asks for them.
+    m_db->run(QStringLiteral("INSERT INTO Preise (Nr, Beschreibung, Preis) "
+                             "WITH RECURSIVE n(i) AS (SELECT 0 WHERE ? > 0 UNION ALL "
+                             "SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                             "SELECT CAST(i AS REAL), 'Posten ' || i, 1.0 FROM n"),
+              {count, count});
 }
 
 QString DbFixture::stored(const QString &column, qint64 id)
