@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QTextStream>
 #include <QVariantMap>
 #include <memory>
 
@@ -73,32 +72,38 @@ struct ProspectOffice
             m_velmaro = folder.path(QStringLiteral("daten/velmaro.db"));
             m_angebot = folder.path(QStringLiteral("daten/angebot.db"));
         } else {
-            m_velmaro = freshSchema(QStringLiteral("velmaro"));
-            m_angebot = freshSchema(QStringLiteral("angebot"));
-            m_admin.reset();
+            m_velmaro = schemaName(QStringLiteral("velmaro"));
+            m_angebot = schemaName(QStringLiteral("angebot"));
         }
         QDir().mkpath(folder.path(QStringLiteral("daten")));
         QDir().mkpath(folder.path(QStringLiteral("system")));
-        app::StaffTable::create(
-            folder.path(QStringLiteral("system/ma.dbf")),
-            {{QStringLiteral("Demo"), QStringLiteral("Benutzer"), QStringLiteral("DEMO"),
-              app::hashPassword(QStringLiteral("geheim"))}});
-        QString outText, errText;
-        QTextStream out(&outText), err(&errText);
-        if (data::runKalvorDb({QStringLiteral("create"), velmaroFile(), angebotFile()}, out, err) !=
-            0)
-            qWarning("%s", qPrintable(errText));
+        app::StaffTable::create(folder.path(QStringLiteral("system/ma.dbf")),
+                                {{QStringLiteral("Demo"), QStringLiteral("Benutzer"),
+                                  QStringLiteral("DEMO"), demoPasswordHash()}});
         folder.write(QStringLiteral("kalvor.ini"),
                      "[db]\r\nPath=" + m_velmaro.toUtf8() + "\r\nABPath=" + m_angebot.toUtf8() +
                          "\r\nmin=10000\r\n[Help]\r\ntyp=AZ = Anzeige, SO = Sonderseite\r\n");
         folder.write(QStringLiteral("txt/typen.txt"), "AZ\r\nSO\r\nKL\r\n");
-        // One connection a database: on a server each costs a process and its round trips.
+        // One connection a database, which makes its schema, its tables and its rows: on a server
+        // each connection costs a process and its round trips.
         platform::db::Database angebot(QStringLiteral("Fixture"));
         angebot.setDatabaseName(angebotFile());
         angebot.setKeepConnection(true);
+        angebot.setCreateIfMissing(true);
         platform::db::Database velmaro(QStringLiteral("Fixture"));
         velmaro.setDatabaseName(velmaroFile());
         velmaro.setKeepConnection(true);
+        velmaro.setCreateIfMissing(true);
+        try {
+            // A connection may name a schema that is not there yet; it makes it.
+            for (int i = 0; i < m_schemas.size(); ++i)
+                (i == 0 ? velmaro : angebot)
+                    .run(QStringLiteral("CREATE SCHEMA %1").arg(m_schemas[i]));
+            data::createOfficeDatabase(velmaro, data::OfficeDatabase::Velmaro, false);
+            data::createOfficeDatabase(angebot, data::OfficeDatabase::Angebot, false);
+        } catch (const platform::Error &e) {
+            qWarning("%s", qPrintable(e.message()));
+        }
         append(angebot, QStringLiteral("Gruppen"),
                {{{QStringLiteral("Gruppe"), QStringLiteral("Autohaus")}},
                 {{QStringLiteral("Gruppe"), QStringLiteral("Bäckerei")}}});
@@ -168,13 +173,13 @@ struct ProspectOffice
         DataF = std::make_unique<data::TDataF>(*Data);
     }
 
-    QString freshSchema(const QString &hint)
+    // The URI of a schema of the test server's database that this office makes and drops.
+    QString schemaName(const QString &hint)
     {
         const QString schema = QStringLiteral("zz_prospects_%1_%2_%3")
                                    .arg(QCoreApplication::applicationPid())
                                    .arg(++schemaCounter())
                                    .arg(hint);
-        admin().run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
         m_schemas.append(schema);
         const QString &uri = postgresServer();
         return uri + (uri.contains(u'?') ? u'&' : u'?') +
@@ -185,17 +190,15 @@ struct ProspectOffice
         static int count = 0;
         return count;
     }
-    // The connection that makes the schemas of both databases, while the office is made.
-    platform::db::Database &admin()
+    // The staff member's password hash: made once, for as long as the hash cost stays the same
+    // (each hash costs the work of a login).
+    static QByteArray demoPasswordHash()
     {
-        if (!m_admin) {
-            m_admin = std::make_unique<platform::db::Database>(QStringLiteral("Fixture"));
-            m_admin->setDatabaseName(postgresServer());
-            m_admin->setKeepConnection(true);
-        }
-        return *m_admin;
+        static QByteArray hash;
+        if (hash.isEmpty() || app::passwordNeedsRehash(hash))
+            hash = app::hashPassword(QStringLiteral("geheim"));
+        return hash;
     }
-    std::unique_ptr<platform::db::Database> m_admin;
 
     // The window on its own, shown as start-up shows it: on its last record.
     std::unique_ptr<prospects::TFInteressent> window()
