@@ -118,6 +118,9 @@ void TestSchema::init()
                                   m_databases->freshName(QStringLiteral("velmaro")));
     m_angebot = m_databases->open(QStringLiteral("Angebot"),
                                   m_databases->freshName(QStringLiteral("angebot")));
+    // Kept for the case: on a server each new connection costs a process and its round trips.
+    m_velmaro->setKeepConnection(true);
+    m_angebot->setKeepConnection(true);
     data::createOfficeDatabase(*m_velmaro, OfficeDatabase::Velmaro, false);
     data::createOfficeDatabase(*m_angebot, OfficeDatabase::Angebot, false);
 }

@@ -22,13 +22,27 @@ PostgresDatabases::PostgresDatabases(const QString &uri) : m_uri(uri)
 {
     m_admin = std::make_unique<platform::db::Database>(QStringLiteral("Test"));
     m_admin->setDatabaseName(uri);
+    // One connection for every schema made and dropped: on a server each costs a process.
+    m_admin->setKeepConnection(true);
+}
+
+void PostgresDatabases::runAdmin(const QString &sql)
+{
+    try {
+        m_admin->run(sql);
+    } catch (const platform::db::DatabaseError &) {
+        // A test may have ended every session of the server: the next use connects again.
+        if (m_admin->isConnected())
+            throw;
+        m_admin->run(sql);
+    }
 }
 
 PostgresDatabases::~PostgresDatabases()
 {
     for (const QString &schema : std::as_const(m_schemas)) {
         try {
-            m_admin->run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+            runAdmin(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
         } catch (const platform::Error &e) {
             qWarning("%s", qPrintable(e.message()));
         }
@@ -46,7 +60,7 @@ QString PostgresDatabases::freshName(const QString &)
     const QString schema = QStringLiteral("zz_data_%1_%2")
                                .arg(QCoreApplication::applicationPid())
                                .arg(m_schemas.size() + 1);
-    m_admin->run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    runAdmin(QStringLiteral("CREATE SCHEMA %1").arg(schema));
     m_schemas.append(schema);
     return m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
            QStringLiteral("options=-csearch_path%3D") + schema;

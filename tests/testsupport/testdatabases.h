@@ -45,6 +45,8 @@ public:
     static std::unique_ptr<PostgresDatabases> fromEnvironment(bool *failed);
 
 private:
+    void runAdmin(const QString &sql);
+
     QString m_uri;
     std::unique_ptr<platform::db::Database> m_admin;
     QStringList m_schemas;
