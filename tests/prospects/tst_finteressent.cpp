@@ -336,8 +336,7 @@ private slots:
 
     void layoutAndHints()
     {
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 59);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox6"))->height(), 199);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox7"))->height(), 160);
@@ -998,8 +997,7 @@ private slots:
     // r2 above r3 on the right, in red; a click leaves the focus in the field being edited.
     void markerButtonsInTwoColumns()
     {
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *group = w->findChild<QGroupBox *>(QStringLiteral("GroupBox1"));
         QVERIFY(group);
         QList<QRect> places;
