@@ -157,6 +157,7 @@ private slots:
     {
         m_shared.reset();
         m_sharedOffice.reset();
+        ProspectOffice::dropPooled();
         fixtures::postgresServer().clear();
     }
 

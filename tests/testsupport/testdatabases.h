@@ -70,3 +70,8 @@ private:
     QString m_name;
     QString m_uri;
 };
+
+// What identifies the make-up of the current schema of a PostgreSQL database: what a test may add,
+// drop or change there (not the rows). Two equal ones tell that emptying its tables gives what
+// making them afresh gives.
+QString schemaFingerprint(platform::db::Database &db);

@@ -1,5 +1,6 @@
 #include "platform/db/field.h"
 #include "recordsetsuite.h"
+#include "testsupport/testdatabases.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -58,27 +59,7 @@ protected:
     }
     QString tablesFingerprint() override
     {
-        // Everything of the schema that a case may add, drop or change: relations (tables,
-        // indexes, sequences, views) with their owner and rights, columns (dropped ones too),
-        // indexes, constraints, triggers and domains.
-        QSqlQuery q = fixtureDatabase().run(QStringLiteral(
-            "WITH r AS (SELECT oid, relname FROM pg_class "
-            "WHERE relnamespace = current_schema()::regnamespace) "
-            "SELECT md5(string_agg(x, '|' ORDER BY x)) FROM ("
-            "SELECT concat_ws(':', c.relname, c.relkind, c.relowner, c.relacl, c.relhastriggers) "
-            "FROM pg_class c JOIN r USING (oid) "
-            "UNION ALL SELECT concat_ws(':', r.relname, a.attnum, a.attname, a.atttypid, "
-            "a.atttypmod, a.attnotnull, a.attidentity, a.attisdropped, a.atthasdef, a.attacl) "
-            "FROM pg_attribute a JOIN r ON r.oid = a.attrelid WHERE a.attnum > 0 "
-            "UNION ALL SELECT concat_ws(':', r.relname, i.indrelid, i.indkey, i.indisunique, "
-            "i.indexprs) FROM pg_index i JOIN r ON r.oid = i.indexrelid "
-            "UNION ALL SELECT concat_ws(':', r.relname, n.conname, n.contype, n.conkey, "
-            "n.confrelid) FROM pg_constraint n JOIN r ON r.oid = n.conrelid "
-            "UNION ALL SELECT concat_ws(':', r.relname, t.tgname, t.tgenabled, t.tgtype, "
-            "t.tgfoid, t.tgattr) FROM pg_trigger t JOIN r ON r.oid = t.tgrelid "
-            "UNION ALL SELECT concat_ws(':', y.typname, y.typtype) FROM pg_type y "
-            "WHERE y.typnamespace = current_schema()::regnamespace AND y.typtype = 'd') f(x)"));
-        return q.next() ? q.value(0).toString() : QString();
+        return schemaFingerprint(fixtureDatabase());
     }
 
 private slots:
