@@ -57,10 +57,7 @@ protected:
         }
         return *m_fixture;
     }
-    QString tablesFingerprint() override
-    {
-        return schemaFingerprint(fixtureDatabase());
-    }
+    QString tablesFingerprint() override { return schemaFingerprint(fixtureDatabase()); }
 
 private slots:
     void brokenConnectionSparesOtherPrograms()
