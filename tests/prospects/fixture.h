@@ -188,7 +188,11 @@ struct ProspectOffice
                  {QStringLiteral("Vorname"), QStringLiteral("Tom")},
                  {QStringLiteral("aktiv"), true}}});
         append(angebot, QStringLiteral("FaxAdresse"), rows);
-        if (!reused && !m_schemas.isEmpty()) {
+        if (m_schemas.isEmpty()) {
+            // SQLite files: nothing is kept for a next office.
+            m_fixtureVelmaro.reset();
+            m_fixtureAngebot.reset();
+        } else if (!reused) {
             m_made[0] = schemaFingerprint(velmaro);
             m_made[1] = schemaFingerprint(angebot);
         }
