@@ -112,18 +112,76 @@ int countRows(Database &db, const QString &table)
 
 } // namespace
 
+bool TestSchema::takeEmptied()
+{
+    if (!m_keptVelmaro || !m_keptAngebot)
+        return false;
+    std::unique_ptr<Database> velmaro = std::move(m_keptVelmaro);
+    std::unique_ptr<Database> angebot = std::move(m_keptAngebot);
+    try {
+        if (schemaFingerprint(*velmaro) != m_madeVelmaro ||
+            schemaFingerprint(*angebot) != m_madeAngebot)
+            return false;
+        for (auto [db, which] : {std::pair{velmaro.get(), OfficeDatabase::Velmaro},
+                                 std::pair{angebot.get(), OfficeDatabase::Angebot}}) {
+            QStringList tables;
+            for (const TableDef &t : data::schema::tablesOf(which))
+                tables.append(t.name);
+            db->run(QStringLiteral("TRUNCATE %1 RESTART IDENTITY")
+                        .arg(tables.join(QStringLiteral(", "))));
+        }
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    m_velmaro = std::move(velmaro);
+    m_angebot = std::move(angebot);
+    return true;
+}
+
 void TestSchema::init()
 {
+    // The cases that read what making the databases gives get them made afresh. On a server the
+    // others get the tables of the case before emptied: making tables and indexes there costs
+    // a round trip and the server's work for each.
+    static const QStringList kMadeAfresh = {
+        QStringLiteral("tablesReadBackAsDefined"), QStringLiteral("tablesLiveInTheirDatabases"),
+        QStringLiteral("indexesExist"), QStringLiteral("creatingOverExistingTablesRefuses"),
+        QStringLiteral("replacingMakesEmptyTables")};
+    const bool server = m_databases->engine() == u"PostgreSQL";
+    const bool afresh = kMadeAfresh.contains(QLatin1String(QTest::currentTestFunction()));
+    if (server && !afresh && takeEmptied())
+        return;
+    m_keptVelmaro.reset();
+    m_keptAngebot.reset();
+    m_madeVelmaro.clear();
+    m_madeAngebot.clear();
     m_velmaro = m_databases->open(QStringLiteral("VelmaroMDB"),
                                   m_databases->freshName(QStringLiteral("velmaro")));
     m_angebot = m_databases->open(QStringLiteral("Angebot"),
                                   m_databases->freshName(QStringLiteral("angebot")));
+    // Kept for the case: on a server each new connection costs a process and its round trips.
+    m_velmaro->setKeepConnection(true);
+    m_angebot->setKeepConnection(true);
     data::createOfficeDatabase(*m_velmaro, OfficeDatabase::Velmaro, false);
     data::createOfficeDatabase(*m_angebot, OfficeDatabase::Angebot, false);
+    if (!server || afresh)
+        return;
+    // Each table opened once, so that its watch on changes is there before the case as after it.
+    for (auto [db, which] : {std::pair{m_velmaro.get(), OfficeDatabase::Velmaro},
+                             std::pair{m_angebot.get(), OfficeDatabase::Angebot}}) {
+        for (const TableDef &t : data::schema::tablesOf(which))
+            Table(db, t.name).open();
+    }
+    m_madeVelmaro = schemaFingerprint(*m_velmaro);
+    m_madeAngebot = schemaFingerprint(*m_angebot);
 }
 
 void TestSchema::cleanup()
 {
+    if (!m_madeVelmaro.isEmpty() && m_databases->engine() == u"PostgreSQL") {
+        m_keptVelmaro = std::move(m_velmaro);
+        m_keptAngebot = std::move(m_angebot);
+    }
     m_velmaro.reset();
     m_angebot.reset();
 }

@@ -38,7 +38,14 @@ private slots:
     void demoData();
 
 private:
+    // On a server: the databases of the case before, emptied, where that case left their
+    // make-up as it was made.
+    bool takeEmptied();
+
     TestDatabases *m_databases;
     std::unique_ptr<platform::db::Database> m_velmaro;
     std::unique_ptr<platform::db::Database> m_angebot;
+    std::unique_ptr<platform::db::Database> m_keptVelmaro;
+    std::unique_ptr<platform::db::Database> m_keptAngebot;
+    QString m_madeVelmaro, m_madeAngebot; // their make-up as made
 };

@@ -157,6 +157,7 @@ private slots:
     {
         m_shared.reset();
         m_sharedOffice.reset();
+        ProspectOffice::dropPooled();
         fixtures::postgresServer().clear();
     }
 
@@ -336,8 +337,7 @@ private slots:
 
     void layoutAndHints()
     {
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 59);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox6"))->height(), 199);
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("GroupBox7"))->height(), 160);
@@ -998,8 +998,7 @@ private slots:
     // r2 above r3 on the right, in red; a click leaves the focus in the field being edited.
     void markerButtonsInTwoColumns()
     {
-        ProspectOffice office(fiveProspects());
-        auto w = office.window();
+        auto *w = &sharedWindow();
         auto *group = w->findChild<QGroupBox *>(QStringLiteral("GroupBox1"));
         QVERIFY(group);
         QList<QRect> places;

@@ -195,6 +195,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        ProspectOffice::dropPooled();
         fixtures::postgresServer().clear();
         m_server.reset();
     }

@@ -34,6 +34,8 @@ struct Office
     explicit Office(TestDatabases &databases)
     {
         db = databases.open(data::angebotAlias(), databases.freshName(QStringLiteral("angebot")));
+        // Kept for the case: on a server each new connection costs a process and its round trips.
+        db->setKeepConnection(true);
         data::createOfficeDatabase(*db, data::OfficeDatabase::Angebot, false);
         adresse = std::make_unique<Table>(db.get(), QStringLiteral("FaxAdresse"));
         rules = std::make_unique<prospects::RecordRules>(*adresse, *db);

@@ -22,13 +22,27 @@ PostgresDatabases::PostgresDatabases(const QString &uri) : m_uri(uri)
 {
     m_admin = std::make_unique<platform::db::Database>(QStringLiteral("Test"));
     m_admin->setDatabaseName(uri);
+    // One connection for every schema made and dropped: on a server each costs a process.
+    m_admin->setKeepConnection(true);
+}
+
+void PostgresDatabases::runAdmin(const QString &sql)
+{
+    try {
+        m_admin->run(sql);
+    } catch (const platform::db::DatabaseError &) {
+        // A test may have ended every session of the server: the next use connects again.
+        if (m_admin->isConnected())
+            throw;
+        m_admin->run(sql);
+    }
 }
 
 PostgresDatabases::~PostgresDatabases()
 {
     for (const QString &schema : std::as_const(m_schemas)) {
         try {
-            m_admin->run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+            runAdmin(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
         } catch (const platform::Error &e) {
             qWarning("%s", qPrintable(e.message()));
         }
@@ -46,7 +60,7 @@ QString PostgresDatabases::freshName(const QString &)
     const QString schema = QStringLiteral("zz_data_%1_%2")
                                .arg(QCoreApplication::applicationPid())
                                .arg(m_schemas.size() + 1);
-    m_admin->run(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    runAdmin(QStringLiteral("CREATE SCHEMA %1").arg(schema));
     m_schemas.append(schema);
     return m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
            QStringLiteral("options=-csearch_path%3D") + schema;
@@ -95,4 +109,29 @@ std::unique_ptr<PostgresDatabases> PostgresDatabases::fromEnvironment(bool *fail
         *failed = true;
         return nullptr;
     }
+}
+
+QString schemaFingerprint(platform::db::Database &db)
+{
+    // Everything of the schema that a case may add, drop or change: relations (tables,
+    // indexes, sequences, views) with their owner and rights, columns (dropped ones too),
+    // indexes, constraints, triggers and domains.
+    QSqlQuery q = db.run(QStringLiteral(
+        "WITH r AS (SELECT oid, relname FROM pg_class "
+        "WHERE relnamespace = current_schema()::regnamespace) "
+        "SELECT md5(string_agg(x, '|' ORDER BY x)) FROM ("
+        "SELECT concat_ws(':', c.relname, c.relkind, c.relowner, c.relacl, c.relhastriggers) "
+        "FROM pg_class c JOIN r USING (oid) "
+        "UNION ALL SELECT concat_ws(':', r.relname, a.attnum, a.attname, a.atttypid, "
+        "a.atttypmod, a.attnotnull, a.attidentity, a.attisdropped, a.atthasdef, a.attacl) "
+        "FROM pg_attribute a JOIN r ON r.oid = a.attrelid WHERE a.attnum > 0 "
+        "UNION ALL SELECT concat_ws(':', r.relname, i.indrelid, i.indkey, i.indisunique, "
+        "i.indexprs) FROM pg_index i JOIN r ON r.oid = i.indexrelid "
+        "UNION ALL SELECT concat_ws(':', r.relname, n.conname, n.contype, n.conkey, "
+        "n.confrelid) FROM pg_constraint n JOIN r ON r.oid = n.conrelid "
+        "UNION ALL SELECT concat_ws(':', r.relname, t.tgname, t.tgenabled, t.tgtype, "
+        "t.tgfoid, t.tgattr) FROM pg_trigger t JOIN r ON r.oid = t.tgrelid "
+        "UNION ALL SELECT concat_ws(':', y.typname, y.typtype) FROM pg_type y "
+        "WHERE y.typnamespace = current_schema()::regnamespace AND y.typtype = 'd') f(x)"));
+    return q.next() ? q.value(0).toString() : QString();
 }

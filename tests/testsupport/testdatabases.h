@@ -45,6 +45,8 @@ public:
     static std::unique_ptr<PostgresDatabases> fromEnvironment(bool *failed);
 
 private:
+    void runAdmin(const QString &sql);
+
     QString m_uri;
     std::unique_ptr<platform::db::Database> m_admin;
     QStringList m_schemas;
@@ -68,3 +70,8 @@ private:
     QString m_name;
     QString m_uri;
 };
+
+// What identifies the make-up of the current schema of a PostgreSQL database: what a test may add,
+// drop or change there (not the rows). Two equal ones tell that emptying its tables gives what
+// making them afresh gives.
+QString schemaFingerprint(platform::db::Database &db);

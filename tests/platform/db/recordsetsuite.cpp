@@ -116,10 +116,31 @@ void RecordSetSuite::initTestCase()
         QSKIP(qPrintable(reason));
 }
 
+bool RecordSetSuite::emptyTables()
+{
+    if (m_madeTables.isEmpty())
+        return false;
+    try {
+        if (tablesFingerprint() != m_madeTables)
+            return false;
+        fixtureDatabase().run(QStringLiteral("TRUNCATE Kunden, Gruppen RESTART IDENTITY"));
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
 void RecordSetSuite::init()
 {
     m_db = newDatabase();
-    createTables();
+    // One connection for the fixture (the table keeps it for the case). On a server the tables
+    // of the case before are emptied rather than made anew where no case changed them: each
+    // statement that makes a table or an index costs a round trip and the server's work.
+    m_db->setKeepConnection(true);
+    if (!emptyTables()) {
+        createTables();
+        m_madeTables = tablesFingerprint();
+    }
     // The rows in one statement (on a server each statement is a round trip, and every case
     // starts here), in this order, as addKunde() writes each.
     QStringList rows;
@@ -133,6 +154,7 @@ void RecordSetSuite::init()
               values);
     m_table = std::make_unique<Table>(m_db.get(), QStringLiteral("Kunden"));
     m_table->open();
+    m_db->setKeepConnection(false);
 }
 
 void RecordSetSuite::cleanup()

@@ -20,6 +20,11 @@ protected:
     // Cuts the connection of db the way a network or server failure would.
     virtual void breakConnection(platform::db::Database &db) = 0;
     virtual void removeDatabase() {}
+    // What identifies the make-up of the tables in the database (columns, indexes, triggers,
+    // rights); empty where every case gets a database of its own.
+    virtual QString tablesFingerprint() { return {}; }
+    // The connection that reads that and empties the tables for the next case.
+    virtual platform::db::Database &fixtureDatabase() { return *m_db; }
 
     std::unique_ptr<platform::db::Database>
     newDatabase(const QString &alias = QStringLiteral("Angebot"));
@@ -33,6 +38,11 @@ protected:
 
     std::unique_ptr<platform::db::Database> m_db;
     std::unique_ptr<platform::db::Table> m_table;
+
+private:
+    // Empties the tables of the case before when they still stand as createTables() made them.
+    bool emptyTables();
+    QString m_madeTables; // the fingerprint of the tables as made
 
 private slots:
     void initTestCase();

@@ -346,14 +346,10 @@ constexpr int kMany = 3 * Query::kPageRows + 17;
 // Kunden gets kMany more rows, numbered from 1000 on, named "Nr <number>".
 void addManyKunden(Database &db)
 {
-    platform::db::Transaction tx(db);
-    QSqlQuery insert = db.prepare(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (?, ?)"));
-    for (int i = 0; i < kMany; ++i) {
-        insert.addBindValue(1000 + i);
-        insert.addBindValue(QStringLiteral("Nr %1").arg(1000 + i));
-        db.exec(insert);
-    }
-    tx.commit();
+    // One statement: on a server each row of its own would be a round trip.
+    db.run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) WITH RECURSIVE n(i) AS (SELECT 1000 "
+                          "UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i, 'Nr ' || i FROM n"),
+           {1000 + kMany - 1});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/db/field.h"
 #include "recordsetsuite.h"
+#include "testsupport/testdatabases.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -44,6 +45,19 @@ protected:
                   {ownApplicationName()});
         Q_UNUSED(db);
     }
+
+    platform::db::Database &fixtureDatabase() override
+    {
+        // Kept for the whole run, under a name of its own that breakConnection() spares.
+        if (!m_fixture) {
+            m_fixture = std::make_unique<platform::db::Database>(QStringLiteral("Fixture"));
+            m_fixture->setDatabaseName(m_uri + (m_uri.contains(u'?') ? u'&' : u'?') +
+                                       QStringLiteral("application_name=zz_fixture"));
+            m_fixture->setKeepConnection(true);
+        }
+        return *m_fixture;
+    }
+    QString tablesFingerprint() override { return schemaFingerprint(fixtureDatabase()); }
 
 private slots:
     void brokenConnectionSparesOtherPrograms()
@@ -138,6 +152,7 @@ private:
     }
 
     QString m_uri;
+    std::unique_ptr<platform::db::Database> m_fixture;
 };
 
 QObject *newPostgresSuite()
