@@ -101,15 +101,20 @@ void RecordRules::AdresseAfterInsert()
             m_adresse.field(QStringLiteral("Bearbeiter")).setAsString(m_userCode);
             m_nameCheck = false;
             m_adresse.post();
+            // The edit begins while the record is still this transaction's own: no other
+            // workstation can have changed it yet, so it starts from what the post stored.
+            m_adresse.edit();
             lock.commit();
         } catch (...) {
             // A number that was never stored must not be saved later without the lock.
             m_nameCheck = true;
             clearInsertDefaults();
+            // A record gone with the rolled-back transaction is no longer edited.
+            if (!m_adresse.isPending())
+                emit editingChanged(false);
             throw;
         }
     }
-    m_adresse.edit();
     // The type list shows the field: writing it chooses the list's first item there too.
     m_adresse.field(QStringLiteral("Typ")).setAsString(m_firstType);
 }

@@ -123,7 +123,7 @@ private:
 
     void pollPostgres()
     {
-        PGconn *conn = pg::connectionOf(m_db);
+        PGconn *conn = pg::idleConnectionOf(m_db);
         if (!PQconsumeInput(conn))
             return; // a lost connection shows with the next statement
         while (PGnotify *n = PQnotifies(conn)) {
@@ -158,16 +158,18 @@ private:
     {
         // The file's data version moves with every commit of another connection, the count of
         // changes with every row this connection writes: both still, nothing happened. Asked
-        // before every operation of a table, so through SQLite's own interface.
+        // before every operation of a table, so through SQLite's own interface: the pragma
+        // itself (its table form prepares the pragma anew on every use), the count from the
+        // connection.
         Stamp stamp;
         {
-            sqlite::Statement query = sqlite::statement(
-                m_db,
-                QByteArrayLiteral("SELECT data_version, total_changes() FROM pragma_data_version"));
+            sqlite::Statement query =
+                sqlite::statement(m_db, QByteArrayLiteral("PRAGMA data_version"));
             sqlite3_stmt *stmt = query.get();
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
-                stamp = {sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1)};
+                stamp = {sqlite3_column_int64(stmt, 0),
+                         qint64(sqlite3_total_changes64(sqlite3_db_handle(stmt)))};
             } else if (rc != SQLITE_DONE) {
                 query.discard();
                 sqlite::failStep(m_db);

@@ -89,6 +89,7 @@ void Table::doOpen()
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
+    m_readBack = {};
     m_keysStale = false;
     const TableCatalog catalog = readColumns();
     ensureSortKeyTriggers(catalog.triggers);
@@ -112,6 +113,7 @@ void Table::doClose()
     disconnect(m_rollbackConnection);
     m_keys.reset();
     m_ownInserts.clear();
+    m_readBack = {};
     m_cache.clear();
     dropTexts();
     m_fetch = QSqlQuery();
@@ -633,11 +635,26 @@ bool Table::mergeChanges(const QVector<qint64> &ids)
     return true;
 }
 
+bool Table::readBackStands(qint64 id) const
+{
+    const Database *db = database();
+    return id >= 0 && id == m_readBack.id && db && db->isConnected() && db->inTransaction() &&
+           db->generation() == m_readBack.generation &&
+           db->statementsSent() == m_readBack.statements &&
+           sqlite::totalChanges(*database()) == m_readBack.changes;
+}
+
 QVector<QVariant> Table::freshRow(int row)
 {
     if (!m_keys || row < 0 || row >= storedCount())
         return QVector<QVariant>(m_columns.size());
     const qint64 id = m_keys->id(row);
+    // Read back by this table's insert in the transaction that is still open, and nothing sent
+    // or written on the connection since: what is stored now is what the insert returned.
+    if (readBackStands(id)) {
+        if (const QVector<QVariant> *held = m_cache.object(id))
+            return *held;
+    }
     m_cache.remove(id);
     dropText(id);
     QVector<QVariant> values = fetchById(id);
@@ -748,6 +765,9 @@ int Table::doInsert(const QVector<QVariant> &values)
     }
     m_cache.insert(id, new QVector<QVariant>(row));
     dropText(id);
+    m_readBack = {};
+    if (db.inTransaction())
+        m_readBack = {id, db.generation(), db.statementsSent(), sqlite::totalChanges(db)};
     const std::vector<KeyPart> key = keyOf(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);

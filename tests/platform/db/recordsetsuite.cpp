@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 using namespace platform::db;
 using State = RecordSet::State;
@@ -986,6 +987,58 @@ void RecordSetSuite::editReadsWhatIsStoredNow()
                                         "AND Vorname = 'neuer Stand'")),
              1);
     QCOMPARE(t.field(QStringLiteral("Bemerkung")).asString(), QStringLiteral("von nebenan"));
+}
+
+void RecordSetSuite::editAfterOwnInsertReadsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("expected"); // empty: the record is gone
+    QTest::newRow("nothing") << QString() << QStringLiteral("neu");
+    QTest::newRow("own update") << QStringLiteral("own") << QStringLiteral("von hier");
+    QTest::newRow("savepoint rolled back") << QStringLiteral("savepoint") << QString();
+    QTest::newRow("committed, changed elsewhere")
+        << QStringLiteral("elsewhere") << QStringLiteral("von nebenan");
+}
+
+// An edit right after this table's own insert in the same transaction may start from what the
+// insert read back, but only while nothing else can have changed the record.
+void RecordSetSuite::editAfterOwnInsertReadsWhatIsStored()
+{
+    QFETCH(QString, between);
+    QFETCH(QString, expected);
+    Table &t = *m_table;
+    std::optional<Transaction> tx(std::in_place, *m_db);
+    std::optional<Transaction> inner;
+    if (between == u"savepoint")
+        inner.emplace(*m_db);
+    t.append();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neumann"));
+    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("neu"));
+    t.post();
+    const qint64 id = t.field(QStringLiteral("id")).asInteger();
+    auto other = newDatabase();
+    if (between == u"own") {
+        m_db->run(QStringLiteral("UPDATE Kunden SET Vorname = 'von hier' WHERE id = ?"), {id});
+    } else if (between == u"savepoint") {
+        inner.reset(); // rolled back: the record is gone again
+    } else if (between == u"elsewhere") {
+        tx->commit();
+        tx.reset();
+        other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'von nebenan' WHERE id = ?"), {id});
+    }
+    if (expected.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, t.edit());
+        QCOMPARE(t.state(), State::Browse);
+        return;
+    }
+    t.edit();
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), expected);
+    // The post's check against changes elsewhere starts from the same values.
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neumeier"));
+    t.post();
+    if (tx)
+        tx->commit();
+    QCOMPARE(storedCount(QStringLiteral("Name = 'Neumeier' AND Vorname = '%1'").arg(expected)), 1);
 }
 
 void RecordSetSuite::updateOfRecordDeletedElsewhere()

@@ -77,6 +77,8 @@ private slots:
     void writingInBrowseIsRefused();
     void numberTooLargeIsRefusedOnWriting();
     void editReadsWhatIsStoredNow();
+    void editAfterOwnInsertReadsWhatIsStored_data();
+    void editAfterOwnInsertReadsWhatIsStored();
     void updateOfRecordDeletedElsewhere();
     void sameFieldChangedElsewhere_data();
     void sameFieldChangedElsewhere();
