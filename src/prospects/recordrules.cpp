@@ -147,7 +147,10 @@ void RecordRules::insertNew()
 {
     // Settled outside the lock: its name rule may stop here with a message.
     m_adresse.checkBrowseMode();
+    // Numbered, stored and edited again in one step: the window shows the new record once.
+    platform::db::RecordSet::HeldSignals held(m_adresse);
     m_adresse.insert();
+    held.release();
 }
 
 void RecordRules::postIfPending()

@@ -53,7 +53,15 @@ public:
         return *new Feed(db);
     }
 
-    Changes &changes(const QString &table) { return m_tables[table.toLower()]; }
+    Changes &changes(const QString &table)
+    {
+        // Asked before every operation of a table, mostly for the same one.
+        if (table != m_lastName) {
+            m_lastName = table;
+            m_lastKey = table.toLower();
+        }
+        return m_tables[m_lastKey];
+    }
 
     void listen(const QString &table)
     {
@@ -216,6 +224,7 @@ private:
     Database &m_db;
     quint64 m_generation = 0;
     QHash<QString, Changes> m_tables;
+    QString m_lastName, m_lastKey; // the last table asked for, and its key in m_tables
     QSet<QString> m_listening;
     bool m_listenUncommitted = false; // a LISTEN of the open transaction
     bool m_listenAgain = false;       // that transaction was rolled back

@@ -90,6 +90,7 @@ void Table::doOpen()
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
     m_readBack = {};
+    m_insertSql.clear();
     m_keysStale = false;
     const TableCatalog catalog = readColumns();
     ensureSortKeyTriggers(catalog.triggers);
@@ -688,32 +689,43 @@ int Table::doInsert(const QVector<QVariant> &values)
 {
     Database &db = *database();
     const bool postgres = db.backend() == Backend::Postgres;
-    QStringList columns, marks;
     QVariantList binds;
-    const auto mark = [&] {
-        marks.append(postgres ? u'$' + QString::number(marks.size() + 1) : QStringLiteral("?"));
-    };
+    binds.reserve(m_columns.size() * 2);
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].def.type == FieldType::AutoInc)
             continue;
-        columns.append(m_columns[i].name);
-        mark();
         binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
-        if (m_hasSortKey[i]) {
-            columns.append(sortKeyColumn(m_columns[i].name));
-            mark();
+        if (m_hasSortKey[i])
             binds.append(germanSortKey(values[i].toString()));
-        }
     }
     // The row comes back as stored (defaults, what triggers before the insert set), read in the
-    // same round trip; the text is the same for every insert into the table and is prepared once
-    // per connection.
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(m_tableName, m_selectList)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(m_tableName, columns.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), m_selectList);
+    // same round trip; the text is the same for every insert into the table while its sort keys
+    // stay, made once and prepared once per connection.
+    if (m_insertSql.isEmpty() || m_insertSqlKeys != m_hasSortKey) {
+        QStringList columns, marks;
+        const auto mark = [&] {
+            marks.append(postgres ? u'$' + QString::number(marks.size() + 1) : QStringLiteral("?"));
+        };
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].def.type == FieldType::AutoInc)
+                continue;
+            columns.append(m_columns[i].name);
+            mark();
+            if (m_hasSortKey[i]) {
+                columns.append(sortKeyColumn(m_columns[i].name));
+                mark();
+            }
+        }
+        m_insertSql =
+            (columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                     .arg(m_tableName, m_selectList)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                     .arg(m_tableName, columns.join(QStringLiteral(", ")),
+                                          marks.join(QStringLiteral(", ")), m_selectList))
+                .toUtf8();
+        m_insertSqlKeys = m_hasSortKey;
+    }
+    const QByteArray &sql = m_insertSql;
     const QString noNumber =
         QStringLiteral("Der neue Datensatz der Tabelle „%1“ hat keine Nummer erhalten.")
             .arg(m_tableName);
@@ -721,7 +733,7 @@ int Table::doInsert(const QVector<QVariant> &values)
     QVector<QVariant> row(m_columns.size());
     if (postgres) {
         db.connection(); // a result still being read ends first, as before any statement
-        const pg::Result result = pg::execPrepared(db, sql.toUtf8(), binds);
+        const pg::Result result = pg::execPrepared(db, sql, binds);
         const PGresult *r = result.get();
         if (PQntuples(r) < 1)
             throw DatabaseError(noNumber);

@@ -146,6 +146,8 @@ private:
     quint64 m_fetchGeneration = 0;
     quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
+    QByteArray m_insertSql; // the insert's text, made for these sort keys
+    QVector<bool> m_insertSqlKeys;
     qint64 m_justStored = -1; // read back by the last insert or update: current without a re-read
     // Rows this table inserted and read back by RETURNING whose entry in the change log has not
     // come yet: that entry needs no read of the row.

@@ -1345,6 +1345,71 @@ void RecordSetSuite::signalsFollowTheRecord()
     QCOMPARE(state.last().at(0).value<State>(), State::Inactive);
 }
 
+void RecordSetSuite::heldSignalsComeOnceAtTheEnd_data()
+{
+    QTest::addColumn<bool>("newRecord"); // else two fields of the current one are written
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("new record stored and edited") << true << false;
+    QTest::newRow("fields written") << false << false;
+    QTest::newRow("nested steps") << true << true;
+}
+
+void RecordSetSuite::heldSignalsComeOnceAtTheEnd()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(bool, nested);
+    Table &t = *m_table;
+    t.next();
+    if (!newRecord)
+        t.edit();
+    QSignalSpy current(&t, &RecordSet::currentChanged);
+    QSignalSpy field(&t, &RecordSet::fieldChanged);
+    QSignalSpy state(&t, &RecordSet::stateChanged);
+    QSignalSpy reset(&t, &RecordSet::dataReset);
+    QSignalSpy row(&t, &RecordSet::rowChanged);
+    const auto heard = [&] {
+        return current.count() + field.count() + state.count() + reset.count() + row.count();
+    };
+    {
+        RecordSet::HeldSignals held(t);
+        std::optional<RecordSet::HeldSignals> inner;
+        if (nested)
+            inner.emplace(t);
+        if (newRecord) {
+            t.append();
+            t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Zander"));
+            t.post();
+            t.edit();
+        }
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva"));
+        t.field(QStringLiteral("Bemerkung")).setAsString(QStringLiteral("neu"));
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva Maria"));
+        if (inner) {
+            inner->release();
+            QCOMPARE(heard(), 0); // the outer step still holds them
+        }
+        QCOMPARE(heard(), 0);
+        held.release();
+    }
+    if (newRecord) {
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.last().at(0).value<State>(), State::Edit);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(field.count(), 0);
+        QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
+    } else {
+        QCOMPARE(state.count() + reset.count() + current.count() + row.count(), 0);
+        QCOMPARE(field.count(), 2);
+        QCOMPARE(field.at(0).at(0).toString().toLower(), QStringLiteral("vorname"));
+        QCOMPARE(field.at(1).at(0).toString().toLower(), QStringLiteral("bemerkung"));
+    }
+    // Afterwards every change is heard at once again.
+    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva"));
+    QCOMPARE(field.count(), newRecord ? 1 : 3);
+    t.cancel();
+}
+
 void RecordSetSuite::refreshSeesOtherWorkstations()
 {
     Table &t = *m_table;

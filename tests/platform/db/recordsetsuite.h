@@ -91,6 +91,8 @@ private slots:
     void filterErrors();
     void rowValueDoesNotMove();
     void signalsFollowTheRecord();
+    void heldSignalsComeOnceAtTheEnd_data();
+    void heldSignalsComeOnceAtTheEnd();
     void refreshSeesOtherWorkstations();
     void refreshValuesKeepsTheOrder_data();
     void refreshValuesKeepsTheOrder();
