@@ -131,7 +131,12 @@ private:
 
     void pollPostgres()
     {
-        PGconn *conn = pg::idleConnectionOf(m_db);
+        // Asked before every operation of a table: the handle once per connection.
+        if (!m_pgConn || m_pgConnGeneration != m_db.generation()) {
+            m_pgConn = pg::idleConnectionOf(m_db);
+            m_pgConnGeneration = m_db.generation();
+        }
+        PGconn *conn = m_pgConn;
         if (!PQconsumeInput(conn))
             return; // a lost connection shows with the next statement
         while (PGnotify *n = PQnotifies(conn)) {
@@ -225,6 +230,8 @@ private:
     quint64 m_generation = 0;
     QHash<QString, Changes> m_tables;
     QString m_lastName, m_lastKey; // the last table asked for, and its key in m_tables
+    PGconn *m_pgConn = nullptr;    // the connection of m_pgConnGeneration
+    quint64 m_pgConnGeneration = 0;
     QSet<QString> m_listening;
     bool m_listenUncommitted = false; // a LISTEN of the open transaction
     bool m_listenAgain = false;       // that transaction was rolled back
