@@ -101,15 +101,20 @@ void RecordRules::AdresseAfterInsert()
             m_adresse.field(QStringLiteral("Bearbeiter")).setAsString(m_userCode);
             m_nameCheck = false;
             m_adresse.post();
+            // The edit begins while the record is still this transaction's own: no other
+            // workstation can have changed it yet, so it starts from what the post stored.
+            m_adresse.edit();
             lock.commit();
         } catch (...) {
             // A number that was never stored must not be saved later without the lock.
             m_nameCheck = true;
             clearInsertDefaults();
+            // A record gone with the rolled-back transaction is no longer edited.
+            if (!m_adresse.isPending())
+                emit editingChanged(false);
             throw;
         }
     }
-    m_adresse.edit();
     // The type list shows the field: writing it chooses the list's first item there too.
     m_adresse.field(QStringLiteral("Typ")).setAsString(m_firstType);
 }
@@ -142,7 +147,10 @@ void RecordRules::insertNew()
 {
     // Settled outside the lock: its name rule may stop here with a message.
     m_adresse.checkBrowseMode();
+    // Numbered, stored and edited again in one step: the window shows the new record once.
+    platform::db::RecordSet::HeldSignals held(m_adresse);
     m_adresse.insert();
+    held.release();
 }
 
 void RecordRules::postIfPending()

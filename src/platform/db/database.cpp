@@ -3,6 +3,7 @@
 #include "platform/core/programfolder.h"
 #include "platform/core/writeaccess.h"
 #include "platform/db/postgres.h"
+#include "platform/db/sqlitenative.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 #include <sys/vfs.h>
 #include <utility>
 
@@ -510,6 +512,7 @@ void Database::endCursorTransaction()
         return;
     m_cursorTx = false;
     // It only read; a failure here leaves nothing behind that a later statement would miss.
+    noteStatement();
     QSqlQuery(QSqlDatabase::database(m_connectionName, false)).exec(QStringLiteral("COMMIT"));
 }
 
@@ -523,6 +526,7 @@ QSqlQuery Database::newQuery()
 
 QSqlQuery Database::prepare(const QString &sql)
 {
+    noteStatement(); // Qt's PostgreSQL driver prepares on the server
     QSqlQuery query = newQuery();
     if (!query.prepare(sql))
         failQuery(query);
@@ -533,6 +537,7 @@ void Database::exec(QSqlQuery &query)
 {
     if (m_cursorTx)
         settleResults();
+    noteStatement();
     if (!query.exec())
         failQuery(query);
 }
@@ -542,6 +547,7 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &values)
     if (values.isEmpty()) {
         // PostgreSQL prepares no DDL; a text without values is run as it stands.
         QSqlQuery query = newQuery();
+        noteStatement();
         if (!query.exec(sql))
             failQuery(query);
         return query;
@@ -564,6 +570,7 @@ void Database::failStatement(const QString &reason)
     if (!lost) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         QSqlQuery probe(db);
+        noteStatement();
         lost = !db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"));
         // An aborted PostgreSQL transaction refuses the probe too (state 25P02, whatever the
         // server's language), but the line still stands.
@@ -588,7 +595,26 @@ void Database::failWith(const QString &reason)
 
 void Database::execPlain(const QString &sql)
 {
+    if (backend() == Backend::Sqlite) {
+        // A transaction's begin and end: SQLite's own statement, prepared once per connection,
+        // where Qt's driver would prepare the text anew each time.
+        if (m_cursorTx)
+            settleResults();
+        noteStatement();
+        sqlite::Statement statement = sqlite::statement(*this, sql.toUtf8());
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            try {
+                sqlite::failStep(*this);
+            } catch (...) {
+                statement.discard();
+                throw;
+            }
+        }
+        return;
+    }
     QSqlQuery query(connection());
+    noteStatement();
     if (!query.exec(sql))
         failQuery(query);
 }
@@ -602,6 +628,7 @@ void Database::closeIfUnused()
 
 void Database::transaction()
 {
+    noteStatement();
     if (m_depth == 0)
         settleResults();
     execPlain(m_depth > 0 ? QStringLiteral("SAVEPOINT zz_%1").arg(m_depth)
@@ -615,6 +642,7 @@ void Database::beginWriteLock(const QString &lockName)
         failWith(QStringLiteral("Die Schreibsperre kann nicht innerhalb einer "
                                 "anderen Transaktion beginnen."));
     settleResults();
+    noteStatement();
     try {
         if (backend() == Backend::Sqlite) {
             // IMMEDIATE takes the write lock at once, waiting under the connection's busy
@@ -648,8 +676,10 @@ void Database::beginWriteLock(const QString &lockName)
         // The script may have failed after its BEGIN (the lock not given in time).
         if (!began && backend() == Backend::Postgres)
             began = PQtransactionStatus(pg::connectionOf(*this)) != PQTRANS_IDLE;
-        if (began)
+        if (began) {
+            noteStatement();
             QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        }
         closeIfUnused();
         throw DatabaseError(QStringLiteral("Die Schreibsperre „%1“ ist nicht frei geworden; "
                                            "ein anderer Arbeitsplatz hält sie noch. Bitte noch "
@@ -677,6 +707,7 @@ void Database::commit()
 {
     if (m_depth <= 0)
         failWith(QStringLiteral("Es ist keine Transaktion offen."));
+    noteStatement();
     if (m_depth > 1) {
         execPlain(QStringLiteral("RELEASE SAVEPOINT zz_%1").arg(m_depth - 1));
         --m_depth;
@@ -699,6 +730,7 @@ void Database::commit()
         // would keep it open. A lost connection has been reset and told about on its way out.
         if (m_depth > 0) {
             m_depth = 0;
+            noteStatement();
             if (backend() == Backend::Sqlite)
                 QSqlQuery(QSqlDatabase::database(m_connectionName, false))
                     .exec(QStringLiteral("ROLLBACK"));
@@ -715,6 +747,7 @@ void Database::rollback()
 {
     if (m_depth <= 0)
         return;
+    noteStatement();
     if (!m_connected) {
         m_depth = 0;
         emit rolledBack();
@@ -726,6 +759,7 @@ void Database::rollback()
     } catch (const DatabaseError &) {
     }
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    noteStatement();
     if (m_depth > 1) {
         const QString name = QStringLiteral("zz_%1").arg(m_depth - 1);
         --m_depth;

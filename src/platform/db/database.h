@@ -94,6 +94,14 @@ public:
     // Increases with every new connection: prepared statements of an older one are void.
     quint64 generation() const { return m_generation; }
 
+    // Counts the statements the layer sent on the connection through Qt's driver or libpq,
+    // every begin and end of a transaction or savepoint among them, whether they succeeded or
+    // not: two equal counts mean nothing was sent in between. What SQLite's own interface runs is
+    // not counted; what it writes shows in SQLite's count of changes (sqlite::totalChanges).
+    quint64 statementsSent() const { return m_statementsSent; }
+    // Called by every path that sends a statement, before it sends.
+    void noteStatement() { ++m_statementsSent; }
+
     // The connected Qt handle (opens first). Queries made on it go through exec() below.
     QSqlDatabase connection();
 
@@ -214,6 +222,7 @@ private:
     bool m_connected = false;
     int m_users = 0;
     quint64 m_generation = 0;
+    quint64 m_statementsSent = 0;
     int m_depth = 0; // open transactions, the outermost included
     QList<OpenResult *> m_results;
     bool m_cursorTx = false; // a transaction that only holds the cursor of an open result

@@ -135,6 +135,13 @@ QString positionalSql(const QString &text, QStringList *names)
 
 PGconn *connectionOf(Database &db)
 {
+    // Every statement sent through libpq takes the connection here first.
+    db.noteStatement();
+    return idleConnectionOf(db);
+}
+
+PGconn *idleConnectionOf(Database &db)
+{
     const QVariant handle = db.resultConnection().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         db.failStatement(QStringLiteral("Die Verbindung ist keine PostgreSQL-Verbindung."));

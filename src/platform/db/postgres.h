@@ -25,8 +25,11 @@ struct ResultDeleter
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// The libpq connection behind db's PostgreSQL connection (connects if needed).
+// The libpq connection behind db's PostgreSQL connection (connects if needed), for sending a
+// statement: counted in db.statementsSent().
 PGconn *connectionOf(Database &db);
+// The same for reading only what the server sends by itself (notifications): nothing is sent.
+PGconn *idleConnectionOf(Database &db);
 
 // Runs one statement with values bound to $1, $2 ...; a failure goes to db.failStatement.
 Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = {});

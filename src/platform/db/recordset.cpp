@@ -193,7 +193,7 @@ void RecordSet::loadCurrent()
         if (m_pos < 0)
             m_buf = QVector<QVariant>(m_storedCount);
         if (std::exchange(m_rowsChanged, false))
-            emit dataReset();
+            announceReset();
     }
     m_orig = m_buf;
 }
@@ -212,15 +212,15 @@ void RecordSet::setCurrent(int row, bool forceReload)
         m_pos = shown;
         throw;
     }
-    emit currentChanged();
+    announceCurrent();
 }
 
 void RecordSet::resetTo(int row)
 {
     m_pos = row;
     loadCurrent();
-    emit dataReset();
-    emit currentChanged();
+    announceReset();
+    announceCurrent();
 }
 
 void RecordSet::reseat(int row, bool currentStored)
@@ -228,7 +228,7 @@ void RecordSet::reseat(int row, bool currentStored)
     const int count = storedCount();
     if (m_state == State::Insert) {
         m_pos = qBound(0, row, count);
-        emit dataReset();
+        announceReset();
         return;
     }
     if (m_state == State::Edit && !currentStored)
@@ -238,8 +238,86 @@ void RecordSet::reseat(int row, bool currentStored)
     m_eof = count == 0;
     if (m_state == State::Browse)
         loadCurrent();
-    emit dataReset();
-    emit currentChanged();
+    announceReset();
+    announceCurrent();
+}
+
+RecordSet::HeldSignals::HeldSignals(RecordSet &set) : m_set(&set)
+{
+    ++m_set->m_held;
+}
+
+RecordSet::HeldSignals::~HeldSignals()
+{
+    // On the way out of a failed step the views still follow; what they throw then is theirs.
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+void RecordSet::HeldSignals::release()
+{
+    RecordSet *set = std::exchange(m_set, nullptr);
+    if (!set || --set->m_held > 0)
+        return;
+    const bool state = std::exchange(set->m_heldState, false);
+    const bool reset = std::exchange(set->m_heldReset, false);
+    const bool current = std::exchange(set->m_heldCurrent, false);
+    const QStringList fields = std::exchange(set->m_heldFields, {});
+    const QList<int> rows = std::exchange(set->m_heldRows, {});
+    if (state)
+        emit set->stateChanged(set->m_state);
+    if (reset)
+        emit set->dataReset();
+    else
+        for (int row : rows)
+            emit set->rowChanged(row);
+    if (current || reset)
+        emit set->currentChanged();
+    else
+        for (const QString &name : fields)
+            emit set->fieldChanged(name);
+}
+
+void RecordSet::announceState()
+{
+    if (m_held > 0)
+        m_heldState = true;
+    else
+        emit stateChanged(m_state);
+}
+
+void RecordSet::announceReset()
+{
+    if (m_held > 0)
+        m_heldReset = true;
+    else
+        emit dataReset();
+}
+
+void RecordSet::announceCurrent()
+{
+    if (m_held > 0)
+        m_heldCurrent = true;
+    else
+        emit currentChanged();
+}
+
+void RecordSet::announceField(const QString &name)
+{
+    if (m_held == 0)
+        emit fieldChanged(name);
+    else if (!m_heldFields.contains(name))
+        m_heldFields.append(name);
+}
+
+void RecordSet::announceRow(int row)
+{
+    if (m_held == 0)
+        emit rowChanged(row);
+    else if (!m_heldRows.contains(row))
+        m_heldRows.append(row);
 }
 
 void RecordSet::setState(State state)
@@ -247,7 +325,7 @@ void RecordSet::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged(state);
+    announceState();
 }
 
 int RecordSet::addUpdateRecordHandler(Handler handler)
@@ -413,10 +491,10 @@ void RecordSet::setHeldValue(int index, const QVariant &held)
     if (current.isValid() == held.isValid() && value::compare(def.type, current, held) == 0)
         return;
     m_buf[index] = held;
-    emit fieldChanged(def.name);
+    announceField(def.name);
     for (int i = m_storedCount; i < m_fields.size(); ++i) {
         if (m_fields[i].keyField.compare(def.name, Qt::CaseInsensitive) == 0)
-            emit fieldChanged(m_fields[i].name);
+            announceField(m_fields[i].name);
     }
 }
 
@@ -498,7 +576,7 @@ void RecordSet::startInsert(int row)
     m_buf = QVector<QVariant>(m_storedCount);
     m_orig = m_buf;
     setState(State::Insert);
-    emit currentChanged();
+    announceCurrent();
     if (m_afterInsert)
         m_afterInsert();
 }
@@ -528,7 +606,7 @@ void RecordSet::edit()
     m_buf = freshRow(m_pos);
     m_orig = m_buf;
     setState(State::Edit);
-    emit currentChanged();
+    announceCurrent();
     if (m_afterEdit)
         m_afterEdit();
 }
@@ -562,12 +640,12 @@ void RecordSet::post()
     m_state = State::Browse;
     loadCurrent();
     m_bof = m_eof = false;
-    emit stateChanged(m_state);
+    announceState();
     if (moved)
-        emit dataReset();
+        announceReset();
     else
-        emit rowChanged(row);
-    emit currentChanged();
+        announceRow(row);
+    announceCurrent();
     if (m_afterPost)
         m_afterPost();
 }
@@ -590,12 +668,12 @@ void RecordSet::cancel()
         // Cancelled all the same; the record is read again with the next move or edit.
         m_buf = QVector<QVariant>(m_storedCount);
         m_orig = m_buf;
-        emit stateChanged(m_state);
-        emit currentChanged();
+        announceState();
+        announceCurrent();
         throw;
     }
-    emit stateChanged(m_state);
-    emit currentChanged();
+    announceState();
+    announceCurrent();
 }
 
 void RecordSet::deleteRecord()
@@ -612,9 +690,9 @@ void RecordSet::deleteRecord()
     m_pos = boundedRow(m_pos);
     loadCurrent();
     m_bof = m_eof = m_pos < 0;
-    emit stateChanged(m_state);
-    emit dataReset();
-    emit currentChanged();
+    announceState();
+    announceReset();
+    announceCurrent();
 }
 
 void RecordSet::refresh()
@@ -623,8 +701,8 @@ void RecordSet::refresh()
     checkBrowseMode();
     m_pos = boundedRow(doRefresh(m_pos));
     loadCurrent();
-    emit dataReset();
-    emit currentChanged();
+    announceReset();
+    announceCurrent();
 }
 
 void RecordSet::refreshValues(const QStringList &changedFields)
@@ -633,8 +711,8 @@ void RecordSet::refreshValues(const QStringList &changedFields)
     checkBrowseMode();
     m_pos = boundedRow(doRefreshValues(m_pos, changedFields));
     loadCurrent();
-    emit dataReset();
-    emit currentChanged();
+    announceReset();
+    announceCurrent();
 }
 
 bool RecordSet::locate(const QString &field, const QVariant &value)

@@ -154,6 +154,24 @@ public:
     void setAfterPost(Handler handler) { m_afterPost = std::move(handler); }
     void setAfterEdit(Handler handler) { m_afterEdit = std::move(handler); }
 
+    // Holds the set's signals (but activeChanged) for one step that changes the record several
+    // times (a new record numbered, stored and edited again), so that views follow it once, at
+    // the end: the state if it changed, a reset of the rows if one came (else the rows changed),
+    // then the current record if anything of it changed (else the fields written). Steps nest;
+    // release() ends the step, the destructor does if it was not ended.
+    class HeldSignals
+    {
+    public:
+        explicit HeldSignals(RecordSet &set);
+        ~HeldSignals();
+        HeldSignals(const HeldSignals &) = delete;
+        HeldSignals &operator=(const HeldSignals &) = delete;
+        void release();
+
+    private:
+        RecordSet *m_set;
+    };
+
     // Held-value access used by Field.
     QVariant heldValue(int index) const;
     void setHeldValue(int index, const QVariant &held);
@@ -267,6 +285,18 @@ private:
     bool m_rowsChanged = false;
 
     void runUpdateRecordHandlers();
+    // The signals as the operations give them, or noted while they are held.
+    void announceState();
+    void announceReset();
+    void announceCurrent();
+    void announceField(const QString &name);
+    void announceRow(int row);
+    int m_held = 0;
+    bool m_heldState = false;
+    bool m_heldReset = false;
+    bool m_heldCurrent = false;
+    QStringList m_heldFields;
+    QList<int> m_heldRows;
     // The current row is read after the pending record is settled, since posting may move it.
     static constexpr int kFromCurrent = -2;
     bool findFrom(int from, bool forward);

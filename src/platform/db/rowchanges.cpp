@@ -53,7 +53,15 @@ public:
         return *new Feed(db);
     }
 
-    Changes &changes(const QString &table) { return m_tables[table.toLower()]; }
+    Changes &changes(const QString &table)
+    {
+        // Asked before every operation of a table, mostly for the same one.
+        if (table != m_lastName) {
+            m_lastName = table;
+            m_lastKey = table.toLower();
+        }
+        return m_tables[m_lastKey];
+    }
 
     void listen(const QString &table)
     {
@@ -123,7 +131,12 @@ private:
 
     void pollPostgres()
     {
-        PGconn *conn = pg::connectionOf(m_db);
+        // Asked before every operation of a table: the handle once per connection.
+        if (!m_pgConn || m_pgConnGeneration != m_db.generation()) {
+            m_pgConn = pg::idleConnectionOf(m_db);
+            m_pgConnGeneration = m_db.generation();
+        }
+        PGconn *conn = m_pgConn;
         if (!PQconsumeInput(conn))
             return; // a lost connection shows with the next statement
         while (PGnotify *n = PQnotifies(conn)) {
@@ -158,16 +171,18 @@ private:
     {
         // The file's data version moves with every commit of another connection, the count of
         // changes with every row this connection writes: both still, nothing happened. Asked
-        // before every operation of a table, so through SQLite's own interface.
+        // before every operation of a table, so through SQLite's own interface: the pragma
+        // itself (its table form prepares the pragma anew on every use), the count from the
+        // connection.
         Stamp stamp;
         {
-            sqlite::Statement query = sqlite::statement(
-                m_db,
-                QByteArrayLiteral("SELECT data_version, total_changes() FROM pragma_data_version"));
+            sqlite::Statement query =
+                sqlite::statement(m_db, QByteArrayLiteral("PRAGMA data_version"));
             sqlite3_stmt *stmt = query.get();
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
-                stamp = {sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1)};
+                stamp = {sqlite3_column_int64(stmt, 0),
+                         qint64(sqlite3_total_changes64(sqlite3_db_handle(stmt)))};
             } else if (rc != SQLITE_DONE) {
                 query.discard();
                 sqlite::failStep(m_db);
@@ -214,6 +229,9 @@ private:
     Database &m_db;
     quint64 m_generation = 0;
     QHash<QString, Changes> m_tables;
+    QString m_lastName, m_lastKey; // the last table asked for, and its key in m_tables
+    PGconn *m_pgConn = nullptr;    // the connection of m_pgConnGeneration
+    quint64 m_pgConnGeneration = 0;
     QSet<QString> m_listening;
     bool m_listenUncommitted = false; // a LISTEN of the open transaction
     bool m_listenAgain = false;       // that transaction was rolled back

@@ -766,4 +766,10 @@ void BulkStatement::run()
                                 .arg(m_db.displayName(), m_db.alias(), error));
 }
 
+qint64 totalChanges(Database &db)
+{
+    sqlite3 *handle = handleOf(db);
+    return handle ? qint64(sqlite3_total_changes64(handle)) : -1;
+}
+
 } // namespace platform::db::sqlite

@@ -129,5 +129,9 @@ QVariant columnValue(sqlite3_stmt *stmt, int col);
 // Throws the connection's last error as a DatabaseError of db.
 [[noreturn]] void failStep(Database &db);
 
+// SQLite's count of the rows the connection inserted, changed or deleted since it was opened,
+// the work of triggers included; -1 on PostgreSQL.
+qint64 totalChanges(Database &db);
+
 } // namespace sqlite
 } // namespace platform::db

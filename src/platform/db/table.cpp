@@ -89,6 +89,8 @@ void Table::doOpen()
     m_fetch = QSqlQuery();
     m_fetchOne = QSqlQuery();
     m_justStored = -1;
+    m_readBack = {};
+    m_insertSql.clear();
     m_keysStale = false;
     const TableCatalog catalog = readColumns();
     ensureSortKeyTriggers(catalog.triggers);
@@ -112,6 +114,7 @@ void Table::doClose()
     disconnect(m_rollbackConnection);
     m_keys.reset();
     m_ownInserts.clear();
+    m_readBack = {};
     m_cache.clear();
     dropTexts();
     m_fetch = QSqlQuery();
@@ -633,11 +636,26 @@ bool Table::mergeChanges(const QVector<qint64> &ids)
     return true;
 }
 
+bool Table::readBackStands(qint64 id) const
+{
+    const Database *db = database();
+    return id >= 0 && id == m_readBack.id && db && db->isConnected() && db->inTransaction() &&
+           db->generation() == m_readBack.generation &&
+           db->statementsSent() == m_readBack.statements &&
+           sqlite::totalChanges(*database()) == m_readBack.changes;
+}
+
 QVector<QVariant> Table::freshRow(int row)
 {
     if (!m_keys || row < 0 || row >= storedCount())
         return QVector<QVariant>(m_columns.size());
     const qint64 id = m_keys->id(row);
+    // Read back by this table's insert in the transaction that is still open, and nothing sent
+    // or written on the connection since: what is stored now is what the insert returned.
+    if (readBackStands(id)) {
+        if (const QVector<QVariant> *held = m_cache.object(id))
+            return *held;
+    }
     m_cache.remove(id);
     dropText(id);
     QVector<QVariant> values = fetchById(id);
@@ -671,32 +689,43 @@ int Table::doInsert(const QVector<QVariant> &values)
 {
     Database &db = *database();
     const bool postgres = db.backend() == Backend::Postgres;
-    QStringList columns, marks;
     QVariantList binds;
-    const auto mark = [&] {
-        marks.append(postgres ? u'$' + QString::number(marks.size() + 1) : QStringLiteral("?"));
-    };
+    binds.reserve(m_columns.size() * 2);
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].def.type == FieldType::AutoInc)
             continue;
-        columns.append(m_columns[i].name);
-        mark();
         binds.append(value::toDb(m_columns[i].def.type, values[i], db.backend()));
-        if (m_hasSortKey[i]) {
-            columns.append(sortKeyColumn(m_columns[i].name));
-            mark();
+        if (m_hasSortKey[i])
             binds.append(germanSortKey(values[i].toString()));
-        }
     }
     // The row comes back as stored (defaults, what triggers before the insert set), read in the
-    // same round trip; the text is the same for every insert into the table and is prepared once
-    // per connection.
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(m_tableName, m_selectList)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(m_tableName, columns.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), m_selectList);
+    // same round trip; the text is the same for every insert into the table while its sort keys
+    // stay, made once and prepared once per connection.
+    if (m_insertSql.isEmpty() || m_insertSqlKeys != m_hasSortKey) {
+        QStringList columns, marks;
+        const auto mark = [&] {
+            marks.append(postgres ? u'$' + QString::number(marks.size() + 1) : QStringLiteral("?"));
+        };
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].def.type == FieldType::AutoInc)
+                continue;
+            columns.append(m_columns[i].name);
+            mark();
+            if (m_hasSortKey[i]) {
+                columns.append(sortKeyColumn(m_columns[i].name));
+                mark();
+            }
+        }
+        m_insertSql =
+            (columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                     .arg(m_tableName, m_selectList)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                     .arg(m_tableName, columns.join(QStringLiteral(", ")),
+                                          marks.join(QStringLiteral(", ")), m_selectList))
+                .toUtf8();
+        m_insertSqlKeys = m_hasSortKey;
+    }
+    const QByteArray &sql = m_insertSql;
     const QString noNumber =
         QStringLiteral("Der neue Datensatz der Tabelle „%1“ hat keine Nummer erhalten.")
             .arg(m_tableName);
@@ -704,7 +733,7 @@ int Table::doInsert(const QVector<QVariant> &values)
     QVector<QVariant> row(m_columns.size());
     if (postgres) {
         db.connection(); // a result still being read ends first, as before any statement
-        const pg::Result result = pg::execPrepared(db, sql.toUtf8(), binds);
+        const pg::Result result = pg::execPrepared(db, sql, binds);
         const PGresult *r = result.get();
         if (PQntuples(r) < 1)
             throw DatabaseError(noNumber);
@@ -748,6 +777,9 @@ int Table::doInsert(const QVector<QVariant> &values)
     }
     m_cache.insert(id, new QVector<QVariant>(row));
     dropText(id);
+    m_readBack = {};
+    if (db.inTransaction())
+        m_readBack = {id, db.generation(), db.statementsSent(), sqlite::totalChanges(db)};
     const std::vector<KeyPart> key = keyOf(row);
     const int pos = m_keys->lowerBoundWithId(key, id);
     m_keys->insertAt(pos, id, key);

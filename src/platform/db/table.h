@@ -146,10 +146,24 @@ private:
     quint64 m_fetchGeneration = 0;
     quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
+    QByteArray m_insertSql; // the insert's text, made for these sort keys
+    QVector<bool> m_insertSqlKeys;
     qint64 m_justStored = -1; // read back by the last insert or update: current without a re-read
     // Rows this table inserted and read back by RETURNING whose entry in the change log has not
     // come yet: that entry needs no read of the row.
     QSet<qint64> m_ownInserts;
+    // The row the last insert read back inside a transaction, and where the connection stood
+    // then: while that transaction is open and nothing was sent or written since, no other
+    // connection can have changed the row (it is not even committed) and this one did not.
+    struct ReadBack
+    {
+        qint64 id = -1;
+        quint64 generation = 0;
+        quint64 statements = 0;
+        qint64 changes = -1;
+    };
+    ReadBack m_readBack;
+    bool readBackStands(qint64 id) const;
     bool m_keysStale = false;   // a transaction was rolled back: read the keys again
     RowChanges::Mark m_changes; // what of the others' inserts and deletes the keys hold
     int m_ownTransactions = 0;  // the table's own key upkeep, whose rollback changes no row

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 using namespace platform::db;
 using State = RecordSet::State;
@@ -1010,6 +1011,58 @@ void RecordSetSuite::editReadsWhatIsStoredNow()
     QCOMPARE(t.field(QStringLiteral("Bemerkung")).asString(), QStringLiteral("von nebenan"));
 }
 
+void RecordSetSuite::editAfterOwnInsertReadsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("expected"); // empty: the record is gone
+    QTest::newRow("nothing") << QString() << QStringLiteral("neu");
+    QTest::newRow("own update") << QStringLiteral("own") << QStringLiteral("von hier");
+    QTest::newRow("savepoint rolled back") << QStringLiteral("savepoint") << QString();
+    QTest::newRow("committed, changed elsewhere")
+        << QStringLiteral("elsewhere") << QStringLiteral("von nebenan");
+}
+
+// An edit right after this table's own insert in the same transaction may start from what the
+// insert read back, but only while nothing else can have changed the record.
+void RecordSetSuite::editAfterOwnInsertReadsWhatIsStored()
+{
+    QFETCH(QString, between);
+    QFETCH(QString, expected);
+    Table &t = *m_table;
+    std::optional<Transaction> tx(std::in_place, *m_db);
+    std::optional<Transaction> inner;
+    if (between == u"savepoint")
+        inner.emplace(*m_db);
+    t.append();
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neumann"));
+    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("neu"));
+    t.post();
+    const qint64 id = t.field(QStringLiteral("id")).asInteger();
+    auto other = newDatabase();
+    if (between == u"own") {
+        m_db->run(QStringLiteral("UPDATE Kunden SET Vorname = 'von hier' WHERE id = ?"), {id});
+    } else if (between == u"savepoint") {
+        inner.reset(); // rolled back: the record is gone again
+    } else if (between == u"elsewhere") {
+        tx->commit();
+        tx.reset();
+        other->run(QStringLiteral("UPDATE Kunden SET Vorname = 'von nebenan' WHERE id = ?"), {id});
+    }
+    if (expected.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, t.edit());
+        QCOMPARE(t.state(), State::Browse);
+        return;
+    }
+    t.edit();
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), expected);
+    // The post's check against changes elsewhere starts from the same values.
+    t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neumeier"));
+    t.post();
+    if (tx)
+        tx->commit();
+    QCOMPARE(storedCount(QStringLiteral("Name = 'Neumeier' AND Vorname = '%1'").arg(expected)), 1);
+}
+
 void RecordSetSuite::updateOfRecordDeletedElsewhere()
 {
     Table &t = *m_table;
@@ -1312,6 +1365,71 @@ void RecordSetSuite::signalsFollowTheRecord()
     QCOMPARE(reset.count(), 1);
     t.close();
     QCOMPARE(state.last().at(0).value<State>(), State::Inactive);
+}
+
+void RecordSetSuite::heldSignalsComeOnceAtTheEnd_data()
+{
+    QTest::addColumn<bool>("newRecord"); // else two fields of the current one are written
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("new record stored and edited") << true << false;
+    QTest::newRow("fields written") << false << false;
+    QTest::newRow("nested steps") << true << true;
+}
+
+void RecordSetSuite::heldSignalsComeOnceAtTheEnd()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(bool, nested);
+    Table &t = *m_table;
+    t.next();
+    if (!newRecord)
+        t.edit();
+    QSignalSpy current(&t, &RecordSet::currentChanged);
+    QSignalSpy field(&t, &RecordSet::fieldChanged);
+    QSignalSpy state(&t, &RecordSet::stateChanged);
+    QSignalSpy reset(&t, &RecordSet::dataReset);
+    QSignalSpy row(&t, &RecordSet::rowChanged);
+    const auto heard = [&] {
+        return current.count() + field.count() + state.count() + reset.count() + row.count();
+    };
+    {
+        RecordSet::HeldSignals held(t);
+        std::optional<RecordSet::HeldSignals> inner;
+        if (nested)
+            inner.emplace(t);
+        if (newRecord) {
+            t.append();
+            t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Zander"));
+            t.post();
+            t.edit();
+        }
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva"));
+        t.field(QStringLiteral("Bemerkung")).setAsString(QStringLiteral("neu"));
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva Maria"));
+        if (inner) {
+            inner->release();
+            QCOMPARE(heard(), 0); // the outer step still holds them
+        }
+        QCOMPARE(heard(), 0);
+        held.release();
+    }
+    if (newRecord) {
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.last().at(0).value<State>(), State::Edit);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(field.count(), 0);
+        QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Zander"));
+    } else {
+        QCOMPARE(state.count() + reset.count() + current.count() + row.count(), 0);
+        QCOMPARE(field.count(), 2);
+        QCOMPARE(field.at(0).at(0).toString().toLower(), QStringLiteral("vorname"));
+        QCOMPARE(field.at(1).at(0).toString().toLower(), QStringLiteral("bemerkung"));
+    }
+    // Afterwards every change is heard at once again.
+    t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Eva"));
+    QCOMPARE(field.count(), newRecord ? 1 : 3);
+    t.cancel();
 }
 
 void RecordSetSuite::refreshSeesOtherWorkstations()

@@ -87,6 +87,8 @@ private slots:
     void writingInBrowseIsRefused();
     void numberTooLargeIsRefusedOnWriting();
     void editReadsWhatIsStoredNow();
+    void editAfterOwnInsertReadsWhatIsStored_data();
+    void editAfterOwnInsertReadsWhatIsStored();
     void updateOfRecordDeletedElsewhere();
     void sameFieldChangedElsewhere_data();
     void sameFieldChangedElsewhere();
@@ -99,6 +101,8 @@ private slots:
     void filterErrors();
     void rowValueDoesNotMove();
     void signalsFollowTheRecord();
+    void heldSignalsComeOnceAtTheEnd_data();
+    void heldSignalsComeOnceAtTheEnd();
     void refreshSeesOtherWorkstations();
     void refreshValuesKeepsTheOrder_data();
     void refreshValuesKeepsTheOrder();
