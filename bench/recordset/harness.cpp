@@ -286,7 +286,7 @@ QVariantList freshRow()
 
 void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
                  const std::function<void(const QString &)> &type,
-                 const std::function<qint64()> &current)
+                 const std::function<qint64()> &current, const std::function<double()> &took)
 {
     QElapsedTimer timer;
     QVector<double> cold, first, all;
@@ -295,9 +295,9 @@ void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
     for (const Typing &t : typings) {
         timer.start();
         type(t.text);
-        const double took = ms(timer);
-        (t.firstLetter ? first : cold).append(took);
-        all.append(took);
+        const double time = took ? took() : ms(timer);
+        (t.firstLetter ? first : cold).append(time);
+        all.append(time);
         if (current) {
             const qint64 id = current();
             same += id == shown;

@@ -149,9 +149,12 @@ inline const QStringList kScreenColumns = {QStringLiteral("KDNr"),    QStringLit
 
 // Times each typed text; current, where given, tells which record shows afterwards, and the
 // report counts those that stayed on the record shown before or missed the chosen landing.
+// took, where given, is the time the case measured itself for the text just typed (what the
+// user waits for, without what the case does around it); otherwise the whole call counts.
 void timeTypings(const QByteArray &key, const QVector<Typing> &typings,
                  const std::function<void(const QString &)> &type,
-                 const std::function<qint64()> &current = {});
+                 const std::function<qint64()> &current = {},
+                 const std::function<double()> &took = {});
 
 // The duplicate check with 20 stored fax numbers, each found in another row; lookup runs the
 // check and tells whether the first row has the number.

@@ -333,10 +333,13 @@ void measureWindow(WindowView &view, const Typings &typings, const std::function
     }
     say("tab_switch", median(times));
 
-    // Typed after the last tab, in name order, on records this table has not read.
+    // Typed after the last tab, in name order, on records this table has not read. A letter's
+    // time is its key press and the events after it (painting); emptying the box for a new word,
+    // giving it the focus and the key release lie outside it.
     timeTypings(
         "typed", typings.typed, [&](const QString &text) { view.type(text); },
-        [&] { return view.currentId(); });
+        [&] { return view.currentId(); },
+        [&] { return view.keyTimes.last() + view.paintTimes.last(); });
 
     times.clear();
     qint64 previous = -1;

@@ -34,8 +34,15 @@ OrderKeys::OrderKeys(std::vector<KeyKind> kinds) : m_kinds(std::move(kinds))
 
 qint64 OrderKeys::id(int pos) const
 {
-    const Loc l = locate(pos);
-    return m_blocks[l.b].ids[l.i];
+    // Rows are asked for in runs (a page, a grid's cells one row after another): the block of
+    // the row before is tried first. It holds as long as it covers pos, whatever changed since.
+    size_t b = m_lastBlock;
+    if (b >= m_blocks.size() || pos < m_starts[b] ||
+        size_t(pos - m_starts[b]) >= m_blocks[b].ids.size()) {
+        b = locate(pos).b;
+        m_lastBlock = b;
+    }
+    return m_blocks[b].ids[size_t(pos - m_starts[b])];
 }
 
 void OrderKeys::reserve(size_t rows)

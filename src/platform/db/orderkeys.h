@@ -118,6 +118,7 @@ private:
     std::vector<Block> m_blocks;
     std::vector<int> m_starts; // position of each block's first row
     int m_size = 0;
+    mutable size_t m_lastBlock = 0; // the block of the row id() gave last
 };
 
 // How a field of the type is held in a key.

@@ -87,7 +87,6 @@ void Table::doOpen()
     m_textSlot.clear();
     m_textSql.clear();
     m_fetch = QSqlQuery();
-    m_fetchOne = QSqlQuery();
     m_justStored = -1;
     m_readBack = {};
     m_insertSql.clear();
@@ -118,7 +117,6 @@ void Table::doClose()
     m_cache.clear();
     dropTexts();
     m_fetch = QSqlQuery();
-    m_fetchOne = QSqlQuery();
     m_columns.clear();
     m_indexFields.clear();
 }
@@ -239,27 +237,19 @@ int Table::storedCount() const
     return m_keys ? m_keys->size() : 0;
 }
 
-void Table::prepareFetch(bool page)
+void Table::preparePageFetch()
 {
     Database &db = *database();
-    // Each statement is prepared when first needed: an open that shows one record never reads
-    // a page.
-    QSqlQuery &query = page ? m_fetch : m_fetchOne;
-    quint64 &generation = page ? m_fetchGeneration : m_fetchOneGeneration;
-    if (generation == db.generation() && db.isConnected() && !query.lastQuery().isEmpty())
+    // Prepared when first needed: an open that shows one record never reads a page.
+    if (m_fetchGeneration == db.generation() && db.isConnected() && !m_fetch.lastQuery().isEmpty())
         return;
-    if (page) {
-        QStringList marks;
-        for (int i = 0; i < PageSize; ++i)
-            marks.append(QStringLiteral("?"));
-        query = db.prepare(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                .arg(m_selectList, m_tableName, m_keyColumn, marks.join(QStringLiteral(", "))));
-    } else {
-        query = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                               .arg(m_selectList, m_tableName, m_keyColumn));
-    }
-    generation = db.generation();
+    QStringList marks;
+    for (int i = 0; i < PageSize; ++i)
+        marks.append(QStringLiteral("?"));
+    m_fetch = db.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+            .arg(m_selectList, m_tableName, m_keyColumn, marks.join(QStringLiteral(", "))));
+    m_fetchGeneration = db.generation();
 }
 
 QVector<QVariant> Table::readRow(const QSqlQuery &query, int offset) const
@@ -284,7 +274,7 @@ void Table::fetchPage(int row)
         wanted.prepend(m_keys->id(row));
     while (wanted.size() > PageSize)
         wanted.removeLast();
-    prepareFetch(true);
+    preparePageFetch();
     for (int i = 0; i < PageSize; ++i)
         m_fetch.bindValue(i, i < wanted.size() ? QVariant(qlonglong(wanted[i]))
                                                : QVariant(QMetaType::fromType<qlonglong>()));
@@ -303,7 +293,7 @@ bool Table::storedText(int row, int field, QString *text)
         return false;
     if (m_textSlot.size() != m_columns.size())
         m_textSlot = QVector<int>(m_columns.size(), -1);
-    if (m_textSlot[field] < 0) {
+    if (m_textSlot.at(field) < 0) {
         // A new column of the grid: the texts read so far lack it.
         m_textFields.append(field);
         std::sort(m_textFields.begin(), m_textFields.end());
@@ -314,14 +304,15 @@ bool Table::storedText(int row, int field, QString *text)
     }
     const qint64 id = m_keys->id(row);
     // A grid asks for the cells of a row one after another.
+    const int slot = m_textSlot.at(field);
     if (m_lastTexts && id == m_lastTextId) {
-        *text = m_lastTexts->at(m_textSlot[field]);
+        *text = m_lastTexts->at(slot);
         return true;
     }
     if (const QVector<QString> *texts = m_texts.object(id)) {
         m_lastTextId = id;
         m_lastTexts = texts;
-        *text = texts->at(m_textSlot[field]);
+        *text = texts->at(slot);
         return true;
     }
     if (const QVector<QVariant> *cached = m_cache.object(id)) {
@@ -335,7 +326,7 @@ bool Table::storedText(int row, int field, QString *text)
         m_lastTexts = texts;
     }
     // Deleted by another workstation since the keys were read: an empty record until refresh.
-    *text = texts ? texts->at(m_textSlot[field]) : heldText(field, QVariant());
+    *text = texts ? texts->at(slot) : heldText(field, QVariant());
     return true;
 }
 
@@ -369,11 +360,11 @@ void Table::fetchTexts(int row)
     // Texts and whole numbers as the engine hands them over are their own texts; the rest goes
     // the way of every value (dates, amounts, numbers stored as text).
     const auto isText = [this](int f) {
-        const FieldType t = m_columns[f].def.type;
+        const FieldType t = m_columns.at(f).def.type;
         return t == FieldType::String || t == FieldType::Memo || t == FieldType::Lookup;
     };
     const auto isWhole = [this](int f) {
-        const FieldType t = m_columns[f].def.type;
+        const FieldType t = m_columns.at(f).def.type;
         return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::LargeInt ||
                t == FieldType::AutoInc;
     };
@@ -386,15 +377,15 @@ void Table::fetchTexts(int row)
         const PGresult *r = result.get();
         for (int n = 0; n < PQntuples(r); ++n) {
             auto *texts = new QVector<QString>(fields);
+            QString *out = texts->data();
             for (int i = 0; i < fields; ++i) {
-                const int f = m_textFields[i];
+                const int f = m_textFields.at(i);
                 if (PQgetisnull(r, n, i + 1))
-                    (*texts)[i] = heldText(f, QVariant());
+                    out[i] = heldText(f, QVariant());
                 else if (isText(f))
-                    (*texts)[i] =
-                        QString::fromUtf8(PQgetvalue(r, n, i + 1), PQgetlength(r, n, i + 1));
+                    out[i] = QString::fromUtf8(PQgetvalue(r, n, i + 1), PQgetlength(r, n, i + 1));
                 else
-                    (*texts)[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns[f].def.type));
+                    out[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns.at(f).def.type));
             }
             m_lastTexts = nullptr;
             m_texts.insert(QByteArray(PQgetvalue(r, n, 0)).toLongLong(), texts);
@@ -413,18 +404,19 @@ void Table::fetchTexts(int row)
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         auto *texts = new QVector<QString>(fields);
+        QString *out = texts->data();
         for (int i = 0; i < fields; ++i) {
-            const int f = m_textFields[i];
+            const int f = m_textFields.at(i);
             const int kind = sqlite3_column_type(stmt, i + 1);
             if (kind == SQLITE_TEXT && isText(f))
-                (*texts)[i] = QString::fromUtf8(
+                out[i] = QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1)),
                     sqlite3_column_bytes(stmt, i + 1));
             else if (kind == SQLITE_INTEGER && isWhole(f))
-                (*texts)[i] = QString::number(sqlite3_column_int64(stmt, i + 1));
+                out[i] = value::wholeText(sqlite3_column_int64(stmt, i + 1));
             else
-                (*texts)[i] = heldText(
-                    f, value::fromDb(m_columns[f].def.type, sqlite::columnValue(stmt, i + 1)));
+                out[i] = heldText(
+                    f, value::fromDb(m_columns.at(f).def.type, sqlite::columnValue(stmt, i + 1)));
         }
         m_lastTexts = nullptr;
         m_texts.insert(sqlite3_column_int64(stmt, 0), texts);
@@ -456,14 +448,16 @@ QVector<QVariant> Table::storedRow(int row)
 QVector<QVariant> Table::fetchById(qint64 id)
 {
     Database &db = *database();
-    if (db.backend() == Backend::Postgres) {
+    const bool postgres = db.backend() == Backend::Postgres;
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                               .arg(m_selectList, m_tableName, m_keyColumn,
+                                    postgres ? QStringLiteral("$1") : QStringLiteral("?"))
+                               .toUtf8();
+    if (postgres) {
         // Read at every record change: through libpq, prepared once per connection, the
         // values taken from the result's texts without a QVariant per column on the way.
         // A result of a query still being read ends first, as before any statement.
         db.connection();
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
-                                   .arg(m_selectList, m_tableName, m_keyColumn)
-                                   .toUtf8();
         const pg::Result result = pg::execPrepared(db, sql, {qlonglong(id)});
         const PGresult *r = result.get();
         QVector<QVariant> row;
@@ -476,16 +470,28 @@ QVector<QVariant> Table::fetchById(qint64 id)
         }
         return row;
     }
-    prepareFetch(false);
-    m_fetchOne.bindValue(0, qlonglong(id));
-    database()->exec(m_fetchOne);
+    // On SQLite through its own interface, from the connection's cache of statements: each
+    // value as the engine holds it, without the driver's record of the row on the way.
+    sqlite::Statement statement = sqlite::statement(db, sql);
+    sqlite3_stmt *stmt = statement.get();
+    if (sqlite3_bind_int64(stmt, 1, id) != SQLITE_OK)
+        sqlite::failStep(db);
     QVector<QVariant> row;
-    if (m_fetchOne.next()) {
-        row = readRow(m_fetchOne, 1);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        row.resize(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            row[i] = value::fromDb(m_columns.at(i).def.type, sqlite::columnValue(stmt, i + 1));
         m_cache.insert(id, new QVector<QVariant>(row));
         dropText(id);
+    } else if (rc != SQLITE_DONE) {
+        try {
+            sqlite::failStep(db);
+        } catch (...) {
+            statement.discard();
+            throw;
+        }
     }
-    m_fetchOne.finish();
     return row;
 }
 

@@ -110,7 +110,7 @@ private:
     void fetchTexts(int row);
     QVector<QVariant> readRow(const QSqlQuery &query, int offset) const;
     QString whereClause(const Filter &filter, QVariantList *binds) const;
-    void prepareFetch(bool page);
+    void preparePageFetch();
 
     QString m_tableName;
     QString m_indexFieldNames;
@@ -142,9 +142,7 @@ private:
         m_texts.clear();
     }
     QSqlQuery m_fetch;
-    QSqlQuery m_fetchOne;
     quint64 m_fetchGeneration = 0;
-    quint64 m_fetchOneGeneration = 0;
     QString m_selectList;
     QByteArray m_insertSql; // the insert's text, made for these sort keys
     QVector<bool> m_insertSqlKeys;

@@ -527,10 +527,25 @@ QString toText(FieldType type, const QVariant &held)
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::AutoInc:
-        return QString::number(held.toLongLong());
+        return wholeText(held.toLongLong());
     default:
         return held.toString();
     }
+}
+
+QString wholeText(qint64 number)
+{
+    char16_t digits[24];
+    char16_t *const end = digits + 24;
+    char16_t *p = end;
+    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
+    do {
+        *--p = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (number < 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 QVariant toPublic(FieldType type, const QVariant &held)

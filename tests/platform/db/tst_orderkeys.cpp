@@ -155,6 +155,47 @@ void TestOrderKeys::staysInOrderThroughChanges()
     }
 }
 
+void TestOrderKeys::rowsReadInRunsAcrossChanges_data()
+{
+    staysInOrderThroughChanges_data();
+}
+
+void TestOrderKeys::rowsReadInRunsAcrossChanges()
+{
+    // A grid reads a run of rows, a row changes elsewhere (blocks shift, split or empty), the
+    // grid reads the same run again: every row gives the id that now stands there.
+    QFETCH(int, blockSize);
+    OrderKeys::setBlockSize(size_t(blockSize));
+    QRandomGenerator rng(11);
+    OrderKeys keys({KeyKind::Int});
+    QList<std::pair<qint64, qint64>> model; // (number, id) in order
+    qint64 nextId = 1;
+    const auto insert = [&](qint64 nr) {
+        const qint64 id = nextId++;
+        keys.insertAt(keys.lowerBoundWithId({number(nr)}, id), id, {number(nr)});
+        model.append({nr, id});
+        std::sort(model.begin(), model.end());
+    };
+    for (int i = 0; i < 20; ++i)
+        insert(rng.bounded(10));
+    for (int step = 0; step < 300; ++step) {
+        const int from = model.isEmpty() ? 0 : rng.bounded(int(model.size()));
+        const int to = qMin(int(model.size()), from + 1 + rng.bounded(6));
+        for (int pos = from; pos < to; ++pos)
+            QCOMPARE(keys.id(pos), model[pos].second);
+        for (int pos = to - 1; pos >= from; --pos)
+            QCOMPARE(keys.id(pos), model[pos].second);
+        if (model.size() > 3 && rng.bounded(2) == 0) {
+            const int pos = rng.bounded(int(model.size()));
+            keys.eraseAt(pos);
+            model.removeAt(pos);
+        } else {
+            insert(rng.bounded(10));
+        }
+    }
+    QCOMPARE(ids(keys).size(), model.size());
+}
+
 void TestOrderKeys::sortPutsNullsFirst()
 {
     // PostgreSQL returns nulls last; the keys put them where SQLite does, first.

@@ -15,6 +15,8 @@ private slots:
     void emptyKeys();
     void staysInOrderThroughChanges_data();
     void staysInOrderThroughChanges();
+    void rowsReadInRunsAcrossChanges_data();
+    void rowsReadInRunsAcrossChanges();
     void sortPutsNullsFirst();
     void sortednessOfEveryKind_data();
     void sortednessOfEveryKind();

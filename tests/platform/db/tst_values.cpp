@@ -59,6 +59,32 @@ void TestValues::currencyText()
     QCOMPARE(value::toPublic(FieldType::Currency, held).toDouble(), number);
 }
 
+void TestValues::wholeNumberText_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0");
+    QTest::newRow("one digit") << qint64(7) << QStringLiteral("7");
+    QTest::newRow("ten") << qint64(10) << QStringLiteral("10");
+    QTest::newRow("customer number") << qint64(50000) << QStringLiteral("50000");
+    QTest::newRow("no group dots") << qint64(1234567) << QStringLiteral("1234567");
+    QTest::newRow("negative") << qint64(-42) << QStringLiteral("-42");
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max()
+                             << QStringLiteral("9223372036854775807");
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min()
+                              << QStringLiteral("-9223372036854775808");
+}
+
+void TestValues::wholeNumberText()
+{
+    QFETCH(qint64, number);
+    QFETCH(QString, shown);
+    QCOMPARE(value::wholeText(number), shown);
+    // A whole-number field shows the same, whichever of its types.
+    for (FieldType type : {FieldType::SmallInt, FieldType::Integer, FieldType::LargeInt})
+        QCOMPARE(value::toText(type, qlonglong(number)), shown);
+}
+
 void TestValues::badNumberText_data()
 {
     QTest::addColumn<int>("type");

@@ -13,6 +13,8 @@ private slots:
     void sortKey();
     void currencyText_data();
     void currencyText();
+    void wholeNumberText_data();
+    void wholeNumberText();
     void badNumberText_data();
     void badNumberText();
     void storedValueOutOfRange_data();
