@@ -90,6 +90,7 @@ void Table::doOpen()
     m_justStored = -1;
     m_readBack = {};
     m_insertSql.clear();
+    m_fetchByIdSql.clear();
     m_keysStale = false;
     const TableCatalog catalog = readColumns();
     ensureSortKeyTriggers(catalog.triggers);
@@ -449,10 +450,13 @@ QVector<QVariant> Table::fetchById(qint64 id)
 {
     Database &db = *database();
     const bool postgres = db.backend() == Backend::Postgres;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
-                               .arg(m_selectList, m_tableName, m_keyColumn,
-                                    postgres ? QStringLiteral("$1") : QStringLiteral("?"))
-                               .toUtf8();
+    // The statement's text, made once per open.
+    if (m_fetchByIdSql.isEmpty())
+        m_fetchByIdSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                             .arg(m_selectList, m_tableName, m_keyColumn,
+                                  postgres ? QStringLiteral("$1") : QStringLiteral("?"))
+                             .toUtf8();
+    const QByteArray &sql = m_fetchByIdSql;
     if (postgres) {
         // Read at every record change: through libpq, prepared once per connection, the
         // values taken from the result's texts without a QVariant per column on the way.

@@ -144,7 +144,8 @@ private:
     QSqlQuery m_fetch;
     quint64 m_fetchGeneration = 0;
     QString m_selectList;
-    QByteArray m_insertSql; // the insert's text, made for these sort keys
+    QByteArray m_insertSql;    // the insert's text, made for these sort keys
+    QByteArray m_fetchByIdSql; // the read of one row by its id
     QVector<bool> m_insertSqlKeys;
     qint64 m_justStored = -1; // read back by the last insert or update: current without a re-read
     // Rows this table inserted and read back by RETURNING whose entry in the change log has not
