@@ -1,6 +1,7 @@
 #include "platform/db/value.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -535,17 +536,11 @@ QString toText(FieldType type, const QVariant &held)
 
 QString wholeText(qint64 number)
 {
-    char16_t digits[24];
-    char16_t *const end = digits + 24;
-    char16_t *p = end;
-    quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
-    do {
-        *--p = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest);
-    if (number < 0)
-        *--p = u'-';
-    return QString(reinterpret_cast<const QChar *>(p), end - p);
+    // The digits by the standard library, without the locale data QString::number consults.
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    Q_UNUSED(error); // 24 places hold every qint64
+    return QString::fromLatin1(digits, end - digits);
 }
 
 QVariant toPublic(FieldType type, const QVariant &held)

@@ -61,7 +61,8 @@ QVariant fromAny(const FieldDef &def, const QVariant &given);
 QVariant fromText(const FieldDef &def, const QString &text);
 // The text of a held value (German number and date forms; null is empty).
 QString toText(FieldType type, const QVariant &held);
-// The text of a whole number, as QString::number gives it, made in one step (a grid's cells).
+// The text of a whole number, as QString::number gives it, without its locale data (a grid's
+// cells).
 QString wholeText(qint64 number);
 // The held value as the natural QVariant a caller expects (Currency as double).
 QVariant toPublic(FieldType type, const QVariant &held);
