@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <sys/resource.h>
@@ -117,14 +118,9 @@ QString seconds(qint64 ms)
 {
     if (ms == 1000)
         return QStringLiteral("1 Sekunde");
-    QString text = QString::number(ms / 1000);
-    if (ms % 1000 != 0) {
-        QString fraction = QStringLiteral("%1").arg(qAbs(ms % 1000), 3, 10, QLatin1Char('0'));
-        while (fraction.endsWith(u'0'))
-            fraction.chop(1);
-        text += u',' + fraction;
-    }
-    return text + QStringLiteral(" Sekunden");
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    return german.toString(ms / 1000.0, 'g', 15) + QStringLiteral(" Sekunden");
 }
 
 // Represents one run of an mdbtools program on a file. The purpose of this class is to keep a
