@@ -10,6 +10,8 @@
 // count the server log's lines of one case run with --floors no.
 // Every case keeps off the rows an earlier repeat read: the checks take other stored numbers,
 // each new record gets a new number, the pages lie at random places never read before.
+// The new records are made by bench_recordset's user without a name, so that bench_recordset
+// deletes them before it measures (their empty name keys would sort before its fresh rows).
 
 #include "data/schema.h"
 #include "platform/core/clock.h"
@@ -244,7 +246,7 @@ QVector<double> programNewRecords(Database &db, int repeats)
     table.last();
     prospects::RecordRules rules(table, db);
     rules.setNumberRule(QStringLiteral("< 5000000"), 10000);
-    rules.setUserCode(QStringLiteral("BE"));
+    rules.setUserCode(QStringLiteral("BEN"));
     rules.setFirstType(QStringLiteral("AZ"));
     QVector<double> times;
     qint64 last = 0;

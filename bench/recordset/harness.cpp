@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -252,8 +253,21 @@ void checkData(Bare &bare, int rows)
     bare.exec(kDropNewRecordsSql);
     // The dispatch case changes a tenth of the rows; the server's vacuum, which an office's
     // server runs by itself, sets the pages visible again before anything is timed.
-    if (bare.pg())
+    if (bare.pg()) {
         bare.exec("VACUUM FaxAdresse");
+        // What the cases of the child before wrote (a dispatch run clears 100 000 markers, the
+        // vacuum above sets their pages) is written out now, and the server's own vacuum of
+        // those tables has finished, so that none of it runs on the server while this child
+        // measures. The wait is bounded; a server still busy after it is measured as it is.
+        bare.exec("CHECKPOINT");
+        for (int i = 0; i < 600; ++i) {
+            const qint64 busy = scalar("SELECT count(*) FROM pg_stat_activity WHERE backend_type "
+                                       "= 'autovacuum worker' AND datname = current_database()");
+            if (busy <= 0)
+                break;
+            QThread::msleep(100);
+        }
+    }
     // What an office's database has besides the rows: the index of the duplicate check and the
     // trigger that keeps the name keys.
     const QByteArray index = data::schema::faxDigitsIndexName().toUtf8();
