@@ -155,8 +155,9 @@ struct Measure
     const char *key;
     const char *title;
     const char *cache;
-    double target = 0;   // at most this much at a million rows; 0: none
-    double maxRatio = 0; // and at most this many times its floor; 0: none
+    double target = 0;              // at most this much at a million rows; 0: none
+    double maxRatio = 0;            // and at most this many times its floor; 0: none
+    const char *floorKey = nullptr; // the floor's figure of another key; null: the same key
 };
 
 // What each case lands on and how warm its caches are; the database's own pages are in memory
@@ -180,6 +181,9 @@ const QList<Measure> &measures()
         {"number_query_kb", "number query held (KB)", "heap in use while open", 0},
         {"insert_post_med", "lock+insert+post (ms)", "new record", 5, 1.5},
         {"insert_post_max", "lock+insert+post max (ms)", "", 0},
+        {"rules_new_med", "new record: number+post (ms)",
+         "the window's rules, no window; new number", 5, 1.5, "new_record_med"},
+        {"rules_new_max", "new record: number+post max (ms)", "", 0, 0, "new_record_max"},
         {"duplicate_med", "duplicate check (ms)", "20 numbers, each another row", 5, 1.5},
         {"duplicate_max", "duplicate check max (ms)", "", 0},
         {"window_open_first", "window: first open (ms)", "first in the process; last row new",
@@ -227,7 +231,8 @@ int report(QTextStream &out, const QString &engine, int rows, const ChildResult 
     for (const Measure &m : measures()) {
         const QString key = QString::fromLatin1(m.key);
         const double a = table.values.count(key) ? table.values.at(key) : -1;
-        const double b = floor.values.count(key) ? floor.values.at(key) : -1;
+        const QString floorKey = m.floorKey ? QString::fromLatin1(m.floorKey) : key;
+        const double b = floor.values.count(floorKey) ? floor.values.at(floorKey) : -1;
         QString verdict;
         if ((m.target > 0 || m.maxRatio > 0) && rows >= 1000000) {
             const bool ok = (m.target <= 0 || a <= m.target) &&

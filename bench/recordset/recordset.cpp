@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "prospects/newoffer.h"
+#include "prospects/recordrules.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -145,6 +146,35 @@ int measureRecordSet(bool pg, int rows, const QString &target)
         times.append(ms(timer));
     }
     sayTimes("insert_post", times);
+
+    // A new record as the window's action makes it, without the window around it: the rules'
+    // insert (the lock, the number's first row, the defaults, the post, the commit, the edit
+    // begun on what was stored) on a table in number order at its last record, as the window
+    // holds it; each repeat on a new number (checked, not timed), its edit cancelled after it.
+    {
+        Table adresse(&db, QStringLiteral("FaxAdresse"));
+        adresse.setIndexFieldNames(QStringLiteral("KDNr"));
+        adresse.open();
+        adresse.last();
+        prospects::RecordRules rules(adresse, db);
+        rules.setNumberRule(QStringLiteral("< %1").arg(kNewNumberBound), 10000);
+        rules.setUserCode(QStringLiteral("BEN"));
+        rules.setFirstType(QStringLiteral("AZ"));
+        times.clear();
+        qint64 previous = -1;
+        for (int i = 0; i < kInserts; ++i) {
+            timer.start();
+            rules.insertNew();
+            times.append(ms(timer));
+            const qint64 number = adresse.field(QStringLiteral("KDNr")).asInteger();
+            QSqlQuery same =
+                db.run(QStringLiteral("SELECT count(*) FROM FaxAdresse WHERE KDNr = ?"), {number});
+            requireNewNumber(number, previous, same.next() ? same.value(0).toLongLong() : 0);
+            previous = number;
+            rules.cancel();
+        }
+        sayTimes("rules_new", times);
+    }
 
     // The duplicate check of a new offer, as the action runs it: the typed number without
     // separators against the expression index, the number as typed first, the first match read
