@@ -99,7 +99,7 @@ void TestValues::utf8TextAsQtReadsIt_data()
     QTest::newRow("four bytes") << "Fax \xf0\x9f\x98\x80 an"_ba;
     QTest::newRow("zero byte") << QByteArray("ab\0cd", 5);
     // Faults in the bytes are read as Qt reads them, whatever they are.
-    QTest::newRow("overlong") << "a\xc0\x80b"_ba;
+    QTest::newRow("overlong") << "a\xc0\x80\x62"_ba;
     QTest::newRow("overlong two") << "\xc1\xbf"_ba;
     QTest::newRow("lone continuation") << "ab\x80"_ba;
     QTest::newRow("cut at the end") << "Wei\xc3"_ba;
