@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
+#include <charconv>
 #include <cstring>
 #include <exception>
 
@@ -48,6 +49,14 @@ QByteArray paramText(const QVariant &value)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
     case QMetaType::QByteArray:
         return value.toByteArray();
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        // The digits straight away, without a QString between (every read by id).
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value.toLongLong());
+        Q_UNUSED(error); // 24 places hold every qint64
+        return QByteArray(digits, end - digits);
+    }
     default:
         return value.toString().toUtf8();
     }
@@ -266,11 +275,15 @@ Result execPrepared(Database &db, const QByteArray &sql)
 
 Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values)
 {
+    const Params params(values);
+    return execPrepared(db, sql, int(values.size()), params.pointers.constData());
+}
+
+Result execPrepared(Database &db, const QByteArray &sql, int count, const char *const *texts)
+{
     PGconn *conn = connectionOf(db);
     const QByteArray name = preparedOnce(db, conn, sql);
-    const Params params(values);
-    Result result(PQexecPrepared(conn, name.constData(), int(values.size()),
-                                 params.pointers.constData(), nullptr, nullptr, 0));
+    Result result(PQexecPrepared(conn, name.constData(), count, texts, nullptr, nullptr, 0));
     check(db, conn, result);
     return result;
 }

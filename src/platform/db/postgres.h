@@ -50,6 +50,9 @@ Result execPrepared(Database &db, const QByteArray &sql);
 // The same with values bound to $1, $2 ..., for a statement that runs again and again with other
 // values (a record read by its key).
 Result execPrepared(Database &db, const QByteArray &sql, const QVector<QVariant> &values);
+// The same with the values as the texts the server reads (a null pointer for a null), for the
+// layer's own reads that make them without QVariants (a grid's page of ids).
+Result execPrepared(Database &db, const QByteArray &sql, int count, const char *const *texts);
 
 // Runs sql (values bound to $1, $2 ...), prepared once per connection, and gives the result of
 // its first row (libpq's single-row mode), or for an empty result the empty result with the

@@ -9,6 +9,7 @@
 #include "platform/db/sqlitenative.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sqlite3.h>
 #include <utility>
 
@@ -336,6 +337,7 @@ void Table::fetchTexts(int row)
     Database &db = *database();
     const int count = storedCount();
     QVector<qint64> wanted;
+    wanted.reserve(PageSize);
     for (int r = row; r < count && r < row + PageSize; ++r) {
         const qint64 id = m_keys->id(r);
         if (!m_texts.contains(id) && !m_cache.contains(id))
@@ -370,26 +372,48 @@ void Table::fetchTexts(int row)
                t == FieldType::AutoInc;
     };
     if (postgres) {
-        QVector<QVariant> ids(PageSize, QVariant(QMetaType::fromType<qlonglong>()));
-        for (int i = 0; i < wanted.size(); ++i)
-            ids[i] = qlonglong(wanted[i]);
+        // The ids as the texts the server reads, written in place.
+        char digits[PageSize][24];
+        const char *params[PageSize];
+        for (int i = 0; i < PageSize; ++i) {
+            params[i] = nullptr;
+            if (i < wanted.size()) {
+                const auto [end, error] = std::to_chars(digits[i], digits[i] + 23, wanted[i]);
+                Q_UNUSED(error); // 23 places hold every qint64
+                *end = '\0';
+                params[i] = digits[i];
+            }
+        }
+        // A whole number in the server's text form; false for anything else.
+        const auto wholeOf = [](const char *text, int size, qint64 *number) {
+            const auto [end, error] = std::from_chars(text, text + size, *number);
+            return error == std::errc() && end == text + size;
+        };
         db.connection(); // a result still being read ends first, as before any statement
-        const pg::Result result = pg::execPrepared(db, sql, ids);
+        const pg::Result result = pg::execPrepared(db, sql, PageSize, params);
         const PGresult *r = result.get();
         for (int n = 0; n < PQntuples(r); ++n) {
+            qint64 id = 0;
+            if (!wholeOf(PQgetvalue(r, n, 0), PQgetlength(r, n, 0), &id))
+                continue;
             auto *texts = new QVector<QString>(fields);
             QString *out = texts->data();
             for (int i = 0; i < fields; ++i) {
                 const int f = m_textFields.at(i);
+                qint64 number = 0;
+                const char *text = PQgetvalue(r, n, i + 1);
+                const int size = PQgetlength(r, n, i + 1);
                 if (PQgetisnull(r, n, i + 1))
                     out[i] = heldText(f, QVariant());
                 else if (isText(f))
-                    out[i] = QString::fromUtf8(PQgetvalue(r, n, i + 1), PQgetlength(r, n, i + 1));
+                    out[i] = value::utf8Text(text, size);
+                else if (isWhole(f) && wholeOf(text, size, &number))
+                    out[i] = value::wholeText(number);
                 else
                     out[i] = heldText(f, pg::heldValue(r, n, i + 1, m_columns.at(f).def.type));
             }
             m_lastTexts = nullptr;
-            m_texts.insert(QByteArray(PQgetvalue(r, n, 0)).toLongLong(), texts);
+            m_texts.insert(id, texts);
         }
         return;
     }
@@ -410,7 +434,7 @@ void Table::fetchTexts(int row)
             const int f = m_textFields.at(i);
             const int kind = sqlite3_column_type(stmt, i + 1);
             if (kind == SQLITE_TEXT && isText(f))
-                out[i] = QString::fromUtf8(
+                out[i] = value::utf8Text(
                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1)),
                     sqlite3_column_bytes(stmt, i + 1));
             else if (kind == SQLITE_INTEGER && isWhole(f))

@@ -272,8 +272,10 @@ bool RecordSetModel::writeText(const QModelIndex &index, const QString &text, bo
 
 bool RecordSetModel::validCell(const QModelIndex &index) const
 {
-    return index.isValid() && index.model() == this && index.row() < rowCount() &&
-           index.column() < columnCount();
+    // The counts as rowCount and columnCount give them, without their calls (every cell).
+    return index.isValid() && index.model() == this &&
+           index.row() < m_count + (m_insertRow >= 0 ? 1 : 0) &&
+           index.column() < m_effective.size();
 }
 
 QVariant RecordSetModel::cellValue(int row, int field) const

@@ -12,6 +12,7 @@
 #include <optional>
 
 using namespace platform::db;
+using namespace Qt::StringLiterals;
 using State = RecordSet::State;
 
 namespace {
@@ -1947,6 +1948,51 @@ void RecordSetSuite::gridTextsAsTheRecordShowsThem()
         current.append(grid.field(field).asString());
     }
     QCOMPARE(shown, current);
+}
+
+void RecordSetSuite::gridTextsOfEveryKindOfValue_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    // Texts around the eight-byte steps of the read, in every length of their characters.
+    QTest::newRow("short") << u"Name"_s << u"Ott"_s;
+    QTest::newRow("long ASCII") << u"Vorname"_s << u"Mustermann Industriebedarf KG"_s;
+    QTest::newRow("umlaut after eight") << u"Name"_s << u"Schmidtkeö"_s;
+    QTest::newRow("umlaut first") << u"Name"_s << u"Ölmühle Östringen"_s;
+    QTest::newRow("sharp s at the end") << u"Name"_s << u"Weiß"_s;
+    QTest::newRow("three bytes") << u"Name"_s << u"Preis 5 € netto"_s;
+    QTest::newRow("capital sharp s") << u"Name"_s << u"GROẞ"_s;
+    QTest::newRow("four bytes") << u"Name"_s << u"Fax 😀 an Anna"_s;
+    QTest::newRow("mixed") << u"Vorname"_s << u"José-François ĳ ẞ 𝄞 ü"_s;
+    QTest::newRow("empty text") << u"Vorname"_s << QString();
+    QTest::newRow("negative number") << u"Versandart"_s << u"-7"_s;
+    QTest::newRow("zero") << u"Versandart"_s << u"0"_s;
+    QTest::newRow("large number") << u"Gruppe"_s << u"2147483647"_s;
+    QTest::newRow("smallest number") << u"Gruppe"_s << u"-2147483648"_s;
+}
+
+void RecordSetSuite::gridTextsOfEveryKindOfValue()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Table &t = *m_table;
+    t.moveTo(2);
+    t.edit();
+    t.field(field).setAsString(text);
+    t.post();
+    const qint64 id = t.field(QStringLiteral("id")).asInteger();
+    // A grid of a second table: the row is not its current one, its text comes with its page.
+    Table grid(m_db.get(), QStringLiteral("Kunden"));
+    grid.open();
+    grid.last();
+    int row = -1;
+    for (int r = 0; r < grid.recordCount() && row < 0; ++r)
+        if (grid.rowText(r, grid.field(QStringLiteral("id")).index()) == QString::number(id))
+            row = r;
+    QVERIFY(row >= 0 && row != grid.recNo());
+    // Cells of the page before it, so that its text is read with the page and not alone.
+    grid.rowText(qMax(0, row - 1), grid.field(field).index());
+    QCOMPARE(grid.rowText(row, grid.field(field).index()), text);
 }
 
 void RecordSetSuite::gridTextsFollowChangesAndOrder()

@@ -156,6 +156,8 @@ private slots:
     void firstRowOnlyLetsGoAtOnce();
     void gridTextsAsTheRecordShowsThem_data();
     void gridTextsAsTheRecordShowsThem();
+    void gridTextsOfEveryKindOfValue_data();
+    void gridTextsOfEveryKindOfValue();
     void gridTextsFollowChangesAndOrder();
     // recordsetsuite_table.cpp: the table's keys against the database
     void failedOrderChangeChangesNothing_data();
