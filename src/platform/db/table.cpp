@@ -406,7 +406,7 @@ void Table::fetchTexts(int row)
                 if (PQgetisnull(r, n, i + 1))
                     out[i] = heldText(f, QVariant());
                 else if (isText(f))
-                    out[i] = value::utf8Text(text, size);
+                    out[i] = QString::fromUtf8(text, size);
                 else if (isWhole(f) && wholeOf(text, size, &number))
                     out[i] = value::wholeText(number);
                 else
@@ -434,7 +434,7 @@ void Table::fetchTexts(int row)
             const int f = m_textFields.at(i);
             const int kind = sqlite3_column_type(stmt, i + 1);
             if (kind == SQLITE_TEXT && isText(f))
-                out[i] = value::utf8Text(
+                out[i] = QString::fromUtf8(
                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1)),
                     sqlite3_column_bytes(stmt, i + 1));
             else if (kind == SQLITE_INTEGER && isWhole(f))

@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace platform::db {
@@ -542,44 +541,6 @@ QString wholeText(qint64 number)
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
     Q_UNUSED(error); // 24 places hold every qint64
     return QString::fromLatin1(digits, end - digits);
-}
-
-QString utf8Text(const char *data, qsizetype size)
-{
-    if (size == 0)
-        return QString::fromUtf8(data, size);
-    // One pass into the one allocation for ASCII and the two-byte forms (umlauts, ß); anything
-    // else (and every fault in the bytes) goes the whole way.
-    QString text(size, Qt::Uninitialized);
-    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
-    char16_t *out = begin;
-    const auto *in = reinterpret_cast<const uchar *>(data);
-    const uchar *const end = in + size;
-    // Eight ASCII bytes at a time while they last.
-    while (end - in >= 8) {
-        quint64 eight;
-        std::memcpy(&eight, in, 8);
-        if (eight & 0x8080808080808080ULL)
-            break;
-        for (int k = 0; k < 8; ++k)
-            out[k] = in[k];
-        in += 8;
-        out += 8;
-    }
-    while (in < end) {
-        const uchar c = *in;
-        if (c < 0x80) {
-            *out++ = c;
-            ++in;
-        } else if (c >= 0xC2 && c < 0xE0 && end - in > 1 && (in[1] & 0xC0) == 0x80) {
-            *out++ = char16_t(((c & 0x1F) << 6) | (in[1] & 0x3F));
-            in += 2;
-        } else {
-            return QString::fromUtf8(data, size);
-        }
-    }
-    text.truncate(out - begin);
-    return text;
 }
 
 QVariant toPublic(FieldType type, const QVariant &held)

@@ -64,9 +64,6 @@ QString toText(FieldType type, const QVariant &held);
 // The text of a whole number, as QString::number gives it, without its locale data (a grid's
 // cells).
 QString wholeText(qint64 number);
-// The text of UTF-8 bytes, as QString::fromUtf8 gives it; quicker for the short texts of a
-// grid's cells.
-QString utf8Text(const char *data, qsizetype size);
 // The held value as the natural QVariant a caller expects (Currency as double).
 QVariant toPublic(FieldType type, const QVariant &held);
 // Three-way comparison of two held values of the type (null first).

@@ -272,9 +272,8 @@ bool RecordSetModel::writeText(const QModelIndex &index, const QString &text, bo
 
 bool RecordSetModel::validCell(const QModelIndex &index) const
 {
-    // The counts as rowCount and columnCount give them, without their calls (every cell).
-    return index.isValid() && index.model() == this &&
-           index.row() < m_count + (m_insertRow >= 0 ? 1 : 0) &&
+    // Asked for every cell: the counts without the virtual calls of rowCount and columnCount.
+    return index.isValid() && index.model() == this && index.row() < shownRows() &&
            index.column() < m_effective.size();
 }
 
@@ -296,7 +295,7 @@ QString RecordSetModel::cellText(int row, int field, const GridColumn &column) c
 
 int RecordSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_count + (m_insertRow >= 0 ? 1 : 0);
+    return parent.isValid() ? 0 : shownRows();
 }
 
 int RecordSetModel::columnCount(const QModelIndex &parent) const

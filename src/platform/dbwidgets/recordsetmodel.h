@@ -94,6 +94,8 @@ private:
     int recordRow(int modelRow) const;
     bool cellEditable(int column) const;
     bool validCell(const QModelIndex &index) const;
+    // The rows the views know: the stored ones and the row being inserted.
+    int shownRows() const { return m_count + (m_insertRow >= 0 ? 1 : 0); }
     QVariant cellValue(int row, int field) const;
     QString cellText(int row, int field, const GridColumn &column) const;
 

@@ -85,40 +85,6 @@ void TestValues::wholeNumberText()
         QCOMPARE(value::toText(type, qlonglong(number)), shown);
 }
 
-void TestValues::utf8TextAsQtReadsIt_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("ASCII") << "Meier"_ba;
-    QTest::newRow("ASCII of eight") << "Telefax1"_ba;
-    QTest::newRow("ASCII past eight") << "info@kalvor-beispiel.de"_ba;
-    QTest::newRow("umlaut first") << "\xc3\x96lm\xc3\xbchle"_ba;
-    QTest::newRow("umlaut after eight") << "Schmidtke\xc3\xb6"_ba;
-    QTest::newRow("umlaut across eight") << "Schmidt\xc3\xb6ke"_ba;
-    QTest::newRow("three bytes") << "5 \xe2\x82\xac"_ba;
-    QTest::newRow("four bytes") << "Fax \xf0\x9f\x98\x80 an"_ba;
-    QTest::newRow("zero byte") << QByteArray("ab\0cd", 5);
-    // Faults in the bytes are read as Qt reads them, whatever they are.
-    QTest::newRow("overlong") << "a\xc0\x80\x62"_ba;
-    QTest::newRow("overlong two") << "\xc1\xbf"_ba;
-    QTest::newRow("lone continuation") << "ab\x80"_ba;
-    QTest::newRow("cut at the end") << "Wei\xc3"_ba;
-    QTest::newRow("lead without continuation") << "\xc3("_ba;
-    QTest::newRow("surrogate") << "\xed\xa0\x80"_ba;
-    QTest::newRow("Latin-1 byte") << "M\xfcller"_ba;
-    QTest::newRow("byte order mark") << "\xef\xbb\xbfMeier"_ba;
-}
-
-void TestValues::utf8TextAsQtReadsIt()
-{
-    QFETCH(QByteArray, bytes);
-    const QString text = value::utf8Text(bytes.constData(), bytes.size());
-    const QString expected = QString::fromUtf8(bytes.constData(), bytes.size());
-    QCOMPARE(text, expected);
-    QCOMPARE(text.size(), expected.size());
-    QCOMPARE(text.isNull(), expected.isNull());
-}
-
 void TestValues::badNumberText_data()
 {
     QTest::addColumn<int>("type");

@@ -15,8 +15,6 @@ private slots:
     void currencyText();
     void wholeNumberText_data();
     void wholeNumberText();
-    void utf8TextAsQtReadsIt_data();
-    void utf8TextAsQtReadsIt();
     void badNumberText_data();
     void badNumberText();
     void storedValueOutOfRange_data();
