@@ -3,7 +3,6 @@
 #include "platform/core/errors.h"
 
 #include <QScopedValueRollback>
-
 #include <limits>
 #include <utility>
 

@@ -199,10 +199,9 @@ void TestValues::storedDateTimeText_data()
     };
     QTest::newRow("ordinary") << at(2024, 11, 23, 14, 5, 9, 42) << "2024-11-23 14:05:09.042";
     QTest::newRow("midnight") << at(2001, 1, 1, 0, 0, 0, 0) << "2001-01-01 00:00:00.000";
-    QTest::newRow("last moment") << at(9999, 12, 31, 23, 59, 59, 999)
-                                 << "9999-12-31 23:59:59.999";
-    QTest::newRow("first four-digit year") << at(1000, 2, 3, 4, 5, 6, 7)
-                                           << "1000-02-03 04:05:06.007";
+    QTest::newRow("last moment") << at(9999, 12, 31, 23, 59, 59, 999) << "9999-12-31 23:59:59.999";
+    QTest::newRow("first four-digit year")
+        << at(1000, 2, 3, 4, 5, 6, 7) << "1000-02-03 04:05:06.007";
     QTest::newRow("three-digit year") << at(999, 2, 3, 4, 5, 6, 7) << "";
     QTest::newRow("five-digit year") << at(12345, 2, 3, 4, 5, 6, 7) << "";
     QTest::newRow("before the year 1") << at(-44, 3, 15, 12, 0, 0, 0) << "";
