@@ -8,6 +8,8 @@
 #include "platform/db/table.h"
 #include "platform/dialogs/messagedlg.h"
 
+#include <utility>
+
 namespace prospects {
 
 using platform::MsgButton;
@@ -111,7 +113,7 @@ void RecordRules::AdresseAfterInsert()
             clearInsertDefaults();
             // A record gone with the rolled-back transaction is no longer edited.
             if (!m_adresse.isPending())
-                emit editingChanged(false);
+                tellEditing(false);
             throw;
         }
     }
@@ -135,19 +137,42 @@ void RecordRules::AdresseBeforePost()
 void RecordRules::AdresseAfterPost()
 {
     emit posted();
-    emit editingChanged(false);
+    tellEditing(false);
 }
 
 void RecordRules::AdresseAfterEdit()
 {
-    emit editingChanged(true);
+    tellEditing(true);
+}
+
+void RecordRules::tellEditing(bool editing)
+{
+    if (m_editingHeld > 0)
+        m_heldEditing = editing;
+    else
+        emit editingChanged(editing);
+}
+
+RecordRules::HeldEditing::HeldEditing(RecordRules &rules) : m_rules(rules)
+{
+    ++m_rules.m_editingHeld;
+}
+
+RecordRules::HeldEditing::~HeldEditing()
+{
+    if (--m_rules.m_editingHeld == 0) {
+        if (const std::optional<bool> last = std::exchange(m_rules.m_heldEditing, std::nullopt))
+            emit m_rules.editingChanged(*last);
+    }
 }
 
 void RecordRules::insertNew()
 {
     // Settled outside the lock: its name rule may stop here with a message.
     m_adresse.checkBrowseMode();
-    // Numbered, stored and edited again in one step: the window shows the new record once.
+    // Numbered, stored and edited again in one step: the window shows the new record once, and
+    // the save button its state at the end (not off after the post and on again for the edit).
+    const HeldEditing editing(*this);
     platform::db::RecordSet::HeldSignals held(m_adresse);
     m_adresse.insert();
     held.release();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 namespace platform::db {
 class Database;
@@ -74,6 +75,23 @@ signals:
     void editingChanged(bool editing);
 
 private:
+    // editingChanged, or noted while a step holds it.
+    void tellEditing(bool editing);
+    // Holds editingChanged for one step; its end tells the last state noted, if any.
+    class HeldEditing
+    {
+    public:
+        explicit HeldEditing(RecordRules &rules);
+        ~HeldEditing();
+        HeldEditing(const HeldEditing &) = delete;
+        HeldEditing &operator=(const HeldEditing &) = delete;
+
+    private:
+        RecordRules &m_rules;
+    };
+    int m_editingHeld = 0;
+    std::optional<bool> m_heldEditing;
+
     qint64 nextCustomerNumber();
     void clearInsertDefaults();
 

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -505,6 +506,23 @@ void RecordRulesTest::saveButtonFollowsRecord()
     o.rules->postIfPending();
     QCOMPARE(o.afterPostCalls, 1);
     QVERIFY(o.save.isEnabled());
+
+    // A new record is stored and edited again in one step: the button hears its state once, at
+    // the end, from browse as from a pending edit (whose post comes first, on its own).
+    for (const bool editing : {false, true}) {
+        if (editing) {
+            o.write(QStringLiteral("Name"), QStringLiteral("Vorher"));
+            QVERIFY(o.adresse->isPending());
+        }
+        QSignalSpy told(o.rules.get(), &RecordRules::editingChanged);
+        o.rules->insertNew();
+        QCOMPARE(told.count(), editing ? 2 : 1);
+        if (editing)
+            QCOMPARE(told.first().at(0).toBool(), false);
+        QCOMPARE(told.last().at(0).toBool(), true);
+        QVERIFY(o.save.isEnabled());
+        QCOMPARE(o.adresse->state(), RecordSet::State::Edit);
+    }
 }
 
 void RecordRulesTest::deleteCurrent_data()

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 
+#include <QScopedValueRollback>
 #include <limits>
 #include <utility>
 
@@ -56,10 +57,10 @@ void RecordSet::open()
     m_bof = true;
     m_eof = m_pos < 0;
     loadCurrent();
+    m_fieldsSerial++;
     emit activeChanged(true);
     emit stateChanged(m_state);
-    emit dataReset();
-    emit currentChanged();
+    emitResetAndCurrent();
 }
 
 void RecordSet::close()
@@ -76,6 +77,7 @@ void RecordSet::close()
     m_orig.clear();
     m_fields.clear();
     m_fieldIndexes.clear();
+    m_fieldsSerial++;
     m_storedCount = 0;
     if (m_acquired) {
         m_acquired = false;
@@ -84,8 +86,7 @@ void RecordSet::close()
     }
     emit stateChanged(m_state);
     emit activeChanged(false);
-    emit dataReset();
-    emit currentChanged();
+    emitResetAndCurrent();
 }
 
 int RecordSet::recordCount() const
@@ -109,7 +110,23 @@ void RecordSet::requireOpen()
             QStringLiteral("Die Operation ist bei einer geschlossenen Datenmenge nicht möglich."));
     if (!m_db)
         throw DatabaseError(QStringLiteral("Die Datenbank der Datenmenge gibt es nicht mehr."));
+    // Once per step: what its own parts (a post inside an insert, the fields its handlers write)
+    // would ask again has come from no one else but this step, or shows with the next one.
+    if (m_steps > 0 && m_caughtUp)
+        return;
     catchUp();
+    m_caughtUp = m_steps > 0;
+}
+
+RecordSet::Step::Step(RecordSet &set) : m_set(set)
+{
+    ++m_set.m_steps;
+}
+
+RecordSet::Step::~Step()
+{
+    if (--m_set.m_steps == 0)
+        m_set.m_caughtUp = false;
 }
 
 void RecordSet::requireWritable()
@@ -123,6 +140,7 @@ void RecordSet::setStoredFields(const QVector<FieldDef> &fields)
 {
     m_fields = fields;
     m_fieldIndexes.clear();
+    m_fieldsSerial++;
     m_storedCount = int(fields.size());
     // A query that reads its result again on refresh keeps its lookup fields.
     if (isOpen())
@@ -219,8 +237,7 @@ void RecordSet::resetTo(int row)
 {
     m_pos = row;
     loadCurrent();
-    announceReset();
-    announceCurrent();
+    announceResetAndCurrent();
 }
 
 void RecordSet::reseat(int row, bool currentStored)
@@ -238,13 +255,13 @@ void RecordSet::reseat(int row, bool currentStored)
     m_eof = count == 0;
     if (m_state == State::Browse)
         loadCurrent();
-    announceReset();
-    announceCurrent();
+    announceResetAndCurrent();
 }
 
 RecordSet::HeldSignals::HeldSignals(RecordSet &set) : m_set(&set)
 {
     ++m_set->m_held;
+    ++m_set->m_steps;
 }
 
 RecordSet::HeldSignals::~HeldSignals()
@@ -259,7 +276,11 @@ RecordSet::HeldSignals::~HeldSignals()
 void RecordSet::HeldSignals::release()
 {
     RecordSet *set = std::exchange(m_set, nullptr);
-    if (!set || --set->m_held > 0)
+    if (!set)
+        return;
+    if (--set->m_steps == 0)
+        set->m_caughtUp = false;
+    if (--set->m_held > 0)
         return;
     const bool state = std::exchange(set->m_heldState, false);
     const bool reset = std::exchange(set->m_heldReset, false);
@@ -268,12 +289,13 @@ void RecordSet::HeldSignals::release()
     const QList<int> rows = std::exchange(set->m_heldRows, {});
     if (state)
         emit set->stateChanged(set->m_state);
-    if (reset)
-        emit set->dataReset();
-    else
-        for (int row : rows)
-            emit set->rowChanged(row);
-    if (current || reset)
+    if (reset) {
+        set->emitResetAndCurrent();
+        return;
+    }
+    for (int row : rows)
+        emit set->rowChanged(row);
+    if (current)
         emit set->currentChanged();
     else
         for (const QString &name : fields)
@@ -294,6 +316,27 @@ void RecordSet::announceReset()
         m_heldReset = true;
     else
         emit dataReset();
+}
+
+void RecordSet::announceResetAndCurrent()
+{
+    if (m_held > 0) {
+        m_heldReset = true;
+        m_heldCurrent = true;
+    } else {
+        emitResetAndCurrent();
+    }
+}
+
+void RecordSet::emitResetAndCurrent()
+{
+    // A view that follows both hears that the current record follows the reset, and may wait
+    // for it instead of showing the record twice.
+    {
+        const QScopedValueRollback following(m_currentFollowsReset, true);
+        emit dataReset();
+    }
+    emit currentChanged();
 }
 
 void RecordSet::announceCurrent()
@@ -358,6 +401,7 @@ void RecordSet::runUpdateRecordHandlers()
 
 void RecordSet::checkBrowseMode()
 {
+    const Step step(*this);
     if (!isPending())
         return;
     runUpdateRecordHandlers();
@@ -371,6 +415,7 @@ void RecordSet::checkBrowseMode()
 
 void RecordSet::first()
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     setCurrent(hasRow(0) ? 0 : -1);
@@ -380,6 +425,7 @@ void RecordSet::first()
 
 void RecordSet::last()
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     const int count = storedCount();
@@ -400,6 +446,7 @@ void RecordSet::prior()
 
 void RecordSet::moveBy(int distance)
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     if (!hasRow(0)) {
@@ -423,6 +470,7 @@ void RecordSet::moveBy(int distance)
 
 void RecordSet::moveTo(int row)
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     if (!hasRow(0)) {
@@ -583,18 +631,21 @@ void RecordSet::startInsert(int row)
 
 void RecordSet::insert()
 {
+    const Step step(*this);
     requireOpen();
     startInsert(m_pos < 0 ? 0 : m_pos);
 }
 
 void RecordSet::append()
 {
+    const Step step(*this);
     requireOpen();
     startInsert(storedCount());
 }
 
 void RecordSet::edit()
 {
+    const Step step(*this);
     requireWritable();
     if (isPending())
         return;
@@ -613,6 +664,7 @@ void RecordSet::edit()
 
 void RecordSet::post()
 {
+    const Step step(*this);
     requireOpen();
     if (!isPending())
         return;
@@ -641,11 +693,12 @@ void RecordSet::post()
     loadCurrent();
     m_bof = m_eof = false;
     announceState();
-    if (moved)
-        announceReset();
-    else
+    if (moved) {
+        announceResetAndCurrent();
+    } else {
         announceRow(row);
-    announceCurrent();
+        announceCurrent();
+    }
     if (m_afterPost)
         m_afterPost();
 }
@@ -678,6 +731,7 @@ void RecordSet::cancel()
 
 void RecordSet::deleteRecord()
 {
+    const Step step(*this);
     requireWritable();
     if (m_state == State::Insert) {
         cancel();
@@ -691,32 +745,32 @@ void RecordSet::deleteRecord()
     loadCurrent();
     m_bof = m_eof = m_pos < 0;
     announceState();
-    announceReset();
-    announceCurrent();
+    announceResetAndCurrent();
 }
 
 void RecordSet::refresh()
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     m_pos = boundedRow(doRefresh(m_pos));
     loadCurrent();
-    announceReset();
-    announceCurrent();
+    announceResetAndCurrent();
 }
 
 void RecordSet::refreshValues(const QStringList &changedFields)
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     m_pos = boundedRow(doRefreshValues(m_pos, changedFields));
     loadCurrent();
-    announceReset();
-    announceCurrent();
+    announceResetAndCurrent();
 }
 
 bool RecordSet::locate(const QString &field, const QVariant &value)
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     const int row = findMatch(Filter{Condition{field, Condition::Equal, value}}, -1, true);
@@ -729,6 +783,7 @@ bool RecordSet::locate(const QString &field, const QVariant &value)
 
 bool RecordSet::findFrom(int from, bool forward)
 {
+    const Step step(*this);
     requireOpen();
     checkBrowseMode();
     const int row = findMatch(m_filter, from == kFromCurrent ? m_pos : from, forward);

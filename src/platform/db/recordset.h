@@ -100,6 +100,9 @@ public:
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
     Field field(const QString &name); // throws DatabaseError for an unknown name
     Field field(int index) { return Field(this, index); }
+    // Changes whenever the list of fields may have changed (open, close, a query read again):
+    // an index asked for before stays valid as long as this stays the same.
+    quint64 fieldsSerial() const { return m_fieldsSerial; }
 
     // A lookup field shows lookupResultField of the row of def.lookupSource whose
     // lookupKeyField equals this set's def.keyField; writing a text writes the key. Add before
@@ -149,6 +152,10 @@ public:
     // Whether records of this set can be changed at all (an open query cannot).
     bool isModifiable() const { return isOpen() && canModify(); }
 
+    // True while dataReset is being emitted and currentChanged follows right after it: a view
+    // that shows the current record only may wait for that.
+    bool currentFollowsReset() const { return m_currentFollowsReset; }
+
     void setAfterInsert(Handler handler) { m_afterInsert = std::move(handler); }
     void setBeforePost(Handler handler) { m_beforePost = std::move(handler); }
     void setAfterPost(Handler handler) { m_afterPost = std::move(handler); }
@@ -158,7 +165,8 @@ public:
     // times (a new record numbered, stored and edited again), so that views follow it once, at
     // the end: the state if it changed, a reset of the rows if one came (else the rows changed),
     // then the current record if anything of it changed (else the fields written). Steps nest;
-    // release() ends the step, the destructor does if it was not ended.
+    // release() ends the step, the destructor does if it was not ended. Like every operation, a
+    // step follows the rows of other workstations once, at its first operation.
     class HeldSignals
     {
     public:
@@ -235,7 +243,12 @@ protected:
     int storedFieldCount() const { return m_storedCount; }
     const FieldDef &fieldDef(int index) const { return m_fields.at(index); }
     int requireField(const QString &name) const;
+    // Follows the rows of other workstations first (catchUp), once per operation: the parts of
+    // an operation (its handlers included) do not ask again.
     void requireOpen();
+    // The rows went stale inside an operation (a rolled-back transaction): its next part follows
+    // them again.
+    void forgetCatchUp() { m_caughtUp = false; }
     // The held value a condition compares with; a search value is not a stored value, so a text
     // is not cut to the field's size, and an empty text searches for null.
     static QVariant searchValue(const FieldDef &def, const Condition &c);
@@ -269,6 +282,8 @@ private:
     // fieldIndex's answers for the names asked for, as long as m_fields stays as it is.
     mutable QHash<QString, int> m_fieldIndexes;
     static constexpr int kMaxFieldIndexes = 512;
+    quint64 m_fieldsSerial = 0;
+    bool m_currentFollowsReset = false;
     int m_storedCount = 0;
     QVector<FieldDef> m_lookups;
     QVector<QVariant> m_buf;
@@ -282,6 +297,20 @@ private:
     QList<std::pair<int, Handler>> m_updateRecordHandlers;
     int m_nextHandlerId = 1;
     bool m_updatingRecord = false;
+    // One operation of the set, from its start to its end, the handlers it runs included.
+    class Step
+    {
+    public:
+        explicit Step(RecordSet &set);
+        ~Step();
+        Step(const Step &) = delete;
+        Step &operator=(const Step &) = delete;
+
+    private:
+        RecordSet &m_set;
+    };
+    int m_steps = 0;
+    bool m_caughtUp = false; // caught up in the operation running now
     bool m_rowsChanged = false;
 
     void runUpdateRecordHandlers();
@@ -289,6 +318,9 @@ private:
     void announceState();
     void announceReset();
     void announceCurrent();
+    // A reset of the rows together with the current record, in that order.
+    void announceResetAndCurrent();
+    void emitResetAndCurrent();
     void announceField(const QString &name);
     void announceRow(int row);
     int m_held = 0;

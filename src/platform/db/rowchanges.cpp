@@ -119,6 +119,7 @@ private:
                 m_listening.insert(it.key());
         }
         m_stampValue.reset();
+        m_quietWrite = false;
         const bool postgres = m_db.backend() == Backend::Postgres;
         const qint64 seq = postgres ? -1 : maxSeq();
         for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
@@ -137,7 +138,13 @@ private:
             m_pgConnGeneration = m_db.generation();
         }
         PGconn *conn = m_pgConn;
-        if (!PQconsumeInput(conn))
+        // Inside a transaction block the server holds its notifications back until the block
+        // ends, and libpq has taken in everything sent before the block's last reply: what came
+        // is queued already, and reading the socket would only find it empty. (Should a server
+        // ever send one there, the first poll after the block still reads it.)
+        const PGTransactionStatusType status = PQtransactionStatus(conn);
+        const bool inBlock = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+        if (!inBlock && !PQconsumeInput(conn))
             return; // a lost connection shows with the next statement
         while (PGnotify *n = PQnotifies(conn)) {
             const QString channel = QString::fromUtf8(n->relname);
@@ -174,25 +181,43 @@ private:
         // before every operation of a table, so through SQLite's own interface: the pragma
         // itself (its table form prepares the pragma anew on every use), the count from the
         // connection.
+        // While this connection holds the write lock no other one can commit: unless it wrote
+        // itself (its count of changes) or ended the transaction (a statement sent), the file
+        // is as the last poll inside the same lock found it.
+        // (The handle is the one of that poll: the same connection, as no statement was sent and
+        // a new connection starts over in poll().)
+        if (m_stampValue && m_quietWrite && m_quietWriteStatements == m_db.statementsSent() &&
+            m_stampValue->second == qint64(sqlite3_total_changes64(m_quietHandle)) &&
+            sqlite3_txn_state(m_quietHandle, "main") == SQLITE_TXN_WRITE)
+            return;
+        m_quietWrite = false;
+        sqlite3 *handle = nullptr;
         Stamp stamp;
         {
             sqlite::Statement query =
                 sqlite::statement(m_db, QByteArrayLiteral("PRAGMA data_version"));
             sqlite3_stmt *stmt = query.get();
             const int rc = sqlite3_step(stmt);
+            handle = sqlite3_db_handle(stmt);
             if (rc == SQLITE_ROW) {
-                stamp = {sqlite3_column_int64(stmt, 0),
-                         qint64(sqlite3_total_changes64(sqlite3_db_handle(stmt)))};
+                stamp = {sqlite3_column_int64(stmt, 0), qint64(sqlite3_total_changes64(handle))};
             } else if (rc != SQLITE_DONE) {
                 query.discard();
                 sqlite::failStep(m_db);
             }
         }
-        if (m_stampValue && *m_stampValue == stamp)
-            return;
+        const bool same = m_stampValue && *m_stampValue == stamp;
         m_stampValue = stamp;
-        for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
-            readLog(it.key(), *it);
+        if (!same) {
+            for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
+                readLog(it.key(), *it);
+        }
+        // Taken under the write lock: the next polls inside it need not ask the file.
+        if (handle && sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE) {
+            m_quietWrite = true;
+            m_quietWriteStatements = m_db.statementsSent();
+            m_quietHandle = handle;
+        }
     }
 
     void readLog(const QString &table, Changes &c)
@@ -237,6 +262,10 @@ private:
     bool m_listenAgain = false;       // that transaction was rolled back
     using Stamp = std::pair<qint64, qint64>;
     std::optional<Stamp> m_stampValue;
+    // m_stampValue was taken under the write lock, with this many statements sent.
+    bool m_quietWrite = false;
+    quint64 m_quietWriteStatements = 0;
+    sqlite3 *m_quietHandle = nullptr;
 };
 
 } // namespace

@@ -555,6 +555,7 @@ void Table::databaseRolledBack()
     m_cache.clear();
     dropTexts();
     m_keysStale = true;
+    forgetCatchUp();
     // After a lost connection the keys are read with the next use, not from inside its failure.
     if (!database() || !database()->isConnected())
         return;

@@ -313,6 +313,42 @@ QVariant fromDb(FieldType type, const QVariant &raw)
     return raw;
 }
 
+QString storedDateTimeText(const QDateTime &dateTime, Backend backend)
+{
+    const QChar separator = backend == Backend::Postgres ? u' ' : u'T';
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    // Every stored time of a record goes through here: digits put down directly, where a format
+    // text would be read anew each time. Years of other lengths keep Qt's own forms.
+    if (!date.isValid() || !time.isValid() || date.year() < 1000 || date.year() > 9999)
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd") + separator +
+                                 QStringLiteral("HH:mm:ss.zzz"));
+    QString text(23, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = QChar(u'0' + value % 10);
+            value /= 10;
+        }
+        out += digits;
+    };
+    const auto mark = [&out](QChar c) { *out++ = c; };
+    put(date.year(), 4);
+    mark(u'-');
+    put(date.month(), 2);
+    mark(u'-');
+    put(date.day(), 2);
+    mark(separator);
+    put(time.hour(), 2);
+    mark(u':');
+    put(time.minute(), 2);
+    mark(u':');
+    put(time.second(), 2);
+    mark(u'.');
+    put(time.msec(), 3);
+    return text;
+}
+
 QVariant toDb(FieldType type, const QVariant &held, Backend backend)
 {
     if (!held.isValid()) {
@@ -346,9 +382,7 @@ QVariant toDb(FieldType type, const QVariant &held, Backend backend)
         return double(units) / double(kCurrencyScale);
     }
     case FieldType::DateTime:
-        return held.toDateTime().toString(backend == Backend::Postgres
-                                              ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                              : QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return storedDateTimeText(held.toDateTime(), backend);
     case FieldType::Boolean:
         if (backend == Backend::Sqlite)
             return qlonglong(held.toBool() ? 1 : 0);

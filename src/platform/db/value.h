@@ -55,6 +55,9 @@ namespace value {
 QVariant fromDb(FieldType type, const QVariant &raw);
 // What to bind for a held value.
 QVariant toDb(FieldType type, const QVariant &held, Backend backend);
+// The text a date and time is bound as: "yyyy-MM-dd HH:mm:ss.zzz" on PostgreSQL, with a "T"
+// between date and time on SQLite.
+QString storedDateTimeText(const QDateTime &dateTime, Backend backend);
 // From any QVariant a caller gives (a QString is read as user text); throws DatabaseError with the
 // conversion message when it does not fit the type. Texts are cut to size.
 QVariant fromAny(const FieldDef &def, const QVariant &given);

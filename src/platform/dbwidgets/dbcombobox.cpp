@@ -32,9 +32,10 @@ void DBComboBox::applyState()
     QLineEdit *edit = lineEdit();
     if (!edit)
         return;
-    // setEditable may have made a new line edit since the last time.
-    if (!edit->property("dbwidgetsHooked").toBool()) {
-        edit->setProperty("dbwidgetsHooked", true);
+    // setEditable may have made a new line edit since the last time (asked on every record
+    // change, so by pointer rather than by a property's name).
+    if (edit != m_hookedEdit) {
+        m_hookedEdit = edit;
         // textChanged rather than textEdited: the inline completion of the items changes the
         // text after the keystroke, and the field must hold what the box shows.
         connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString &text) {

@@ -3,6 +3,9 @@
 #include "platform/dbwidgets/fieldlink.h"
 
 #include <QComboBox>
+#include <QPointer>
+
+class QLineEdit;
 
 namespace platform::dbwidgets {
 
@@ -45,6 +48,7 @@ private:
     void finished();
 
     FieldLink *m_link;
+    QPointer<QLineEdit> m_hookedEdit; // the line edit whose signals reach this box
     bool m_readOnly = false;
     bool m_loading = false;
     bool m_modified = false;

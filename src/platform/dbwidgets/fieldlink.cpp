@@ -146,6 +146,7 @@ void FieldLink::setDataSource(RecordSet *set)
         return;
     detach();
     m_set = set;
+    m_indexKnown = false;
     attach();
     emit sourceChanged(set);
     stateChanged();
@@ -157,6 +158,7 @@ void FieldLink::setFieldName(const QString &name)
     if (name == m_fieldName)
         return;
     m_fieldName = name;
+    m_indexKnown = false;
     stateChanged();
     dataChanged();
 }
@@ -169,7 +171,13 @@ void FieldLink::attach()
     hub->links.removeAll(nullptr);
     hub->links.append(this);
     m_connections << connect(m_set, &RecordSet::currentChanged, this, &FieldLink::dataChanged)
-                  << connect(m_set, &RecordSet::dataReset, this, &FieldLink::dataChanged)
+                  << connect(m_set, &RecordSet::dataReset, this,
+                             [this] {
+                                 // The current record that comes with the reset is shown
+                                 // once, when it comes.
+                                 if (!m_set || !m_set->currentFollowsReset())
+                                     dataChanged();
+                             })
                   << connect(m_set, &RecordSet::fieldChanged, this,
                              [this](const QString &name) {
                                  if (name.compare(m_fieldName, Qt::CaseInsensitive) == 0)
@@ -184,6 +192,7 @@ void FieldLink::attach()
                   << connect(m_set, &QObject::destroyed, this, [this] {
                          m_connections.clear();
                          m_set = nullptr;
+                         m_indexKnown = false;
                          emit sourceChanged(nullptr);
                          stateChanged();
                          dataChanged();
@@ -199,16 +208,30 @@ void FieldLink::detach()
         hub->links.removeAll(this);
 }
 
+int FieldLink::fieldIndex() const
+{
+    if (!m_set || !m_set->isOpen())
+        return -1;
+    // Asked several times on every record change: by name once per list of fields.
+    if (!m_indexKnown || m_indexSerial != m_set->fieldsSerial()) {
+        m_index = m_set->fieldIndex(m_fieldName);
+        m_indexSerial = m_set->fieldsSerial();
+        m_indexKnown = true;
+    }
+    return m_index;
+}
+
 bool FieldLink::isActive() const
 {
-    return m_set && m_set->isOpen() && m_set->hasField(m_fieldName);
+    return fieldIndex() >= 0;
 }
 
 std::optional<platform::db::Field> FieldLink::field() const
 {
-    if (!isActive())
+    const int index = fieldIndex();
+    if (index < 0)
         return std::nullopt;
-    return m_set->field(m_set->fieldIndex(m_fieldName));
+    return m_set->field(index);
 }
 
 QString FieldLink::text() const

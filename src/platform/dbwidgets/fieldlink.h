@@ -84,11 +84,16 @@ private:
     void stateChanged();
     void attach();
     void detach();
+    // The field's place in the set, -1 when inactive.
+    int fieldIndex() const;
 
     QPointer<platform::db::RecordSet> m_set;
     QString m_fieldName;
     QList<QMetaObject::Connection> m_connections;
     bool m_quiet = false;
+    mutable int m_index = -1;
+    mutable quint64 m_indexSerial = 0;
+    mutable bool m_indexKnown = false;
 };
 
 // The characters a field of the type takes from the keyboard (numbers: digits, sign, separators);

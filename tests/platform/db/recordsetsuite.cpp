@@ -1257,6 +1257,54 @@ void RecordSetSuite::recordsStoredElsewhereAreFound()
     QVERIFY(second.locate(QStringLiteral("Name"), QStringLiteral("Zwilling")));
 }
 
+void RecordSetSuite::recordsStoredElsewhereDuringAStepShowAfterIt_data()
+{
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("between the parts of the step") << false;
+    QTest::newRow("inside the transaction of the step") << true;
+}
+
+void RecordSetSuite::recordsStoredElsewhereDuringAStepShowAfterIt()
+{
+    QFETCH(bool, inTransaction);
+    Table &t = *m_table;
+    t.setIndexFieldNames(QStringLiteral("Name"));
+    t.first();
+    auto other = newDatabase();
+    // A new record stored and edited again in one step, while another workstation stores one of
+    // its own.
+    t.setAfterInsert([&] {
+        std::optional<Transaction> tx;
+        if (inTransaction)
+            tx.emplace(*m_db);
+        other->run(QStringLiteral("INSERT INTO Kunden (KDNr, Name) VALUES (77777, 'Aaron')"));
+        t.field(QStringLiteral("Name")).setAsString(QStringLiteral("Neuling"));
+        t.post();
+        t.edit();
+        t.field(QStringLiteral("Vorname")).setAsString(QStringLiteral("Nina"));
+        if (tx)
+            tx->commit();
+    });
+    {
+        RecordSet::HeldSignals held(t);
+        t.append();
+    }
+    t.setAfterInsert({});
+    QCOMPARE(t.state(), State::Edit);
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Neuling"));
+    // PostgreSQL tells of the other commit by a message that follows it by a moment.
+    if (m_db->backend() == Backend::Postgres)
+        QTest::qWait(50);
+    t.post();
+    QCOMPARE(storedName(t.field(QStringLiteral("id")).asInteger()), QStringLiteral("Neuling"));
+    t.first();
+    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Aaron"));
+    QCOMPARE(t.recordCount(), kKunden.size() + 2);
+    QCOMPARE(namesInOrder(t).count(QStringLiteral("Neuling")), 1);
+    QVERIFY(t.locate(QStringLiteral("Name"), QStringLiteral("Neuling")));
+    QCOMPARE(t.field(QStringLiteral("Vorname")).asString(), QStringLiteral("Nina"));
+}
+
 void RecordSetSuite::locateFindsExactValue()
 {
     Table &t = *m_table;

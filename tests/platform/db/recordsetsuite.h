@@ -93,6 +93,8 @@ private slots:
     void sameFieldChangedElsewhere_data();
     void sameFieldChangedElsewhere();
     void recordsStoredElsewhereAreFound();
+    void recordsStoredElsewhereDuringAStepShowAfterIt_data();
+    void recordsStoredElsewhereDuringAStepShowAfterIt();
     void ownInsertDeletedElsewhere_data();
     void ownInsertDeletedElsewhere();
 

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/sortkey.h"
+#include "platform/db/value.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,40 @@ void TestValues::valueOutOfRange()
     QCOMPARE(value::toText(FieldType::Currency,
                            value::fromAny({QStringLiteral("P"), FieldType::Currency}, 1e12)),
              QStringLiteral("1000000000000,00"));
+}
+
+void TestValues::storedDateTimeText_data()
+{
+    QTest::addColumn<QDateTime>("dateTime");
+    QTest::addColumn<QString>("postgres");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+    };
+    QTest::newRow("ordinary") << at(2024, 11, 23, 14, 5, 9, 42) << "2024-11-23 14:05:09.042";
+    QTest::newRow("midnight") << at(2001, 1, 1, 0, 0, 0, 0) << "2001-01-01 00:00:00.000";
+    QTest::newRow("last moment") << at(9999, 12, 31, 23, 59, 59, 999) << "9999-12-31 23:59:59.999";
+    QTest::newRow("first four-digit year")
+        << at(1000, 2, 3, 4, 5, 6, 7) << "1000-02-03 04:05:06.007";
+    QTest::newRow("three-digit year") << at(999, 2, 3, 4, 5, 6, 7) << "";
+    QTest::newRow("five-digit year") << at(12345, 2, 3, 4, 5, 6, 7) << "";
+    QTest::newRow("before the year 1") << at(-44, 3, 15, 12, 0, 0, 0) << "";
+    QTest::newRow("null") << QDateTime() << "";
+}
+
+void TestValues::storedDateTimeText()
+{
+    QFETCH(QDateTime, dateTime);
+    QFETCH(QString, postgres);
+    // As Qt writes the form, on either engine; where the row names a text, that one.
+    const QString pgText = value::storedDateTimeText(dateTime, Backend::Postgres);
+    const QString sqliteText = value::storedDateTimeText(dateTime, Backend::Sqlite);
+    QCOMPARE(pgText, dateTime.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+    QCOMPARE(sqliteText, dateTime.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s));
+    if (!postgres.isEmpty()) {
+        QCOMPARE(pgText, postgres);
+        QCOMPARE(sqliteText, QString(postgres).replace(10, 1, u'T'));
+    }
+    QCOMPARE(value::toDb(FieldType::DateTime, dateTime, Backend::Sqlite).toString(), sqliteText);
 }
 
 void TestValues::textIsCutToSize()

@@ -21,6 +21,8 @@ private slots:
     void storedValueOutOfRange();
     void valueOutOfRange_data();
     void valueOutOfRange();
+    void storedDateTimeText_data();
+    void storedDateTimeText();
     void textIsCutToSize();
     void emptyTextIsNull_data();
     void emptyTextIsNull();

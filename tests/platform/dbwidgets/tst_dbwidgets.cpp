@@ -169,6 +169,9 @@ private slots:
     void editReportsATextThatDoesNotConvertOnLeaving();
     void editEscUndoesThisFieldsTyping();
     void textFollowsEditsAndMoves();
+    void controlShowsARecordThatComesWithAResetOnce_data();
+    void controlShowsARecordThatComesWithAResetOnce();
+    void controlFollowsItsFieldWhenTheColumnsChange();
 
     // DBComboBox, DBLookupComboBox
     void comboTakesFreeTextAndItems();
@@ -927,6 +930,76 @@ void TestDbWidgets::textFollowsEditsAndMoves()
     f.table().edit();
     f.table().field(QStringLiteral("Gruppe")).setAsInteger(99);
     QCOMPARE(group.text(), QString());
+}
+
+void TestDbWidgets::controlShowsARecordThatComesWithAResetOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("new record stored") << "post";
+    QTest::newRow("new record numbered, stored and edited in one step") << "step";
+}
+
+void TestDbWidgets::controlShowsARecordThatComesWithAResetOnce()
+{
+    QFETCH(QString, change);
+    DbFixture f;
+    RecordSet &t = f.table();
+    QObject owner;
+    auto *link = new FieldLink(&owner);
+    link->setDataSource(&t);
+    link->setFieldName(QStringLiteral("Beschreibung"));
+    QStringList shown;
+    link->onDataChange = [&] { shown.append(link->text()); };
+    t.moveTo(1);
+    if (change == u"post") {
+        t.insert();
+        t.field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Neu"));
+    }
+    shown.clear();
+    if (change == u"refresh") {
+        t.refresh();
+    } else if (change == u"delete") {
+        t.deleteRecord();
+    } else if (change == u"post") {
+        t.post();
+    } else {
+        RecordSet::HeldSignals held(t);
+        t.insert();
+        t.field(QStringLiteral("Beschreibung")).setAsString(QStringLiteral("Neu"));
+        t.post();
+        t.edit();
+        held.release();
+    }
+    // The rows and the current record change together: the control shows the record once,
+    // and shows the record that is current now.
+    QCOMPARE(shown, QStringList{t.field(QStringLiteral("Beschreibung")).asString()});
+}
+
+void TestDbWidgets::controlFollowsItsFieldWhenTheColumnsChange()
+{
+    DbFixture f;
+    platform::db::Query q;
+    q.setDatabase(&f.db());
+    q.setSql(QStringLiteral("SELECT Nr, Beschreibung FROM Preise ORDER BY id"));
+    q.open();
+    DBText text;
+    text.setDataSource(&q);
+    text.setDataField(QStringLiteral("Beschreibung"));
+    const QString first = text.text();
+    QVERIFY(!first.isEmpty());
+    // The same field at another place of the new result.
+    q.setSql(QStringLiteral("SELECT Beschreibung, Nr FROM Preise ORDER BY id"));
+    q.open();
+    QCOMPARE(text.text(), first);
+    q.setSql(QStringLiteral("SELECT id, Menge, Nr, Beschreibung FROM Preise ORDER BY id"));
+    q.open();
+    QCOMPARE(text.text(), first);
+    // Gone from the result: nothing shown.
+    q.setSql(QStringLiteral("SELECT Nr FROM Preise ORDER BY id"));
+    q.open();
+    QCOMPARE(text.text(), QString());
 }
 
 void TestDbWidgets::comboTakesFreeTextAndItems()
