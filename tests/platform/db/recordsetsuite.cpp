@@ -1292,13 +1292,14 @@ void RecordSetSuite::recordsStoredElsewhereDuringAStepShowAfterIt()
     t.setAfterInsert({});
     QCOMPARE(t.state(), State::Edit);
     QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Neuling"));
-    // PostgreSQL tells of the other commit by a message that follows it by a moment.
-    if (m_db->backend() == Backend::Postgres)
-        QTest::qWait(50);
     t.post();
     QCOMPARE(storedName(t.field(QStringLiteral("id")).asInteger()), QStringLiteral("Neuling"));
-    t.first();
-    QCOMPARE(t.field(QStringLiteral("Name")).asString(), QStringLiteral("Aaron"));
+    // PostgreSQL tells of the other commit by a message that follows it by a moment.
+    const auto firstName = [&] {
+        t.first();
+        return t.field(QStringLiteral("Name")).asString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(firstName(), QStringLiteral("Aaron"), 5000);
     QCOMPARE(t.recordCount(), kKunden.size() + 2);
     QCOMPARE(namesInOrder(t).count(QStringLiteral("Neuling")), 1);
     QVERIFY(t.locate(QStringLiteral("Name"), QStringLiteral("Neuling")));
