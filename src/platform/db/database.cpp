@@ -717,8 +717,8 @@ void Database::commit()
     try {
         if (backend() == Backend::Postgres) {
             // The server ends a transaction that an earlier error aborted with a ROLLBACK, though
-            // asked to COMMIT: none of its work is stored.
-            const pg::Result result = pg::exec(*this, QStringLiteral("COMMIT"));
+            // asked to COMMIT: none of its work is stored. One message, as the lock began it.
+            const pg::Result result = pg::execScript(*this, QByteArrayLiteral("COMMIT"));
             if (qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
                 failWith(QStringLiteral("Die Transaktion wurde nach einem früheren Fehler "
                                         "zurückgenommen; nichts davon ist gespeichert."));

@@ -260,12 +260,14 @@ Result execPipelined(Database &db, const QList<QByteArray> &sqls,
     return last;
 }
 
-void execScript(Database &db, const QByteArray &script)
+Result execScript(Database &db, const QByteArray &script)
 {
     PGconn *conn = connectionOf(db);
     // PQexec reads away what an earlier statement left and gives the last result, or the
     // first that failed.
-    check(db, conn, Result(PQexec(conn, script.constData())));
+    Result result(PQexec(conn, script.constData()));
+    check(db, conn, result);
+    return result;
 }
 
 Result execPrepared(Database &db, const QByteArray &sql)

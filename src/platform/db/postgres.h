@@ -40,9 +40,10 @@ Result exec(Database &db, const QString &sql, const QVector<QVariant> &values = 
 Result execPipelined(Database &db, const QList<QByteArray> &sqls,
                      const QList<QVector<QVariant>> &values);
 
-// Runs a script of the layer's own, several statements without values, in one round trip;
-// a failure of any of them goes to db.failStatement.
-void execScript(Database &db, const QByteArray &script);
+// Runs a script of the layer's own, one or several statements without values, in one round
+// trip (one message, as the server's simple protocol takes it), and gives the result of the
+// last; a failure of any of them goes to db.failStatement.
+Result execScript(Database &db, const QByteArray &script);
 
 // As exec, for a statement of the layer's own without values that runs again and again: prepared
 // once per connection, so that the server parses and plans it once.
