@@ -1,5 +1,7 @@
 #include "platform/db/postgres.h"
 
+#include "platform/db/value.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -46,7 +48,7 @@ QByteArray paramText(const QVariant &value)
     case QMetaType::QDate:
         return value.toDate().toString(Qt::ISODate).toUtf8();
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        return db::value::storedDateTimeText(value.toDateTime(), Backend::Postgres).toUtf8();
     case QMetaType::QByteArray:
         return value.toByteArray();
     case QMetaType::Int:

@@ -315,38 +315,17 @@ QVariant fromDb(FieldType type, const QVariant &raw)
 
 QString storedDateTimeText(const QDateTime &dateTime, Backend backend)
 {
-    const QChar separator = backend == Backend::Postgres ? u' ' : u'T';
+    const char separator = backend == Backend::Postgres ? ' ' : 'T';
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
-    // Every stored time of a record goes through here: digits put down directly, where a format
-    // text would be read anew each time. Years of other lengths keep Qt's own forms.
+    // Every stored time of a record goes through here: one printf, where a format text would be
+    // read anew each time. Years of other lengths keep Qt's own forms.
     if (!date.isValid() || !time.isValid() || date.year() < 1000 || date.year() > 9999)
-        return dateTime.toString(QStringLiteral("yyyy-MM-dd") + separator +
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd") + QLatin1Char(separator) +
                                  QStringLiteral("HH:mm:ss.zzz"));
-    QString text(23, Qt::Uninitialized);
-    QChar *out = text.data();
-    const auto put = [&out](int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i) {
-            out[i] = QChar(u'0' + value % 10);
-            value /= 10;
-        }
-        out += digits;
-    };
-    const auto mark = [&out](QChar c) { *out++ = c; };
-    put(date.year(), 4);
-    mark(u'-');
-    put(date.month(), 2);
-    mark(u'-');
-    put(date.day(), 2);
-    mark(separator);
-    put(time.hour(), 2);
-    mark(u':');
-    put(time.minute(), 2);
-    mark(u':');
-    put(time.second(), 2);
-    mark(u'.');
-    put(time.msec(), 3);
-    return text;
+    return QString::asprintf("%04d-%02d-%02d%c%02d:%02d:%02d.%03d", date.year(), date.month(),
+                             date.day(), separator, time.hour(), time.minute(), time.second(),
+                             time.msec());
 }
 
 QVariant toDb(FieldType type, const QVariant &held, Backend backend)
